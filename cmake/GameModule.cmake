@@ -1,5 +1,5 @@
-# Shared build rules. Every folder builds one library from its *.cpp files;
-# files ending in _test.cpp become one GoogleTest program each, _fuzz.cpp one
+# Shared build rules. Every subsystem builds one library from the *.cpp files
+# of its folders; files ending in _test.cpp become one GoogleTest program each, _fuzz.cpp one
 # libFuzzer target each (GAME_FUZZ builds only) and _bench.cpp one Google
 # Benchmark program each. New modules need no edit here: a re-configure picks
 # them up.
@@ -52,12 +52,20 @@ function(game_add_test name)
   endif()
 endfunction()
 
-# game_library(<name> [DEPS ...] [PRIVATE_DEPS ...] [TEST_LIBS ...] [HEADER_ONLY])
+# game_library(<name> [DIRS ...] [DEPS ...] [PRIVATE_DEPS ...] [TEST_LIBS ...] [HEADER_ONLY])
+# DIRS are folders relative to the calling CMakeLists (default: its own).
 # Tests link the library, TEST_LIBS and GoogleTest. The data folder is
 # generated at build time (target "data"), so tests find it ready.
 function(game_library name)
-  cmake_parse_arguments(L "HEADER_ONLY" "" "DEPS;PRIVATE_DEPS;TEST_LIBS" ${ARGN})
-  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(L "HEADER_ONLY" "" "DIRS;DEPS;PRIVATE_DEPS;TEST_LIBS" ${ARGN})
+  if(NOT L_DIRS)
+    set(L_DIRS .)
+  endif()
+  set(all "")
+  foreach(d ${L_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND all ${found})
+  endforeach()
   set(src "")
   set(tests "")
   set(fuzz "")
