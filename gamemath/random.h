@@ -1,0 +1,110 @@
+// Random sources: every random decision of the game is drawn through
+// GameRandom (anything that touches a game's result) or CosmeticRandom
+// (presentation only). Both draw from the one MT19937 state of the program;
+// CosmeticRandom runs on the 15-bit C-library generator from game open on, so
+// that presentation never consumes the game's sequence. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The shared MT19937 state (the published reference generator).
+void SeedState(uint32_t seed);
+void SeedStateByArray(const uint32_t key[4]);
+void GenerateState();
+// The next tempered 32-bit word; regenerates the state when it is used up.
+uint32_t NextStateWord();
+
+// The time and tick counts a RandomSource construction seeds from: calendar
+// seconds (low 32 bits) and milliseconds since system start. Tests fix them.
+struct SeedClock {
+  uint32_t (*seconds)();
+  uint32_t (*ticks)();
+};
+// Null functions restore the system clocks.
+void SetSeedClock(SeedClock clock);
+
+// Draws 32-bit words from the shared state.
+class MTRand_int32 {
+ public:
+  virtual ~MTRand_int32() = default;
+  uint32_t NextWord() { return NextStateWord(); }
+};
+
+// Adds the 53-bit real in [0, 1), which it can record and play back.
+class MTRand53 : public MTRand_int32 {
+ public:
+  double Next();
+
+  // Recording appends every drawn real; playback returns the recorded reals
+  // in order from the first and, once they are used up, switches itself off.
+  void SetRecording(bool on) { recording_ = on; }
+  void StartPlayback() {
+    playback_ = !recorded_.empty();
+    readIndex_ = 0;
+  }
+  const std::vector<double>& Recorded() const { return recorded_; }
+
+ private:
+  std::vector<double> recorded_;
+  size_t readIndex_ = 0;
+  bool recording_ = false;
+  bool playback_ = false;
+};
+
+class RandomSource {
+ public:
+  // Seeds the shared state: with 5489 the first time, then by array from the
+  // time, the C generator (srand'ed with the time) and the tick count. Every
+  // construction re-seeds, so the last source built decides the state.
+  RandomSource();
+  ~RandomSource();
+  RandomSource(const RandomSource&) = delete;
+  RandomSource& operator=(const RandomSource&) = delete;
+
+  // Integer in [0, n); 0 for n of 0 or 1.
+  int32_t Random(int32_t n);
+  // Integer in [lo, hi], both ends included (truncated toward zero, so a
+  // range below zero favours 0); the range 0 to -1 yields 0.
+  int32_t RandomRange(int32_t lo, int32_t hi);
+  // Real in [0, x).
+  double RandomReal(double x);
+  // Real in [lo, hi).
+  float RandomRange(float lo, float hi);
+
+  // When on, every draw uses the 15-bit C generator instead of MT19937.
+  void SetCRandMode(bool on) { cRandMode_ = on; }
+  bool CRandMode() const { return cRandMode_; }
+
+  // Recording appends every integer draw (and the bits of every float range
+  // draw); playback returns them in order from the first, whatever the
+  // bounds, and switches recording and playback off once they are used up.
+  void Record(int32_t value);
+  void SetRecording(bool on) { recording_ = on; }
+  void StartPlayback() {
+    playback_ = true;
+    readIndex_ = 0;
+  }
+  bool Playback() const { return playback_; }
+  const std::vector<int32_t>& Recorded() const { return recorded_; }
+
+  MTRand53& Generator() { return generator_; }
+
+ private:
+  double Unit();
+  int32_t PlayBack();
+
+  std::vector<int32_t> recorded_;
+  size_t readIndex_ = 0;
+  bool recording_ = false;
+  bool playback_ = false;
+  MTRand53 generator_;
+  bool logging_ = false;
+  bool cRandMode_ = false;
+};
+
+// The game's outcomes, features, pots and bonus values.
+extern RandomSource GameRandom;
+// Presentation only; switched to the C generator at game open.
+extern RandomSource CosmeticRandom;
