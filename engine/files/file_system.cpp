@@ -24,7 +24,7 @@ std::string& DriveRootSetting() {
   return root;
 }
 
-bool IsDriveSpec(std::string_view p) {
+bool IsDriveName(std::string_view p) {
   return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
 }
 
@@ -51,7 +51,7 @@ std::string DriveRoot() {
 std::string NativePath(std::string_view gamePath) {
   std::string out;
   out.reserve(gamePath.size() + 16);
-  if (IsDriveSpec(gamePath)) {
+  if (IsDriveName(gamePath)) {
     out = DriveRoot();
     out += '/';
     out += static_cast<char>(std::tolower(static_cast<unsigned char>(gamePath[0])));
@@ -98,7 +98,7 @@ bool MakeDirectory(const char* gamePath) {
   if (!gamePath || !*gamePath) return false;
   std::string_view p(gamePath);
   const std::string native = NativePath(p);
-  if (IsDriveSpec(p)) {
+  if (IsDriveName(p)) {
     bool bare = true;
     for (char c : p.substr(2)) bare = bare && (c == '\\' || c == '/');
     if (bare) return MakeNativeDirectories(native);

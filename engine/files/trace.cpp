@@ -2,9 +2,9 @@
 // loses nothing that was traced.
 #include "engine/files/trace.h"
 
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -37,12 +37,14 @@ void ToDebugger(const char* text) {
 }
 
 void BuildStamp(char* stamp, size_t size) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t secs = system_clock::to_time_t(now);
+  const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm utc{};
-  gmtime_r(&now.tv_sec, &utc);
+  gmtime_r(&secs, &utc);
   std::snprintf(stamp, size, "%d/%d/%d %d:%02d.%02d.%03d : ", utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900,
-                utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
+                utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
 }
 
 }  // namespace
