@@ -1,0 +1,96 @@
+// Weighted tables: every weighted choice of the game. WeightedEntry tables are
+// the reel bands, one entry per stop, ended by a terminator that carries the
+// number of entries and their total weight; a WeightedTable is a view over one
+// (a reel's position and stop, wrapped reads, a pick by weight). WeightedPick
+// draws a value from a constant table of WeightedPickRow rows. All draws use
+// GameRandom.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// The value of a terminator entry.
+inline constexpr int32_t kWeightedTerminator = INT32_MIN;
+
+struct WeightedEntry {
+  int32_t value = 0;
+  int32_t weight = 1;
+  int32_t extra = 0;  // a per-stop companion value for the reel read-out
+  int32_t count = 1;  // 1 for a stop; the number of stops in a terminator
+
+  constexpr WeightedEntry() = default;
+  constexpr WeightedEntry(int32_t v, int32_t w, int32_t e) : value(v), weight(w), extra(e) {}
+  constexpr explicit WeightedEntry(int32_t v) : value(v) {}
+};
+
+void CopyWeightedEntry(WeightedEntry& to, const WeightedEntry& from);
+
+// A table of N stops and its terminator {kWeightedTerminator, total weight, 0,
+// N}. The terminator is worked out when the table is compiled, so no other
+// table's construction can disturb it.
+template <size_t N>
+using WeightedEntryTable = std::array<WeightedEntry, N + 1>;
+
+template <size_t N>
+constexpr WeightedEntryTable<N> MakeWeightedTable(const std::array<WeightedEntry, N>& stops) {
+  WeightedEntryTable<N> table{};
+  int32_t total = 0;
+  for (size_t i = 0; i < N; ++i) {
+    table[i] = stops[i];
+    table[i].count = 1;
+    total += stops[i].weight;
+  }
+  table[N] = WeightedEntry(kWeightedTerminator, total, 0);
+  table[N].count = static_cast<int32_t>(N);
+  return table;
+}
+
+// A view over a WeightedEntry table; each reel's band view is one.
+class WeightedTable {
+ public:
+  // Views the table (null for none): alternative values cleared, count taken
+  // from the terminator, position wrapped into the table; the stop is kept.
+  void Attach(const WeightedEntry* entries);
+  // Stores each value that lies in [0, count) and leaves the other as it was.
+  void SetPositions(int32_t position, int32_t stop);
+  int32_t Position() const { return position_; }
+  int32_t Stop() const { return stop_; }
+  int32_t Count() const { return count_; }
+  const WeightedEntry* Entries() const { return entries_; }
+
+  // Index of a drawn entry: by weight when asked for and the weights are not
+  // all 1, else uniform. -1 when the weights add up to 0 or less.
+  int32_t Pick(bool weighted);
+
+  // Reads at an index wrapped into the table. With nothing attached, PeekValue
+  // gives kWeightedTerminator and ValueAt and ExtraAt give -1.
+  int32_t PeekValue(int32_t index) const;
+  int32_t ValueAt(int32_t index) const;
+  int32_t ExtraAt(int32_t index) const;
+
+  // Values read instead of the entries' own (null for none); Attach clears it.
+  void SetAlternativeValues(const int32_t* values) { alternative_ = values; }
+
+ private:
+  int32_t Wrap(int32_t index) const;
+
+  int32_t position_ = 0;
+  int32_t stop_ = 0;
+  int32_t count_ = 0;
+  const int32_t* alternative_ = nullptr;
+  const WeightedEntry* entries_ = nullptr;
+};
+
+// A row of a pick table; tables end with a row whose fields are all -1.
+struct WeightedPickRow {
+  int32_t value;
+  int32_t weight;
+  int32_t unused;
+};
+inline constexpr WeightedPickRow kPickTableEnd = {-1, -1, -1};
+
+// Draws a value with the rows' weights (from the table's const-data override
+// when one was loaded). A table whose weights add up to 0 gives its first
+// row's value.
+int32_t WeightedPick(const WeightedPickRow* table);
