@@ -1,0 +1,15 @@
+// Feeds arbitrary bytes to the ".bff" reader.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/graphics/bitmap_font.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  BitmapFontFile file;
+  if (ParseBitmapFontFile(data, size, file)) {
+    // Every pixel the upload would read lies in the buffer.
+    volatile uint8_t sink = file.pixels[file.pixelBytes - 1];
+    (void)sink;
+  }
+  return 0;
+}

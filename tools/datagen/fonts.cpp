@@ -1,0 +1,378 @@
+// Fonts: the nine ".bff" bitmap fonts and the three ".fnt" texture fonts with their
+// pictures, rasterised from the system's DejaVu faces through FreeType. Text bytes are
+// Windows-1252, so the pound sign is 0xA3 and the euro 0x80.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/datagen/datagen.h"
+
+namespace {
+
+constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+
+// Windows-1252 bytes 0x80 to 0x9F; 0 where the code page leaves a byte undefined.
+constexpr uint32_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+uint32_t CodePoint(unsigned code) {
+  if (code >= 0x80 && code < 0xA0) return kCp1252High[code - 0x80];
+  if (code == 0x7F) return 0;
+  return code;
+}
+
+// One rendered glyph: coverage 0 to 255, placed relative to the pen and the baseline.
+struct Glyph {
+  int left = 0;  // x of the bitmap's first column from the pen
+  int top = 0;   // rows from the bitmap's first row up to the baseline
+  int width = 0;
+  int rows = 0;
+  int advance = 0;
+  std::vector<uint8_t> coverage;
+};
+
+class Face {
+ public:
+  Face(FT_Library lib, const std::string& file, int pixels) {
+    ok_ = FT_New_Face(lib, file.c_str(), 0, &face_) == 0 && FT_Set_Pixel_Sizes(face_, 0, pixels) == 0;
+    if (ok_) {
+      ascent_ = static_cast<int>(face_->size->metrics.ascender >> 6);
+      descent_ = static_cast<int>(-(face_->size->metrics.descender >> 6));
+    } else {
+      std::fprintf(stderr, "fonts: cannot open %s\n", file.c_str());
+    }
+  }
+  ~Face() {
+    if (face_ != nullptr) FT_Done_Face(face_);
+  }
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+
+  bool ok() const { return ok_; }
+  int ascent() const { return ascent_; }
+  int descent() const { return descent_; }
+
+  // Renders Windows-1252 byte `code`; an undefined byte or a missing glyph is empty.
+  Glyph Render(unsigned code) {
+    Glyph g;
+    const uint32_t cp = CodePoint(code);
+    if (cp == 0) return g;
+    const FT_UInt index = FT_Get_Char_Index(face_, cp);
+    if (index == 0 || FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return g;
+    const FT_GlyphSlot slot = face_->glyph;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.width = static_cast<int>(slot->bitmap.width);
+    g.rows = static_cast<int>(slot->bitmap.rows);
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    g.coverage.resize(static_cast<size_t>(g.width) * g.rows);
+    for (int r = 0; r < g.rows; ++r) {
+      const uint8_t* src = slot->bitmap.buffer + static_cast<ptrdiff_t>(r) * slot->bitmap.pitch;
+      std::memcpy(g.coverage.data() + static_cast<size_t>(r) * g.width, src, g.width);
+    }
+    return g;
+  }
+
+ private:
+  FT_Face face_ = nullptr;
+  bool ok_ = false;
+  int ascent_ = 0;
+  int descent_ = 0;
+};
+
+// Paints a glyph into a coverage canvas with the pen at (penX, baseline), clipped to the
+// box [clipX0, clipX1) x [0, canvasHeight).
+void Paint(const Glyph& g, std::vector<uint8_t>& canvas, int canvasWidth, int canvasHeight, int penX,
+           int baseline, int clipX0, int clipX1) {
+  for (int r = 0; r < g.rows; ++r) {
+    const int y = baseline - g.top + r;
+    if (y < 0 || y >= canvasHeight) continue;
+    for (int c = 0; c < g.width; ++c) {
+      const int x = penX + g.left + c;
+      if (x < clipX0 || x >= clipX1) continue;
+      uint8_t& dst = canvas[static_cast<size_t>(y) * canvasWidth + x];
+      dst = std::max(dst, g.coverage[static_cast<size_t>(r) * g.width + c]);
+    }
+  }
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "fonts: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+void PutI32(std::vector<uint8_t>& v, int32_t x) {
+  const uint32_t u = static_cast<uint32_t>(x);
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(u >> (8 * i)));
+}
+
+// ---- ".bff" ----
+
+struct BffSpec {
+  const char* name;  // game path
+  const char* face;
+  int pixels;
+  int bitsPerPixel;
+};
+
+// Sizes are in design pixels (the engine scales the cells to the window). The loading font
+// is 8-bit luminance, drawn additively; the others carry their coverage as alpha.
+constexpr BffSpec kBitmapFonts[] = {
+    {"Graphics\\Fonts\\System.bff", "DejaVuSans.ttf", 20, 8},
+    {"Graphics\\Fonts\\SmallDashboard.bff", "DejaVuSansCondensed-Bold.ttf", 22, 32},
+    {"Graphics\\Fonts\\Transistor30.bff", "DejaVuSansMono-Bold.ttf", 30, 32},
+    {"Graphics\\Fonts\\Transistor40.bff", "DejaVuSansMono-Bold.ttf", 40, 32},
+    {"Graphics\\Fonts\\Transistor70.bff", "DejaVuSansMono-Bold.ttf", 70, 32},
+    {"Graphics\\Fonts\\WinMeterFont.bff", "DejaVuSansMono-Bold.ttf", 48, 32},
+    {"Graphics\\Fonts\\ButtonLegends.bff", "DejaVuSansCondensed-Bold.ttf", 22, 32},
+    {"Graphics\\Fonts\\Arial.bff", "DejaVuSans.ttf", 28, 32},
+    {"Graphics\\Fonts\\FranklinGothicHeavy42.bff", "DejaVuSans-Bold.ttf", 42, 32},
+};
+
+constexpr int kBffBase = 32;
+constexpr int kBffColumns = 16;
+constexpr int kBffRows = 14;  // 224 cells: codes 32 to 255
+
+bool WriteBitmapFont(FT_Library lib, const std::filesystem::path& root, const BffSpec& spec) {
+  Face face(lib, std::string(kFontDir) + spec.face, spec.pixels);
+  if (!face.ok()) return false;
+  std::vector<Glyph> glyphs(kBffColumns * kBffRows);
+  int cellWidth = 1;
+  for (int k = 0; k < static_cast<int>(glyphs.size()); ++k) {
+    glyphs[k] = face.Render(static_cast<unsigned>(kBffBase + k));
+    const Glyph& g = glyphs[k];
+    cellWidth = std::max({cellWidth, g.advance, std::max(g.left, 0) + g.width});
+  }
+  const int cellHeight = face.ascent() + face.descent();
+  const int width = cellWidth * kBffColumns;
+  const int height = cellHeight * kBffRows;
+
+  std::vector<uint8_t> canvas(static_cast<size_t>(width) * height, 0);
+  for (int k = 0; k < static_cast<int>(glyphs.size()); ++k) {
+    const int cx = (k % kBffColumns) * cellWidth;
+    const int cy = (k / kBffColumns) * cellHeight;
+    std::vector<uint8_t> cell(static_cast<size_t>(cellWidth) * cellHeight, 0);
+    Paint(glyphs[k], cell, cellWidth, cellHeight, std::max(0, -glyphs[k].left), face.ascent(), 0, cellWidth);
+    for (int r = 0; r < cellHeight; ++r) {
+      std::memcpy(&canvas[static_cast<size_t>(cy + r) * width + cx], &cell[static_cast<size_t>(r) * cellWidth],
+                  cellWidth);
+    }
+  }
+
+  std::vector<uint8_t> file;
+  file.reserve(276 + canvas.size() * (spec.bitsPerPixel / 8));
+  file.push_back(0xBF);
+  file.push_back(0xF2);
+  PutI32(file, width);
+  PutI32(file, height);
+  PutI32(file, cellWidth);
+  PutI32(file, cellHeight);
+  file.push_back(static_cast<uint8_t>(spec.bitsPerPixel));
+  file.push_back(static_cast<uint8_t>(kBffBase));
+  for (int code = 0; code < 256; ++code) {
+    int adv = 0;
+    if (code >= kBffBase) adv = std::min(127, glyphs[code - kBffBase].advance);
+    file.push_back(static_cast<uint8_t>(static_cast<int8_t>(adv)));
+  }
+  for (uint8_t c : canvas) {
+    switch (spec.bitsPerPixel) {
+      case 8:
+        file.push_back(c);
+        break;
+      case 24:
+        file.insert(file.end(), {c, c, c});
+        break;
+      default:
+        file.insert(file.end(), {255, 255, 255, c});
+        break;
+    }
+  }
+  return WriteFile(datagen::DataPath(root, spec.name), file);
+}
+
+// ---- ".fnt" and its picture ----
+
+// The glyphs of the amounts the texture fonts show; no line for the space, which the font
+// draws as a half-cell gap.
+constexpr const char kFntGlyphs[] = "0123456789.,p\xA3\x80";
+
+enum class PictureKind { Png, TgaRle };
+
+struct FntSpec {
+  const char* name;     // game path of the ".fnt"
+  const char* picture;  // file name beside it
+  const char* face;
+  int pixels;
+  PictureKind kind;
+  uint8_t top[3];  // colour at the top of the glyphs, blended to `bottom`
+  uint8_t bottom[3];
+};
+
+constexpr FntSpec kTextureFonts[] = {
+    {"Graphics\\Fonts\\BigWinFont.fnt", "BigWinFont.tga", "DejaVuSans-Bold.ttf", 96, PictureKind::TgaRle,
+     {255, 240, 120}, {230, 140, 20}},
+    {"Graphics\\Fonts\\Numbers.fnt", "Numbers.png", "DejaVuSans-Bold.ttf", 48, PictureKind::Png,
+     {255, 255, 255}, {255, 220, 90}},
+    {"Graphics\\Fonts\\win_box_font.fnt", "win_box_font.png", "DejaVuSansCondensed-Bold.ttf", 36,
+     PictureKind::Png, {255, 255, 255}, {255, 255, 255}},
+};
+
+// RGBA rows, top row first.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+bool WritePng(const std::filesystem::path& path, const Picture& pic) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "fonts: cannot write %s\n", path.c_str());
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  bool ok = png != nullptr && info != nullptr;
+  if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
+  if (ok) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    for (int r = 0; r < pic.height; ++r) {
+      png_write_row(png, const_cast<png_bytep>(&pic.rgba[static_cast<size_t>(r) * pic.width * 4]));
+    }
+    png_write_end(png, info);
+  }
+  png_destroy_write_struct(&png, &info);
+  const bool closed = std::fclose(f) == 0;
+  if (!ok || !closed) std::fprintf(stderr, "fonts: cannot write %s\n", path.c_str());
+  return ok && closed;
+}
+
+// Type 10 (run-length), 32 bits, BGRA, bottom row first.
+bool WriteTgaRle(const std::filesystem::path& path, const Picture& pic) {
+  std::vector<uint8_t> out = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  out.push_back(static_cast<uint8_t>(pic.width));
+  out.push_back(static_cast<uint8_t>(pic.width >> 8));
+  out.push_back(static_cast<uint8_t>(pic.height));
+  out.push_back(static_cast<uint8_t>(pic.height >> 8));
+  out.push_back(32);
+  out.push_back(0x08);
+  std::vector<uint32_t> px;
+  px.reserve(static_cast<size_t>(pic.width) * pic.height);
+  for (int r = pic.height - 1; r >= 0; --r) {
+    for (int c = 0; c < pic.width; ++c) {
+      const uint8_t* p = &pic.rgba[(static_cast<size_t>(r) * pic.width + c) * 4];
+      px.push_back(static_cast<uint32_t>(p[2]) | (static_cast<uint32_t>(p[1]) << 8) |
+                   (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    }
+  }
+  auto put = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  // Runs of equal pixels become repeat packets, everything else raw packets; neither kind
+  // crosses a row, as readers that decode row by row expect.
+  for (int r = 0; r < pic.height; ++r) {
+    const size_t rowStart = static_cast<size_t>(r) * pic.width;
+    const size_t rowEnd = rowStart + pic.width;
+    size_t i = rowStart;
+    while (i < rowEnd) {
+      size_t run = 1;
+      while (i + run < rowEnd && run < 128 && px[i + run] == px[i]) ++run;
+      if (run >= 2) {
+        out.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+        put(px[i]);
+        i += run;
+        continue;
+      }
+      size_t raw = 1;
+      while (i + raw < rowEnd && raw < 128 && !(i + raw + 1 < rowEnd && px[i + raw] == px[i + raw + 1])) ++raw;
+      out.push_back(static_cast<uint8_t>(raw - 1));
+      for (size_t k = 0; k < raw; ++k) put(px[i + k]);
+      i += raw;
+    }
+  }
+  return WriteFile(path, out);
+}
+
+bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const FntSpec& spec) {
+  Face face(lib, std::string(kFontDir) + spec.face, spec.pixels);
+  if (!face.ok()) return false;
+  const size_t count = std::strlen(kFntGlyphs);
+  std::vector<Glyph> glyphs;
+  int cell = 1;
+  for (size_t i = 0; i < count; ++i) {
+    glyphs.push_back(face.Render(static_cast<unsigned char>(kFntGlyphs[i])));
+    cell = std::max({cell, glyphs.back().advance, std::max(glyphs.back().left, 0) + glyphs.back().width});
+  }
+  Picture pic;
+  pic.width = cell * static_cast<int>(count);
+  pic.height = face.ascent() + face.descent();
+  std::vector<uint8_t> coverage(static_cast<size_t>(pic.width) * pic.height, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const int x0 = static_cast<int>(i) * cell;
+    Paint(glyphs[i], coverage, pic.width, pic.height, x0 + std::max(0, -glyphs[i].left), face.ascent(), x0,
+          x0 + cell);
+  }
+  pic.rgba.resize(coverage.size() * 4);
+  for (int r = 0; r < pic.height; ++r) {
+    const float t = pic.height > 1 ? static_cast<float>(r) / static_cast<float>(pic.height - 1) : 0.0f;
+    uint8_t rgb[3];
+    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>(spec.top[k] + (spec.bottom[k] - spec.top[k]) * t);
+    for (int c = 0; c < pic.width; ++c) {
+      const size_t i = static_cast<size_t>(r) * pic.width + c;
+      pic.rgba[i * 4 + 0] = rgb[0];
+      pic.rgba[i * 4 + 1] = rgb[1];
+      pic.rgba[i * 4 + 2] = rgb[2];
+      pic.rgba[i * 4 + 3] = coverage[i];
+    }
+  }
+
+  std::string fnt = std::string("file=") + spec.picture + "\n";
+  for (size_t i = 0; i < count; ++i) {
+    fnt += kFntGlyphs[i];
+    fnt += "=" + std::to_string(std::min(glyphs[i].advance, cell)) + "\n";
+  }
+  const std::filesystem::path fntPath = datagen::DataPath(root, spec.name);
+  if (!WriteFile(fntPath, std::vector<uint8_t>(fnt.begin(), fnt.end()))) return false;
+  const std::filesystem::path picPath = fntPath.parent_path() / spec.picture;
+  return spec.kind == PictureKind::Png ? WritePng(picPath, pic) : WriteTgaRle(picPath, pic);
+}
+
+bool WriteFonts(const std::filesystem::path& root) {
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) {
+    std::fprintf(stderr, "fonts: FreeType does not start\n");
+    return false;
+  }
+  bool ok = true;
+  for (const auto& spec : kBitmapFonts) ok = WriteBitmapFont(lib, root, spec) && ok;
+  for (const auto& spec : kTextureFonts) ok = WriteTextureFont(lib, root, spec) && ok;
+  FT_Done_FreeType(lib);
+  return ok;
+}
+
+}  // namespace
+
+DATAGEN_STEP("fonts", WriteFonts);
