@@ -19,9 +19,10 @@ namespace {
 constexpr const char* kDriveRootEnv = "GAME_DRIVE_ROOT";
 constexpr const char* kDefaultDriveFolder = "drives";
 
+// Held for the whole run, also by static destructors that save files.
 std::string& DriveRootSetting() {
-  static std::string root;
-  return root;
+  static std::string* root = new std::string;
+  return *root;
 }
 
 bool IsDriveName(std::string_view p) {

@@ -22,7 +22,12 @@ constexpr size_t kMessageSize = 4096;
 
 bool firstWrite = true;
 bool stampPending = true;
-std::string traceFilePath;  // fixed on the first file write
+// Fixed on the first file write; held for the whole run, so static
+// constructors and destructors may trace.
+std::string& TraceFilePath() {
+  static std::string* path = new std::string;
+  return *path;
+}
 
 // The debugger stand-in: standard error, one write per text so lines from
 // the host link's thread never interleave inside a message.
@@ -88,6 +93,7 @@ void TraceLogV(const char* format, va_list args) {
   }
 
   // The console alone also writes the file, as the original facility did.
+  std::string& traceFilePath = TraceFilePath();
   if (traceFilePath.empty()) {
     traceFilePath = FullNativePath(kTraceFileName);
     if (traceFilePath.empty()) traceFilePath = kTraceFileName;
@@ -125,5 +131,5 @@ void MoveConsoleWindow(int x, int y) {
 void ResetTraceRun() {
   firstWrite = true;
   stampPending = true;
-  traceFilePath.clear();
+  TraceFilePath().clear();
 }

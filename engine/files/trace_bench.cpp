@@ -14,3 +14,16 @@ static void BM_TraceOff(benchmark::State& state) {
   benchmark::DoNotOptimize(i);
 }
 BENCHMARK(BM_TraceOff);
+
+#include "engine/files/log_file.h"
+
+static void BM_GameLogOff(benchmark::State& state) {
+  TraceFlags = 0;
+  int i = 0;
+  for (auto _ : state) {
+    GameLog.Printf("SymbolsOnLine - %d %d %d\n", i, i, i);
+    ++i;
+  }
+  benchmark::DoNotOptimize(i);
+}
+BENCHMARK(BM_GameLogOff);
