@@ -1,0 +1,129 @@
+#include "gamemath/category.h"
+
+#include <atomic>
+
+#include "engine/files/trace.h"
+#include "gamemath/game_config.h"
+#include "hostlink/cabinet_interface.h"
+
+const int32_t CategoryThresholds[kCategoryCount] = {10000, 40000, 50000};
+const int32_t CollectThresholds[kCategoryCount] = {1000, 1000, 5000};
+
+const int32_t WinLines[kWinLineCount][3] = {
+    {3, 4, 5},  // middle row
+    {0, 1, 2},  // top row
+    {6, 7, 8},  // bottom row
+    {0, 4, 8},  // top left to bottom right
+    {6, 4, 2},  // bottom left to top right
+};
+
+// Three of a kind on a line; symbol 6 first, so three wilds pay its prize.
+const PaytableRow PaytableC_B4[kMaxStakeCount][kPaytableRows] = {
+    {{6, 3, 400}, {5, 3, 150}, {4, 3, 100}, {3, 3, 80}, {2, 3, 50}, {1, 3, 20}, {0, 3, 10}},
+    {{6, 3, 700}, {5, 3, 300}, {4, 3, 250}, {3, 3, 150}, {2, 3, 100}, {1, 3, 50}, {0, 3, 20}},
+    {{6, 3, 1000}, {5, 3, 600}, {4, 3, 500}, {3, 3, 300}, {2, 3, 200}, {1, 3, 100}, {0, 3, 50}},
+    {{6, 3, 2000}, {5, 3, 1200}, {4, 3, 1000}, {3, 3, 600}, {2, 3, 400}, {1, 3, 200}, {0, 3, 100}},
+};
+
+namespace {
+
+constexpr int32_t kStakes[kMaxStakeCount] = {25, 50, 100, 200};
+constexpr int32_t kRtpDefault = 88;
+constexpr int32_t kRtpLowest = 70;
+constexpr int32_t kRtpHighest = 98;
+constexpr int32_t kRtpAboveRange = 84;
+
+// Written by the host link's I/O thread while the main thread reads them.
+std::atomic<int32_t> machineCategory{CATEGORY_C};
+std::atomic<int32_t> rtpPercent{kRtpDefault};
+
+constinit StakeIndexReader stakeIndexReader = nullptr;
+
+constexpr int32_t kStakeIndexBeforeOpen = 1;
+
+int32_t ClampIndex(int32_t index, int32_t count) {
+  if (index < 0) return 0;
+  return index < count ? index : count - 1;
+}
+
+// Categories beyond the table (3 from UpdateMachineCategory) follow C's rows,
+// as the paytable and the stake check do for "other" categories.
+int32_t CategoryRow(int32_t category) {
+  return category >= 0 && category < kCategoryCount ? category : CATEGORY_C;
+}
+
+}  // namespace
+
+int32_t GetMachineCategory() { return machineCategory.load(std::memory_order_relaxed); }
+
+void SetMachineCategory(int32_t category) {
+  if (category < 0 || category >= kCategoryCount) return;
+  machineCategory.store(category, std::memory_order_relaxed);
+}
+
+void UpdateMachineCategory() {
+  const int32_t maxPrize = MaxPrize();
+  int32_t i = 0;
+  while (i < kCategoryCount && CategoryThresholds[i] < maxPrize) ++i;
+  if (i != GetMachineCategory()) machineCategory.store(i, std::memory_order_relaxed);
+}
+
+void SetStakeIndexReader(StakeIndexReader reader) { stakeIndexReader = reader; }
+
+int32_t StakeIndexInForce() { return stakeIndexReader ? stakeIndexReader() : kStakeIndexBeforeOpen; }
+
+int32_t MaxPrize() {
+  if (CabinetInterface* cabinet = GetCabinetInterface()) return cabinet->GetMaxPrize();
+  return CategoryThresholds[CategoryRow(GetMachineCategory())];
+}
+
+int32_t StakeCount() {
+  // The 200-pence stake is offered only where the stake check admits it (B4).
+  // Offering it in B3 as well, as a list keyed on the maximum prize alone
+  // would, lets one STAKE press end the game.
+  return MaxPrize() != 10000 && GetMachineCategory() == CATEGORY_B4 ? 4 : 3;
+}
+
+const int32_t* GetStakeList() { return kStakes; }
+
+bool IsStakeValid() {
+  CabinetInterface* cabinet = GetCabinetInterface();
+  const int32_t stake = cabinet ? cabinet->GetStake() : -1;
+  const int32_t index = StakeIndexInForce();
+  const int32_t highest = GetMachineCategory() == CATEGORY_B4 ? 200 : 100;
+  if (stake >= 25 && stake <= highest && index >= 0 && index < StakeCount()) return true;
+  TraceLog("INVALID STAKE %d, STAKE = %d\n", index, stake);
+  return false;
+}
+
+void SetHostRtp(int32_t percent) {
+  if (percent < kRtpLowest || percent > kRtpHighest) return;
+  rtpPercent.store(percent, std::memory_order_relaxed);
+}
+
+int32_t GetRtp() {
+  const int32_t rtp = rtpPercent.load(std::memory_order_relaxed);
+  return rtp > kRtpHighest ? kRtpAboveRange : rtp;
+}
+
+const PaytableRow* GetPaytable() {
+  const int32_t category = GetMachineCategory();
+  const int32_t index = StakeIndexInForce();
+  if (category == CATEGORY_B4) return PaytableC_B4[ClampIndex(index, kMaxStakeCount)];
+  // Category B3 pays the C table of the stake: the paytable screen shows the
+  // C tables in B3, so these are the prizes the player is told about, and
+  // they rise with the stake as the prize caps of the outcome do. (A table of
+  // four- and five-cell rows could never be met by a three-cell line.)
+  return PaytableC_B4[ClampIndex(index, 3)];
+}
+
+bool ShouldOfferCollect(int32_t win) {
+  CabinetInterface* cabinet = GetCabinetInterface();
+  if (!ShowCollectFlag || !cabinet || !cabinet->IsBankPlay()) return false;
+  return win > CollectThresholds[CategoryRow(GetMachineCategory())];
+}
+
+bool AutoplayUsesCounter() {
+  CabinetInterface* cabinet = GetCabinetInterface();
+  return cabinet && cabinet->IsBankPlay() && AutoplayMode == AUTOPLAY_COUNTER;
+}

@@ -1,0 +1,67 @@
+// The cabinet's machine category and what it decides: the maximum prize, the
+// stakes on offer and their check, the return-to-player setting, the
+// paytables that win evaluation reads, the five win lines, and the two rules
+// of the game flow on the collect offer and autoplay. The host link sets the
+// category and the return-to-player setting from its I/O thread.
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t { CATEGORY_C = 0, CATEGORY_B4 = 1, CATEGORY_B3 = 2 };
+inline constexpr int32_t kCategoryCount = 3;
+
+// The maximum prize of each category, in pence.
+extern const int32_t CategoryThresholds[kCategoryCount];
+
+int32_t GetMachineCategory();
+// The host's "category=" value; anything but 0 to 2 is ignored. Any thread.
+void SetMachineCategory(int32_t category);
+// Game open: the first category whose threshold covers the cabinet's maximum
+// prize (3 when none does).
+void UpdateMachineCategory();
+
+// The stake index in force. It belongs to the game flow (game/stake_index.h),
+// which installs its reader; until then, and with a null reader, it is 1, the
+// index before game open.
+using StakeIndexReader = int32_t (*)();
+void SetStakeIndexReader(StakeIndexReader reader);
+int32_t StakeIndexInForce();
+
+inline constexpr int32_t kMaxStakeCount = 4;
+// 4 stakes (25, 50, 100, 200 pence) in category B4 when the maximum prize is
+// not 10000, else 3 (25, 50, 100): only stakes the stake check admits.
+int32_t StakeCount();
+// StakeCount() stakes in pence.
+const int32_t* GetStakeList();
+// The cabinet's stake is 25 to 200 pence in B4 (to 100 elsewhere) and the
+// stake index lies in the list; otherwise logs and returns false.
+bool IsStakeValid();
+
+// The host's "rtp=" percentage; kept only when it lies in 70 to 98. Any thread.
+void SetHostRtp(int32_t percent);
+// The return-to-player percentage, 88 until the host sends one.
+int32_t GetRtp();
+
+struct PaytableRow {
+  int32_t symbol;  // a reel symbol (gamemath/reel_bands.h)
+  int32_t count;   // matching cells a line needs
+  int32_t prize;   // pence
+};
+inline constexpr int32_t kPaytableRows = 7;
+// Per stake index; category C reads the first three.
+extern const PaytableRow PaytableC_B4[kMaxStakeCount][kPaytableRows];
+// The paytable in force for the category and the stake index in force.
+const PaytableRow* GetPaytable();
+
+inline constexpr int32_t kWinLineCount = 5;
+// Cells (row x 3 + reel) of each line in the order they are matched.
+extern const int32_t WinLines[kWinLineCount][3];
+
+// Wins above these (pence, by category) may be offered for collect.
+extern const int32_t CollectThresholds[kCategoryCount];
+bool ShouldOfferCollect(int32_t win);
+bool AutoplayUsesCounter();
+
+// The cabinet's maximum prize; the category's own when no cabinet is
+// installed yet.
+int32_t MaxPrize();
