@@ -189,3 +189,35 @@ bool SyncDirectoryOf(const char* gamePath) {
   ::close(fd);
   return ok;
 }
+
+namespace files_testing {
+long writeCrashAfter = -1;
+void SetWriteCrashAfter(long bytes) { writeCrashAfter = bytes; }
+}  // namespace files_testing
+
+bool ReplaceFileContents(const char* gamePath, const void* bytes, size_t n, bool sync) {
+  if (!gamePath || !*gamePath || (!bytes && n)) return false;
+  const std::string target = NativePath(gamePath);
+  const std::string temp = target + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  size_t toWrite = n;
+  const bool crash = files_testing::writeCrashAfter >= 0;
+  if (crash && static_cast<size_t>(files_testing::writeCrashAfter) < n)
+    toWrite = static_cast<size_t>(files_testing::writeCrashAfter);
+  bool ok = toWrite == 0 || std::fwrite(bytes, 1, toWrite, f) == toWrite;
+  if (crash) {
+    // A simulated crash: the process dies before the rename.
+    std::fclose(f);
+    return false;
+  }
+  ok = ok && std::fflush(f) == 0;
+  if (ok && sync) ok = ::fsync(::fileno(f)) == 0;
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (sync) SyncDirectoryOf(gamePath);
+  return true;
+}

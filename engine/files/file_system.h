@@ -57,6 +57,12 @@ struct DirEntry {
 // when the folder does not exist. "." and ".." are never listed.
 std::vector<DirEntry> ListDirectory(const char* gamePath, const char* pattern);
 
+// Replaces a file's whole contents so that an interrupted write leaves the
+// old file or the new one, never a mixture: the bytes go to "<path>.tmp",
+// which is flushed to the disk (when `sync`), renamed over the file, and the
+// folder entry is flushed. False, with the old file untouched, on any error.
+bool ReplaceFileContents(const char* gamePath, const void* bytes, size_t n, bool sync);
+
 // Flushes a written file and its folder entry to the disk. False on an error.
 bool SyncFile(FILE* file);
 bool SyncDirectoryOf(const char* gamePath);
