@@ -1,0 +1,365 @@
+// The host client against the cabinet-host emulator over real loopback TCP,
+// each test on its own free port, with short waits.
+#include "hostlink/cab_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "tools/cabhost/host_emulator.h"
+
+namespace {
+
+using cabhost::Frame;
+using cabhost::HostEmulator;
+using cabhost::Reply;
+using cabhost::ReplyPolicy;
+using cabhost::RequestKind;
+
+const std::string STX(1, '\x02');
+const std::string ETX(1, '\x03');
+
+ReplyPolicy Policy(Reply reply) {
+  ReplyPolicy p;
+  p.reply = reply;
+  return p;
+}
+ReplyPolicy Split(int pieces, int gapMs) {
+  ReplyPolicy p;
+  p.splitInto = pieces;
+  p.splitGapMs = gapMs;
+  return p;
+}
+ReplyPolicy Coalesced() {
+  ReplyPolicy p;
+  p.coalesce = true;
+  return p;
+}
+ReplyPolicy Custom(const std::string& text) {
+  ReplyPolicy p = Policy(Reply::Custom);
+  p.custom = text;
+  return p;
+}
+
+CabClientTimeouts ShortTimeouts() {
+  CabClientTimeouts t;
+  t.handOverMs = 2000;
+  t.answerMs = 600;
+  t.sendMs = 500;
+  t.payingMs = 400;
+  return t;
+}
+
+std::atomic<int> errorCalls{0};
+void CountError() { ++errorCalls; }
+
+template <typename Pred> bool Eventually(Pred pred, int ms = 2000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (pred())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return pred();
+}
+
+class CabClientTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(host.Listening());
+    errorCalls = 0;
+  }
+  std::unique_ptr<CabClient> Connect() {
+    auto client = std::make_unique<CabClient>(LINK_CONNECTED, 24, 32, "127.0.0.1", host.Port(), ShortTimeouts());
+    client->SetErrorCallback(CountError);
+    EXPECT_TRUE(host.WaitConnected(2000));
+    return client;
+  }
+  void Start(CabClient& client) {
+    const char* params[] = {"ver=1.0.15", "appId=Velmorant.?"};
+    ASSERT_TRUE(client.Initialise(2, params));
+  }
+  HostEmulator host{0};
+};
+
+TEST_F(CabClientTest, StartUpBytesIdsAndLampInit) {
+  host.SetStartWallet(500, 40);
+  host.SetCategory("B4");
+  host.SetRtp(85);
+  auto client = Connect();
+  Start(*client);
+  // The answer is in before Initialise returns.
+  EXPECT_EQ(client->GetSpendable(), 500);
+  EXPECT_EQ(client->GetBank(), 40);
+  EXPECT_EQ(client->GetHostVersionLetters(), "QVX");
+  EXPECT_EQ(client->GetHostVersionNumber(), 5);
+  EXPECT_EQ(client->GetCategory(), 1);
+  EXPECT_EQ(client->GetRtp(), 85);
+  EXPECT_FALSE(client->IsHostIncompatible("QVX", 5));
+
+  int32_t all[28];
+  for (int i = 0; i < 28; ++i)
+    all[i] = i;
+  EXPECT_TRUE(client->OutputArray(OUTPUT_OFF, 28, all, true));
+  ASSERT_GE(host.WaitFrame("sops", 1000), 0);
+  auto frames = host.Frames();
+  ASSERT_EQ(frames.size(), 2u);
+  const std::string ini = "\x02" "1/ini?ver=1.0.15&appId=Velmorant.?&\x03";
+  EXPECT_EQ(frames[0].raw, ini);
+  EXPECT_EQ(frames[0].raw.size(), 37u);
+  EXPECT_EQ(frames[1].raw, "\x02" "0/sops?ops=268435455&state=0\x03");
+  // The id-less request still used up id 2.
+  EXPECT_EQ(client->GetNextId(), 3);
+
+  // Deduplication, out-of-range outputs, and the state each lamp ends in.
+  int32_t lamp7 = 7, lamp32 = 32, minus = -1;
+  EXPECT_FALSE(client->Output(OUTPUT_OFF, 1, &lamp7)) << "already off";
+  EXPECT_FALSE(client->Output(OUTPUT_ON, 1, &lamp32)) << "output 32";
+  EXPECT_FALSE(client->Output(OUTPUT_ON, 1, &minus)) << "output -1";
+  EXPECT_TRUE(client->Output(OUTPUT_FLASH1, 1, &lamp7));
+  EXPECT_FALSE(client->Output(OUTPUT_FLASH1, 1, &lamp7)) << "repeat";
+  ASSERT_GE(host.WaitFrame("sops?ops=128&state=5", 1000), 0);
+  EXPECT_EQ(host.LampState(7), 5u);
+  EXPECT_TRUE(host.ProtocolErrors().empty()) << host.ProtocolErrors().front();
+}
+
+TEST_F(CabClientTest, VersionGate) {
+  struct Row {
+    const char* version;
+    bool compatible;
+  } rows[] = {
+      {"QVX.5", true}, {"QVX-12", true}, {"QVX.4", false}, {"ABC.9", false}, {"", false}, {"QV", false},
+  };
+  for (const Row& row : rows) {
+    HostEmulator h(0);
+    h.SetVersion(row.version);
+    CabClient client(LINK_CONNECTED, 24, 32, "127.0.0.1", h.Port(), ShortTimeouts());
+    const char* params[] = {"ver=1.0.15", "appId=Velmorant.?"};
+    ASSERT_TRUE(client.Initialise(2, params)) << row.version;
+    EXPECT_EQ(!client.IsHostIncompatible("QVX", 5), row.compatible) << "version '" << row.version << "'";
+  }
+}
+
+TEST_F(CabClientTest, NoHostListening) {
+  uint16_t port = host.Port();
+  {
+    // A port with nobody behind it: take a free one and let it go.
+    HostEmulator gone(0);
+    port = gone.Port();
+  }
+  CabClient client(LINK_CONNECTED, 24, 32, "127.0.0.1", port, ShortTimeouts());
+  EXPECT_EQ(client.GetLinkMode(), LINK_FAILED);
+  const char* params[] = {"ver=1.0.15", "appId=Velmorant.?"};
+  EXPECT_FALSE(client.Initialise(2, params)) << "a request that cannot leave is not handed over";
+  EXPECT_TRUE(client.IsHostIncompatible("QVX", 5));
+  EXPECT_FALSE(client.SendNewPlay(100));
+}
+
+TEST_F(CabClientTest, OneGameWithIdsAndAccounts) {
+  host.SetStartWallet(300, 0);
+  auto client = Connect();
+  Start(*client);
+  ASSERT_TRUE(client->SendNewPlay(100));
+  EXPECT_EQ(client->GetSpendable(), 200) << "the answer arrived before the stake counted";
+  EXPECT_EQ(client->GetPlayId(), 1000);
+  EXPECT_EQ(client->AddWin(250), 250);
+  EXPECT_EQ(client->AddWin(-40), 250) << "a negative win is refused";
+  ASSERT_TRUE(client->SendEndPlay());
+  EXPECT_EQ(client->GetPendingWin(), 0);
+  EXPECT_EQ(client->GetBank(), 250);
+  EXPECT_EQ(client->AddWin(10), 250) << "no win outside a play";
+  EXPECT_TRUE(client->SendEndPlay()) << "a second report with no play open sends nothing";
+
+  auto newp = host.FramesWith("newp");
+  auto endp = host.FramesWith("endp");
+  ASSERT_EQ(newp.size(), 1u);
+  ASSERT_EQ(endp.size(), 1u);
+  EXPECT_EQ(newp[0].raw, STX + "2/newp?spend=100" + ETX);
+  EXPECT_EQ(endp[0].raw, STX + "3/endp?pId=1000&win=250" + ETX);
+  EXPECT_EQ(host.Bank(), 250);
+  std::string why;
+  EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+  EXPECT_TRUE(host.ProtocolErrors().empty()) << host.ProtocolErrors().front();
+}
+
+TEST_F(CabClientTest, StakeOnlyCountsOnceTheHostAccepts) {
+  struct Row {
+    const char* name;
+    ReplyPolicy policy;
+    bool taken;
+  } rows[] = {
+      {"at once", Policy(Reply::AtOnce), true},
+      {"split in three", Split(3, 15), true},
+      {"coalesced with a push", Coalesced(), true},
+      {"refused", Policy(Reply::Fail), false},
+      {"never", Policy(Reply::Never), false},
+      {"wrong id", Policy(Reply::WrongId), false},
+      {"no play id", Custom("newp?spendable=0"), false},
+  };
+  for (const Row& row : rows) {
+    HostEmulator h(0);
+    h.SetStartWallet(100, 0);
+    h.SetPolicy(RequestKind::NewPlay, row.policy);
+    CabClient client(LINK_CONNECTED, 24, 32, "127.0.0.1", h.Port(), ShortTimeouts());
+    const char* params[] = {"ver=1.0.15", "appId=Velmorant.?"};
+    ASSERT_TRUE(client.Initialise(2, params)) << row.name;
+    if (row.policy.coalesce) {
+      // The held answer goes out with the next message the host sends.
+      std::thread push([&] {
+        h.WaitFrame("newp", 1000);
+        h.SetInputs(0);
+      });
+      EXPECT_EQ(client.SendNewPlay(100), row.taken) << row.name;
+      push.join();
+    } else {
+      EXPECT_EQ(client.SendNewPlay(100), row.taken) << row.name;
+    }
+    EXPECT_EQ(client.HasOpenPlay(), row.taken) << row.name;
+    EXPECT_EQ(NewPlayAnswered(-1), row.taken) << row.name;
+  }
+}
+
+TEST_F(CabClientTest, RefusedEndOfPlayKeepsTheWinUntilBooked) {
+  host.SetStartWallet(100, 0);
+  host.SetPolicy(RequestKind::EndPlay, Policy(Reply::Never));
+  int32_t savedPlay = -2, savedWin = -2;
+  bool savedOpen = false;
+  struct Saved {
+    int32_t* play;
+    int32_t* win;
+    bool* open;
+  } saved{&savedPlay, &savedWin, &savedOpen};
+  auto hook = [](void* ctx, bool open, int32_t play, int32_t win) {
+    auto* s = static_cast<Saved*>(ctx);
+    *s->open = open;
+    *s->play = play;
+    *s->win = win;
+  };
+  {
+    auto client = Connect();
+    client->SetPlayRecordHook(hook, &saved);
+    Start(*client);
+    ASSERT_TRUE(client->SendNewPlay(100));
+    client->AddWin(400);
+    EXPECT_TRUE(savedOpen);
+    EXPECT_EQ(savedWin, 400);
+    EXPECT_FALSE(client->SendEndPlay()) << "no answer: not booked";
+    EXPECT_EQ(client->GetPendingWin(), 400);
+    EXPECT_FALSE(client->SendNewPlay(25)) << "no new play while the last win is unbooked";
+    EXPECT_TRUE(savedOpen);
+  }
+  ASSERT_TRUE(host.WaitDisconnected(2000));
+  // The next start reports the kept play before anything else.
+  host.SetPolicy(RequestKind::EndPlay, Policy(Reply::AtOnce));
+  auto client = Connect();
+  client->SetPlayRecordHook(hook, &saved);
+  client->RestoreOpenPlay(savedPlay, savedWin);
+  Start(*client);
+  const size_t before = host.Frames().size();
+  EXPECT_TRUE(client->SettleOpenPlay());
+  auto frames = host.Frames();
+  ASSERT_GT(frames.size(), before);
+  EXPECT_EQ(frames[before].text, "endp?pId=1000&win=400");
+  EXPECT_FALSE(savedOpen);
+  EXPECT_EQ(host.Bank(), 400);
+  EXPECT_EQ(host.OpenPlayId(), -1);
+  std::string why;
+  EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+}
+
+TEST_F(CabClientTest, EndOfPlayWithoutAnAnsweredStakeIsRefused) {
+  auto client = Connect();
+  Start(*client);
+  EXPECT_FALSE(client->SendEndPlay());
+  EXPECT_TRUE(client->IsTerminated());
+  EXPECT_EQ(errorCalls, 1);
+  EXPECT_TRUE(host.FramesWith("endp").empty());
+}
+
+TEST_F(CabClientTest, TermAndDroppedConnection) {
+  host.SetStartWallet(100, 0);
+  auto client = Connect();
+  Start(*client);
+  host.Term();
+  ASSERT_TRUE(Eventually([&] { return client->IsTerminated(); }));
+  EXPECT_EQ(errorCalls, 1);
+  client.reset();
+  ASSERT_TRUE(host.WaitDisconnected(2000));
+
+  auto second = Connect();
+  Start(*second);
+  host.SetInputs(1u << 7);
+  ASSERT_TRUE(Eventually([&] { return second->ReadInput(7, -1); }));
+  host.Reset();
+  ASSERT_TRUE(Eventually([&] { return second->IsLinkLost(); }));
+  EXPECT_FALSE(second->ReadInput(7, -1)) << "inputs are cleared when the link dies";
+  EXPECT_GE(errorCalls, 2);
+  EXPECT_FALSE(second->SendNewPlay(25));
+  int32_t lamp = 0;
+  EXPECT_FALSE(second->Output(OUTPUT_ON, 1, &lamp)) << "sending on a dead link reports failure";
+}
+
+TEST_F(CabClientTest, HostileStream) {
+  host.SetStartWallet(0, 0);
+  auto client = Connect();
+  Start(*client);
+  const std::string longBody(1500, 'x');
+  std::string burst;
+  for (int i = 0; burst.size() < 2100; ++i)
+    burst += HostEmulator::Framed(0, "ips?closed=" + std::to_string(i % 2));
+  struct Row {
+    const char* name;
+    std::vector<std::string> pieces;
+    int32_t credit;
+  } rows[] = {
+      {"junk before", {"junk" + HostEmulator::Framed(0, "wallet?spendable=11")}, 11},
+      {"lone ETX and ETX pair", {ETX + ETX + HostEmulator::Framed(0, "wallet?spendable=12")}, 12},
+      {"STX without ETX, then a frame", {STX + "0/wallet?spend", HostEmulator::Framed(0, "wallet?spendable=13")}, 13},
+      {"split in the middle", {STX + "0/wallet?spen", "dable=14" + ETX}, 14},
+      {"merged", {HostEmulator::Framed(0, "wallet?spendable=1") + HostEmulator::Framed(0, "wallet?spendable=15")},
+       15},
+      {"over-long then a frame", {STX + longBody + ETX + HostEmulator::Framed(0, "wallet?spendable=16")}, 16},
+      {"2 KB burst", {burst + HostEmulator::Framed(0, "wallet?spendable=17")}, 17},
+      {"NUL inside", {STX + "0/wallet?spendable=9" + std::string(1, '\0') + "&bank=5" + ETX,
+                      HostEmulator::Framed(0, "wallet?spendable=18")},
+       18},
+  };
+  for (const Row& row : rows) {
+    host.SendPieces(row.pieces, 15);
+    EXPECT_TRUE(Eventually([&] { return client->GetSpendable() == row.credit; }))
+        << row.name << ": credit " << client->GetSpendable();
+  }
+  EXPECT_EQ(client->GetBank(), 0) << "text after a NUL is not read";
+  EXPECT_GE(client->DroppedMessages(), 1);
+  EXPECT_FALSE(client->IsLinkLost());
+  // The link still works both ways.
+  host.AddCredit(100);
+  ASSERT_TRUE(Eventually([&] { return client->GetSpendable() == 100; }));
+  ASSERT_TRUE(client->SendNewPlay(25));
+}
+
+TEST_F(CabClientTest, UnansweredRequestsDoNotFillTheWaitList) {
+  host.SetStartWallet(100, 500);
+  host.SetPolicy(RequestKind::Transfer, Policy(Reply::Never));
+  host.SetStrict(false);
+  auto client = Connect();
+  Start(*client);
+  for (int i = 0; i < 300; ++i)
+    client->SendTransfer();
+  EXPECT_LE(client->WaitListCount(), 1);
+  EXPECT_FALSE(TransferAnswered(-1));
+  EXPECT_TRUE(client->SendNewPlay(25)) << "a stake is still awaited and confirmed";
+}
+
+TEST_F(CabClientTest, PayingIsBounded) {
+  auto client = Connect();
+  Start(*client);
+  host.PushSettings("paying=1");
+  ASSERT_TRUE(Eventually([&] { return client->IsPaying() != 0; }));
+  // The host never ends the pay-out: the client stops counting it.
+  EXPECT_TRUE(Eventually([&] { return client->IsPaying() == 0; }, 3000));
+}
+
+} // namespace

@@ -1,0 +1,583 @@
+#include "tools/cabhost/host_emulator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+
+namespace cabhost {
+
+namespace {
+
+constexpr char STX = 0x02;
+constexpr char ETX = 0x03;
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool ToInt(const std::string& text, int32_t& out) {
+  if (text.empty())
+    return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+    return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+} // namespace
+
+std::string HostEmulator::Framed(int32_t id, const std::string& text) {
+  return std::string(1, STX) + std::to_string(id) + "/" + text + std::string(1, ETX);
+}
+
+HostEmulator::HostEmulator(uint16_t port) {
+  if (hostnet::ListenTcp("127.0.0.1", port, listener_, port_))
+    thread_ = std::thread([this] { Run(); });
+}
+
+HostEmulator::~HostEmulator() {
+  running_ = false;
+  wake_.Signal();
+  if (thread_.joinable())
+    thread_.join();
+}
+
+void HostEmulator::Run() {
+  while (running_) {
+    int64_t wait = 10;
+    {
+      std::lock_guard lock(mutex_);
+      const int64_t now = NowMs();
+      for (const Scheduled& s : scheduled_)
+        wait = std::min(wait, std::max<int64_t>(0, s.dueMs - now));
+    }
+    int ready = hostnet::WaitReadable3(listener_.Get(), conn_.Valid() ? conn_.Get() : -1, wake_.Get(),
+                                       static_cast<int>(wait));
+    if (ready & 4)
+      wake_.Drain();
+    if (ready & 1) {
+      hostnet::Fd accepted = hostnet::AcceptTcp(listener_);
+      if (accepted.Valid()) {
+        std::lock_guard lock(mutex_);
+        if (conn_.Valid()) {
+          Error("a second connection while one is open");
+        } else {
+          conn_ = std::move(accepted);
+          connected_ = true;
+          ++connections_;
+          expectedId_ = 1;
+          inbox_.clear();
+          inFrame_ = false;
+          held_.clear();
+        }
+        changed_.notify_all();
+      }
+    }
+    if ((ready & 2) && conn_.Valid()) {
+      char buffer[4096];
+      long n = hostnet::ReceiveSome(conn_, buffer, sizeof buffer);
+      std::lock_guard lock(mutex_);
+      if (n > 0) {
+        OnBytes(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || n == -1) {
+        conn_.Close();
+        connected_ = false;
+        changed_.notify_all();
+      }
+    }
+    // Run what is due, in the order it was scheduled.
+    std::vector<std::function<void()>> due;
+    {
+      std::lock_guard lock(mutex_);
+      const int64_t now = NowMs();
+      auto it = std::stable_partition(scheduled_.begin(), scheduled_.end(),
+                                      [now](const Scheduled& s) { return s.dueMs > now; });
+      for (auto i = it; i != scheduled_.end(); ++i)
+        due.push_back(std::move(i->action));
+      scheduled_.erase(it, scheduled_.end());
+    }
+    for (auto& action : due) {
+      std::lock_guard lock(mutex_);
+      action();
+    }
+  }
+}
+
+void HostEmulator::Schedule(int delayMs, std::function<void()> action) {
+  std::lock_guard lock(mutex_);
+  scheduled_.push_back({NowMs() + delayMs, std::move(action)});
+  wake_.Signal();
+}
+
+void HostEmulator::Send(const std::string& bytes) {
+  if (!conn_.Valid())
+    return;
+  std::string out = held_ + bytes;
+  held_.clear();
+  if (!hostnet::SendAll(conn_, out.data(), out.size(), 2000))
+    Error("send to the game failed");
+}
+
+void HostEmulator::Error(const std::string& what) {
+  errors_.push_back(what);
+  if (!strict_)
+    std::fprintf(stderr, "cabhost: %s\n", what.c_str());
+}
+
+void HostEmulator::OnBytes(const char* data, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const char c = data[i];
+    if (c == STX) {
+      if (inFrame_)
+        Error("STX inside a frame");
+      inFrame_ = true;
+      inbox_.assign(1, c);
+    } else if (!inFrame_) {
+      Error("byte outside a frame");
+    } else if (c == ETX) {
+      inFrame_ = false;
+      inbox_ += c;
+      OnFrame(inbox_, inbox_.substr(1, inbox_.size() - 2));
+      inbox_.clear();
+    } else if (c == '\0') {
+      Error("NUL inside a frame");
+    } else {
+      inbox_ += c;
+    }
+  }
+}
+
+std::string HostEmulator::WalletPairs() const {
+  char text[256];
+  std::snprintf(text, sizeof text, "spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=%d",
+                credit_, credit_, bank_, bank_, bank_, paying_);
+  return text;
+}
+
+int32_t HostEmulator::MaxPrize() const {
+  if (category_ == "B4" || category_ == "b4")
+    return 40000;
+  if (category_ == "B3" || category_ == "b3")
+    return 50000;
+  return 10000;
+}
+
+bool HostEmulator::StakeAllowed(int32_t stake) const {
+  const bool b4 = category_ == "B4" || category_ == "b4";
+  return stake == 25 || stake == 50 || stake == 100 || (b4 && stake == 200);
+}
+
+void HostEmulator::DropConnection(bool reset) {
+  if (reset)
+    hostnet::ResetAndClose(conn_);
+  else
+    conn_.Close();
+  connected_ = false;
+  changed_.notify_all();
+}
+
+void HostEmulator::Answer(RequestKind kind, int32_t id, const std::string& normal,
+                          const std::function<void()>& effect) {
+  const ReplyPolicy& p = policies_[static_cast<int>(kind)];
+  if (p.closeOnReceive || p.resetOnReceive) {
+    DropConnection(p.resetOnReceive);
+    return;
+  }
+  std::string text;
+  int32_t answerId = id;
+  switch (p.reply) {
+  case Reply::Never:
+    return;
+  case Reply::Fail:
+    text = "fail";
+    break;
+  case Reply::WrongId:
+    if (effect)
+      effect();
+    answerId = id + 5000;
+    text = normal;
+    break;
+  case Reply::Custom:
+    if (effect)
+      effect();
+    text = p.custom;
+    break;
+  case Reply::AtOnce:
+    if (effect)
+      effect();
+    text = normal;
+    break;
+  }
+  if (text.empty())
+    return;
+  // The pairs are fixed when the request is handled; a delayed answer
+  // reports the wallet of that moment.
+  std::string bytes = Framed(answerId, text);
+  if (p.termAfter)
+    bytes += Framed(0, "term");
+  auto deliver = [this, bytes, p]() {
+    if (p.coalesce) {
+      held_ += bytes;
+      return;
+    }
+    if (p.splitInto <= 1) {
+      Send(bytes);
+      return;
+    }
+    const size_t piece = (bytes.size() + p.splitInto - 1) / p.splitInto;
+    for (int i = 0; i < p.splitInto; ++i) {
+      std::string part = bytes.substr(std::min(bytes.size(), i * piece), piece);
+      if (i == 0)
+        Send(part);
+      else
+        scheduled_.push_back({NowMs() + static_cast<int64_t>(i) * p.splitGapMs, [this, part] { Send(part); }});
+    }
+  };
+  if (p.delayMs > 0)
+    scheduled_.push_back({NowMs() + p.delayMs, deliver});
+  else
+    deliver();
+}
+
+void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
+  Frame frame;
+  frame.timeMs = NowMs();
+  frame.raw = raw;
+  const size_t slash = body.find('/');
+  int32_t id = -1;
+  if (slash == std::string::npos || !ToInt(body.substr(0, slash), id) || id < 0) {
+    Error("frame without an id: " + body);
+    frames_.push_back(frame);
+    changed_.notify_all();
+    return;
+  }
+  frame.id = id;
+  frame.text = body.substr(slash + 1);
+  frames_.push_back(frame);
+  changed_.notify_all();
+
+  if (raw.size() > 511 + 13)
+    Error("frame too long");
+  if (id != 0 && id != expectedId_)
+    Error("id " + std::to_string(id) + " where " + std::to_string(expectedId_) + " was due");
+  expectedId_ = (id != 0 ? id : expectedId_) + 1;
+
+  const std::string& text = frame.text;
+  std::smatch m;
+  static const std::regex ini(R"(ini\?ver=([^&]*)&appId=([^&]*)&)");
+  static const std::regex newp(R"(newp\?spend=(-?\d+))");
+  static const std::regex endp(R"(endp\?pId=(-?\d+)&win=(-?\d+))");
+  static const std::regex sops(R"(sops\?ops=(-?\d+)&state=(-?\d+))");
+  if (std::regex_match(text, m, ini)) {
+    if (m[1] != "1.0.15" || m[2] != "Velmorant.?")
+      Error("unexpected start-up request: " + text);
+    std::string answer = "ini?";
+    if (!version_.empty())
+      answer += "ver=" + version_ + "&";
+    answer += "category=" + category_ + "&rtp=" + std::to_string(rtp_) + "&" + WalletPairs() +
+              "&closed=" + std::to_string(inputs_);
+    if (!iniExtra_.empty())
+      answer += "&" + iniExtra_;
+    Answer(RequestKind::Ini, id, answer, nullptr);
+  } else if (std::regex_match(text, m, newp)) {
+    int32_t stake = 0;
+    ToInt(m[1], stake);
+    const ReplyPolicy& p = policies_[static_cast<int>(RequestKind::NewPlay)];
+    bool ok = true;
+    if (openPlay_ >= 0) {
+      Error("new play while play " + std::to_string(openPlay_) + " is open");
+      ok = false;
+    }
+    if (!StakeAllowed(stake) || stake > credit_) {
+      Error("stake " + std::to_string(stake) + " not allowed with credit " + std::to_string(credit_));
+      ok = false;
+    }
+    if (!ok && p.reply == Reply::AtOnce) {
+      Send(Framed(id, "fail"));
+      return;
+    }
+    const int32_t play = nextPlayId_;
+    auto effect = [this, stake, play] {
+      credit_ -= stake;
+      stakes_ += stake;
+      openPlay_ = play;
+      openStake_ = stake;
+      ++nextPlayId_;
+    };
+    // The answer reports the wallet after the stake.
+    char pairs[320];
+    std::snprintf(pairs, sizeof pairs,
+                  "newp?pId=%d&spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u",
+                  play, credit_ - stake, credit_ - stake, bank_, bank_, bank_, inputs_);
+    Answer(RequestKind::NewPlay, id, pairs, effect);
+  } else if (std::regex_match(text, m, endp)) {
+    int32_t play = 0, win = 0;
+    ToInt(m[1], play);
+    ToInt(m[2], win);
+    bool ok = true;
+    if (openPlay_ < 0 || play != openPlay_) {
+      Error("end of play " + std::to_string(play) + " while " + std::to_string(openPlay_) + " is open");
+      ok = false;
+    }
+    if (win < 0 || win > MaxPrize()) {
+      Error("win " + std::to_string(win) + " out of range");
+      ok = false;
+    }
+    if (!ok) {
+      Send(Framed(id, "fail"));
+      return;
+    }
+    auto effect = [this, win] {
+      bank_ += win;
+      wins_ += win;
+      openPlay_ = -1;
+    };
+    char pairs[320];
+    std::snprintf(pairs, sizeof pairs,
+                  "endp?spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u", credit_,
+                  credit_, bank_ + win, bank_ + win, bank_ + win, inputs_);
+    Answer(RequestKind::EndPlay, id, pairs, effect);
+  } else if (text == "collect") {
+    if (bank_ <= 0) {
+      Error("collect with nothing to collect");
+      return;
+    }
+    const int32_t c = bank_;
+    auto effect = [this, c] {
+      bank_ -= c;
+      paidOut_ += c;
+      paying_ = 1;
+      scheduled_.push_back({NowMs() + payMs_, [this] {
+                              paying_ = 0;
+                              Send(Framed(0, "wallet?paying=0"));
+                            }});
+    };
+    char pairs[320];
+    std::snprintf(pairs, sizeof pairs, "wallet?paying=1&bank=%d&collectable=0&transferable=0&spendable=%d&credit=%d",
+                  bank_ - c, credit_, credit_);
+    Answer(RequestKind::Collect, id, pairs, effect);
+  } else if (text == "transfer") {
+    if (bank_ <= 0) {
+      Error("transfer with nothing to transfer");
+      return;
+    }
+    const int32_t t = bank_;
+    auto effect = [this, t] {
+      bank_ -= t;
+      credit_ += t;
+    };
+    char pairs[320];
+    std::snprintf(pairs, sizeof pairs, "wallet?spendable=%d&credit=%d&bank=%d&transferable=0&collectable=0",
+                  credit_ + t, credit_ + t, bank_ - t);
+    Answer(RequestKind::Transfer, id, pairs, effect);
+  } else if (std::regex_match(text, m, sops)) {
+    int32_t mask = 0, state = 0;
+    ToInt(m[1], mask);
+    ToInt(m[2], state);
+    if (id != 0)
+      Error("output request with an id");
+    if (static_cast<uint32_t>(mask) & ~0x0FFFFFFFu)
+      Error("output outside 0-27");
+    if (state != 0 && state != 1 && state != 3 && state != 5)
+      Error("unknown output state " + std::to_string(state));
+    for (int i = 0; i < 32; ++i)
+      if (static_cast<uint32_t>(mask) & (1u << i))
+        lamps_[i] = static_cast<uint32_t>(state);
+    Answer(RequestKind::Sops, id, "", nullptr);
+  } else {
+    Error("unknown request: " + text);
+  }
+}
+
+void HostEmulator::SetVersion(const std::string& version) {
+  std::lock_guard lock(mutex_);
+  version_ = version;
+}
+void HostEmulator::SetCategory(const std::string& category) {
+  std::lock_guard lock(mutex_);
+  category_ = category;
+}
+void HostEmulator::SetRtp(int32_t rtp) {
+  std::lock_guard lock(mutex_);
+  rtp_ = rtp;
+}
+void HostEmulator::SetIniExtra(const std::string& pairs) {
+  std::lock_guard lock(mutex_);
+  iniExtra_ = pairs;
+}
+void HostEmulator::SetPolicy(RequestKind kind, const ReplyPolicy& policy) {
+  std::lock_guard lock(mutex_);
+  policies_[static_cast<int>(kind)] = policy;
+}
+void HostEmulator::SetPayTime(int ms) {
+  std::lock_guard lock(mutex_);
+  payMs_ = ms;
+}
+void HostEmulator::SetStrict(bool strict) {
+  std::lock_guard lock(mutex_);
+  strict_ = strict;
+}
+
+void HostEmulator::SetStartWallet(int32_t credit, int32_t bank) {
+  std::lock_guard lock(mutex_);
+  credit_ = initialCredit_ = credit;
+  bank_ = initialBank_ = bank;
+}
+
+void HostEmulator::AddCredit(int32_t pence) {
+  std::lock_guard lock(mutex_);
+  credit_ += pence;
+  inserted_ += pence;
+  Send(Framed(0, "wallet?" + WalletPairs()));
+}
+
+void HostEmulator::SetInputs(uint32_t mask) {
+  std::lock_guard lock(mutex_);
+  inputs_ = mask & 0xFFFFFFu;
+  Send(Framed(0, "ips?closed=" + std::to_string(inputs_)));
+}
+
+void HostEmulator::Press(int input, int holdMs) {
+  {
+    std::lock_guard lock(mutex_);
+    inputs_ |= 1u << input;
+    Send(Framed(0, "ips?closed=" + std::to_string(inputs_)));
+  }
+  Schedule(holdMs, [this, input] {
+    inputs_ &= ~(1u << input);
+    Send(Framed(0, "ips?closed=" + std::to_string(inputs_)));
+  });
+}
+
+void HostEmulator::PushWallet() {
+  std::lock_guard lock(mutex_);
+  Send(Framed(0, "wallet?" + WalletPairs()));
+}
+
+void HostEmulator::PushSettings(const std::string& pairs) {
+  std::lock_guard lock(mutex_);
+  Send(Framed(0, "wallet?" + pairs));
+}
+
+void HostEmulator::Term() {
+  std::lock_guard lock(mutex_);
+  Send(Framed(0, "term"));
+}
+
+void HostEmulator::SendRaw(const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  Send(bytes);
+}
+
+void HostEmulator::SendPieces(const std::vector<std::string>& pieces, int gapMs) {
+  std::lock_guard lock(mutex_);
+  const int64_t now = NowMs();
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    std::string piece = pieces[i];
+    scheduled_.push_back({now + static_cast<int64_t>(i) * gapMs, [this, piece] { Send(piece); }});
+  }
+  wake_.Signal();
+}
+
+void HostEmulator::Close() {
+  std::lock_guard lock(mutex_);
+  DropConnection(false);
+}
+
+void HostEmulator::Reset() {
+  std::lock_guard lock(mutex_);
+  DropConnection(true);
+}
+
+std::vector<Frame> HostEmulator::Frames() const {
+  std::lock_guard lock(mutex_);
+  return frames_;
+}
+
+std::vector<Frame> HostEmulator::FramesWith(const std::string& prefix) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Frame> out;
+  for (const Frame& f : frames_)
+    if (f.text.rfind(prefix, 0) == 0)
+      out.push_back(f);
+  return out;
+}
+
+int HostEmulator::WaitFrame(const std::string& prefix, int timeoutMs, size_t from) const {
+  std::unique_lock lock(mutex_);
+  int found = -1;
+  changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    for (size_t i = from; i < frames_.size(); ++i) {
+      if (frames_[i].text.rfind(prefix, 0) == 0) {
+        found = static_cast<int>(i);
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+bool HostEmulator::WaitConnected(int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return connected_; });
+}
+
+bool HostEmulator::WaitDisconnected(int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !connected_; });
+}
+
+int32_t HostEmulator::Connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
+uint32_t HostEmulator::LampState(int lamp) const {
+  std::lock_guard lock(mutex_);
+  return lamp >= 0 && lamp < 32 ? lamps_[lamp] : 0;
+}
+
+std::vector<std::string> HostEmulator::ProtocolErrors() const {
+  std::lock_guard lock(mutex_);
+  return errors_;
+}
+
+int32_t HostEmulator::Credit() const {
+  std::lock_guard lock(mutex_);
+  return credit_;
+}
+int32_t HostEmulator::Bank() const {
+  std::lock_guard lock(mutex_);
+  return bank_;
+}
+int32_t HostEmulator::PaidOut() const {
+  std::lock_guard lock(mutex_);
+  return paidOut_;
+}
+int32_t HostEmulator::OpenPlayId() const {
+  std::lock_guard lock(mutex_);
+  return openPlay_;
+}
+int32_t HostEmulator::BookedWins() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int32_t>(wins_);
+}
+
+bool HostEmulator::AccountsBalance(std::string* why) const {
+  std::lock_guard lock(mutex_);
+  const int64_t in = static_cast<int64_t>(initialCredit_) + initialBank_ + inserted_;
+  const int64_t out = static_cast<int64_t>(credit_) + bank_ + paidOut_ + stakes_ - wins_;
+  if (in != out && why != nullptr)
+    *why = "in " + std::to_string(in) + " but out " + std::to_string(out);
+  return in == out;
+}
+
+} // namespace cabhost

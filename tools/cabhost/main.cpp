@@ -1,0 +1,146 @@
+// cabhost: runs the cabinet-host emulator for a game to connect to, and takes
+// commands on standard input:
+//   credit <pence>       insert money
+//   press <input> [ms]   press a cabinet button (START 7, STAKE 5, EXIT 0,
+//                        COLLECT 1, TRANSFER 2)
+//   inputs <mask>        set every button at once
+//   category <C|B4|B3>   push a category
+//   rtp <percent>        push a return-to-player setting
+//   term                 tell the game to end
+//   status               show the wallet and the lamps
+//   quit
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tools/cabhost/host_emulator.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: cabhost [--port N] [--credit PENCE] [--bank PENCE] [--category C|B4|B3] [--rtp N]\n"
+               "               [--version TEXT] [--lenient]\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  uint16_t port = cabhost::kDefaultPort;
+  int32_t credit = 0, bank = 0, rtp = 85;
+  std::string category = "C", version = "QVX.5";
+  bool strict = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto next = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        Usage();
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--port")
+      port = static_cast<uint16_t>(std::atoi(next()));
+    else if (arg == "--credit")
+      credit = std::atoi(next());
+    else if (arg == "--bank")
+      bank = std::atoi(next());
+    else if (arg == "--category")
+      category = next();
+    else if (arg == "--rtp")
+      rtp = std::atoi(next());
+    else if (arg == "--version")
+      version = next();
+    else if (arg == "--lenient")
+      strict = false;
+    else {
+      Usage();
+      return 2;
+    }
+  }
+
+  cabhost::HostEmulator host(port);
+  if (!host.Listening()) {
+    std::fprintf(stderr, "cabhost: cannot listen on 127.0.0.1:%u\n", port);
+    return 1;
+  }
+  host.SetStrict(strict);
+  host.SetStartWallet(credit, bank);
+  host.SetCategory(category);
+  host.SetRtp(rtp);
+  host.SetVersion(version);
+  std::printf("cabhost: listening on 127.0.0.1:%u\n", host.Port());
+  std::fflush(stdout);
+
+  // Echo the game's frames and the host's complaints as they come.
+  std::atomic<bool> done{false};
+  std::thread echo([&] {
+    size_t shown = 0, errors = 0;
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      auto frames = host.Frames();
+      for (; shown < frames.size(); ++shown)
+        std::printf("game: %d/%s\n", frames[shown].id, frames[shown].text.c_str());
+      auto problems = host.ProtocolErrors();
+      for (; errors < problems.size(); ++errors)
+        std::printf("protocol error: %s\n", problems[errors].c_str());
+      std::fflush(stdout);
+    }
+  });
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command == "credit") {
+      int32_t pence = 0;
+      in >> pence;
+      host.AddCredit(pence);
+    } else if (command == "press") {
+      int input = 0, ms = 200;
+      in >> input >> ms;
+      if (input >= 0 && input < 24)
+        host.Press(input, ms);
+    } else if (command == "inputs") {
+      uint32_t mask = 0;
+      in >> mask;
+      host.SetInputs(mask);
+    } else if (command == "category") {
+      std::string c;
+      in >> c;
+      host.SetCategory(c);
+      host.PushSettings("category=" + c);
+    } else if (command == "rtp") {
+      int32_t r = 0;
+      in >> r;
+      host.SetRtp(r);
+      host.PushSettings("rtp=" + std::to_string(r));
+    } else if (command == "term") {
+      host.Term();
+    } else if (command == "status") {
+      std::string why;
+      bool balanced = host.AccountsBalance(&why);
+      std::printf("credit %d bank %d paid out %d open play %d accounts %s\nlamps", host.Credit(), host.Bank(),
+                  host.PaidOut(), host.OpenPlayId(), balanced ? "balance" : why.c_str());
+      for (int i = 0; i < 8; ++i)
+        std::printf(" %u", host.LampState(i));
+      std::printf("\n");
+    } else if (command == "quit") {
+      break;
+    } else if (!command.empty()) {
+      std::printf("unknown command: %s\n", command.c_str());
+    }
+    std::fflush(stdout);
+  }
+  done = true;
+  echo.join();
+  return 0;
+}
