@@ -1,0 +1,119 @@
+#include "engine/files/safe_data_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/files/file_system.h"
+#include "engine/files/paths.h"
+
+namespace {
+constexpr const char* kDefaultFolder = "System\\";
+constexpr const char* kExtension = ".dat";
+bool syncToDisk = true;
+}  // namespace
+
+uint8_t SafeChecksum(const void* block, uint32_t length) {
+  const auto* p = static_cast<const uint8_t*>(block);
+  uint8_t sum = 0;
+  for (uint32_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+  return sum;
+}
+
+void SafeDataFile::SetSyncToDisk(bool sync) { syncToDisk = sync; }
+
+SafeDataFile::SafeDataFile(const char* name, void* block, uint32_t length, SafeDefaultFill fill,
+                           SafeValidate validate)
+    : fill_(fill), validate_(validate), data_(static_cast<uint8_t*>(block)), length_(length) {
+  SetPaths(name);
+  Load();
+}
+
+void SafeDataFile::SetPaths(const char* name) {
+  const std::string n = name ? name : "";
+  path_ = n.find('\\') == std::string::npos ? kDefaultFolder + n : n;
+  if (path_.find(kExtension) == std::string::npos) path_ += kExtension;
+  MakeDirectories(path_.c_str());
+}
+
+SafeLoadResult SafeDataFile::Load() {
+  if (!data_) return lastResult_ = SAFE_LOAD_NO_BLOCK;
+  const size_t n = length_;
+  const size_t image = 2 * n + 4;
+  std::vector<uint8_t> bytes(image);
+  size_t got = 0;
+
+  SafeLoadResult result;
+  FILE* f = OpenFile(path_.c_str(), "rb");
+  if (!f) {
+    // Only a file that does not exist is made anew; one that exists but
+    // cannot be read is left as it is.
+    if (errno != ENOENT) {
+      result = SAFE_LOAD_NO_FILE;
+    } else {
+      result = SAFE_LOAD_SHORT;
+    }
+  } else {
+    got = std::fread(bytes.data(), 1, image, f);
+    const bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError) {
+      got = 0;
+      result = SAFE_LOAD_NO_FILE;
+    } else if (got < n) {
+      result = SAFE_LOAD_SHORT;
+    } else {
+      auto valid = [&](size_t at) {
+        if (got < at + n + 2) return false;
+        const uint8_t sum = SafeChecksum(&bytes[at], length_);
+        if (bytes[at + n] != sum || bytes[at + n + 1] != static_cast<uint8_t>(~sum)) return false;
+        return !validate_ || validate_(&bytes[at], length_);
+      };
+      if (valid(0)) {
+        std::memcpy(data_, bytes.data(), n);
+        return lastResult_ = SAFE_LOAD_OK;
+      }
+      if (valid(n + 2)) {
+        std::memcpy(data_, &bytes[n + 2], n);
+        Write();  // repairs copy 1
+        return lastResult_ = SAFE_LOAD_OK;
+      }
+      result = SAFE_LOAD_DAMAGED;
+    }
+  }
+
+  // No usable copy: the owner's defaults, also when the file cannot be used
+  // at all, so the block never keeps whatever happened to be in it.
+  if (fill_) {
+    fill_(data_, length_);
+  } else {
+    Clear();
+  }
+  if (result != SAFE_LOAD_NO_FILE && !Write() && result == SAFE_LOAD_SHORT && !PathExists(path_.c_str())) {
+    result = SAFE_LOAD_NO_FILE;  // could not be created either
+  }
+  return lastResult_ = result;
+}
+
+bool SafeDataFile::Write() {
+  if (!data_) return false;
+  const size_t n = length_;
+  std::vector<uint8_t> image(2 * n + 4);
+  const uint8_t sum = Checksum();
+  for (size_t at : {size_t{0}, n + 2}) {
+    std::memcpy(&image[at], data_, n);
+    image[at + n] = sum;
+    image[at + n + 1] = static_cast<uint8_t>(~sum);
+  }
+  lastWriteOk_ = ReplaceFileContents(path_.c_str(), image.data(), image.size(), syncToDisk);
+  return lastWriteOk_;
+}
+
+bool SafeDataFile::Save() { return Write(); }
+
+uint8_t SafeDataFile::Checksum() const { return data_ ? SafeChecksum(data_, length_) : 0; }
+
+void SafeDataFile::Clear() {
+  if (data_ && length_) std::memset(data_, 0, length_);
+}

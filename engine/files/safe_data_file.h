@@ -1,0 +1,66 @@
+// A block of the owner's memory kept twice in one file, each copy followed by
+// the 8-bit sum of its bytes and that sum inverted, so that a damaged copy is
+// found and the other one used. File: copy, sum, ~sum, copy, sum, ~sum
+// (2n + 4 bytes for an n-byte block). Saves replace the file whole, so an
+// interrupted save leaves the previous file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Writes the owner's defaults into the block.
+using SafeDefaultFill = void (*)(void* block, uint32_t length);
+// Checks a copy whose sum matched; false treats it as damaged.
+using SafeValidate = bool (*)(const void* block, uint32_t length);
+
+enum SafeLoadResult : int {
+  SAFE_LOAD_OK = 0,          // copy 1 or copy 2 was valid; the block holds it
+  SAFE_LOAD_NO_BLOCK = 1,    // no block; nothing done
+  SAFE_LOAD_SHORT = 3,       // less than one copy (or no file): defaults written
+  SAFE_LOAD_NO_FILE = 4,     // cannot be read or created: defaults in memory only
+  SAFE_LOAD_DAMAGED = 5,     // neither copy valid: defaults written
+};
+
+class SafeDataFile {
+public:
+  // Sets the paths and loads; the result is kept in LastResult(). The block
+  // stays the owner's. `fill` null: defaults are zeros. `validate` null: a
+  // matching sum is enough.
+  SafeDataFile(const char* name, void* block, uint32_t length, SafeDefaultFill fill = nullptr,
+               SafeValidate validate = nullptr);
+  SafeDataFile(const SafeDataFile&) = delete;
+  SafeDataFile& operator=(const SafeDataFile&) = delete;
+
+  // "System\" + name when the name holds no backslash, ".dat" added when the
+  // path does not contain it; the path's folders are created.
+  void SetPaths(const char* name);
+  SafeLoadResult Load();
+  // Write the block out (both copies). False when it could not be written;
+  // the file then still holds what it held before.
+  bool Save();
+  bool Write();
+  uint8_t Checksum() const;
+  void Clear();
+
+  SafeLoadResult LastResult() const { return lastResult_; }
+  // False after a failed write (the defaults of a load included), until a
+  // write succeeds.
+  bool LastWriteOk() const { return lastWriteOk_; }
+  const std::string& Path() const { return path_; }
+
+  // Flush each save to the disk (the default). The bulk simulation, which
+  // saves once per simulated game, may turn it off.
+  static void SetSyncToDisk(bool sync);
+
+private:
+  SafeDefaultFill fill_;
+  SafeValidate validate_;
+  uint8_t* data_;
+  uint32_t length_;
+  std::string path_;
+  SafeLoadResult lastResult_ = SAFE_LOAD_NO_BLOCK;
+  bool lastWriteOk_ = true;
+};
+
+// The 8-bit sum of a block's bytes.
+uint8_t SafeChecksum(const void* block, uint32_t length);
