@@ -1,0 +1,286 @@
+#include "engine/platform/render_target.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/platform/engine.h"
+#include "engine/platform/engine_trace.h"
+#include "engine/platform/sys/system.h"
+
+RenderTarget* RenderTargets = nullptr;
+int RenderTargetCount = 0;
+int CurrentTarget = 0;
+int EngineWindowCount = 0;
+WindowHandle LastWindowCreated = 0;
+
+MonitorRow MonitorTable[kMaxMonitors];
+int HighestMonitorIndex = -1;
+
+namespace {
+
+int targetsConstructed = 0;
+
+bool IsSpanningLayout() {
+  return RenderTargets && RenderTargetCount > 1 && RenderTargets[0].spanning;
+}
+
+}  // namespace
+
+void BeginRenderTargetArray() { targetsConstructed = 0; }
+
+RenderTarget::RenderTarget() : index(targetsConstructed++) {}
+
+RenderTarget::~RenderTarget() { DisableOpenGL(*this); }
+
+WindowHandle CreateTargetWindow(RenderTarget& target, const char* className, const char* title, int x, int y,
+                                int width, int height, bool spanning) {
+  target.hideCursor = EngineHideCursor ? 1 : 0;
+  target.fullScreen = EngineFullScreen ? 1 : 0;
+  target.width = width;
+  target.height = height;
+  target.spanning = spanning ? 1 : 0;
+  if (spanning && target.index > 0) return LastWindowCreated;
+
+  if (target.fullScreen) {
+    int monitor = FindScreen(x, y);
+    // Separate windows are one screen high each; only the spanning window
+    // needs room for all screens.
+    int needed = spanning ? height * std::max(1, RenderTargetCount) : height;
+    ENGINE_TRACE("Looking for Fullscreen Res for %d,%d\n", width, needed);
+    int choice = ChooseFullscreenMode(EnumerateDisplayModes(monitor), width, needed);
+    if (choice < 0) {
+      // No mode can be changed to on this display.
+      ENGINE_TRACE("Error: Unable to change screen setting to fullscreen mode (%d,%d)\n", width, needed);
+      return 0;
+    }
+  }
+
+  if (target.hideCursor) ShowCursor(false);
+  int windowHeight = spanning ? height * std::max(1, RenderTargetCount) : height;
+  WindowHandle w = PlatformCreateWindow(className, title, 0, 0, width, windowHeight);
+  if (!w) return 0;
+  ++EngineWindowCount;
+  PlatformMoveWindow(w, x, y);
+  target.window = w;
+  LastWindowCreated = w;
+  return w;
+}
+
+bool EnableOpenGL(RenderTarget& target, GLContextHandle share) {
+  ENGINE_TRACE("->Enable OpenGL\n");
+  target.deviceContext = target.window;
+  if (!PlatformChooseVisual()) {
+    ENGINE_TRACE("%s\n", LastSystemErrorText());
+    return false;
+  }
+  target.context = PlatformCreateGLContext(share);
+  ENGINE_TRACE("Create Context from %lx - Result %lx\n", target.deviceContext,
+               reinterpret_cast<unsigned long>(target.context));
+  return target.context != nullptr;
+}
+
+bool InitOpenGL(RenderTarget& target) {
+  ENGINE_TRACE("Init OpenGL %d, %d\n", target.width, target.height);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  target.aspect = ScreenMetrics.aspect;
+  glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+  glClearDepth(1.0);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_DEPTH_TEST);
+  glShadeModel(GL_SMOOTH);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  int rowOffset = target.spanning ? target.index * target.height : 0;
+  glViewport(0, rowOffset, target.width, target.height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(-1.0, 1.0, -target.aspect, target.aspect);
+  glClearStencil(0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  SetTargetViewport(target);
+  // A context that never became current records errors here instead of state.
+  return glGetError() == GL_NO_ERROR && PlatformCurrentContext() == target.context;
+}
+
+void SetTargetViewport(RenderTarget& target) {
+  int rowOffset = target.spanning ? target.index * target.height : 0;
+  glViewport(0, rowOffset, target.width, target.height);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void SetRenderTarget(RenderTarget& target) {
+  if (PlatformCurrentDrawable() == target.deviceContext && PlatformCurrentContext() == target.context) return;
+  if (!PlatformMakeCurrent(target.deviceContext, target.context))
+    ENGINE_TRACE("SetRenderTarget - %s\n", LastSystemErrorText());
+}
+
+void SelectRenderTarget(int i) {
+  if (!RenderTargets || i < 0 || i >= RenderTargetCount) return;
+  SetRenderTarget(RenderTargets[i]);
+  SetTargetViewport(RenderTargets[i]);
+  CurrentTarget = i;
+}
+
+WindowHandle GetRenderTargetWindow(int i) {
+  if (!RenderTargets || i < 0 || i >= RenderTargetCount) return FirstWindow;
+  return RenderTargets[i].window;
+}
+
+void SwapBuffer() {
+  if (!RenderTargets) return;
+  if (IsSpanningLayout()) {
+    if (!PlatformSwapBuffers(RenderTargets[0].deviceContext))
+      ENGINE_TRACE("SwapBuffer - %s\n", LastSystemErrorText());
+    return;
+  }
+  for (int i = 0; i < RenderTargetCount; ++i) {
+    RenderTarget& t = RenderTargets[i];
+    if (t.skipSwap) continue;
+    // Another context may have drawn into this drawable's back buffer last;
+    // flushing the current one keeps the swap from showing half a frame.
+    if (PlatformCurrentContext() == t.context) glFlush();
+    if (!PlatformSwapBuffers(t.deviceContext)) ENGINE_TRACE("SwapBuffer - %s\n", LastSystemErrorText());
+  }
+}
+
+bool InitSwapControl() { return PlatformInitSwapControl(); }
+
+void SetSwapInterval(bool on) {
+  if (!RenderTargets || !InitSwapControl()) return;
+  int current = CurrentTarget;
+  for (int i = 0; i < RenderTargetCount; ++i) {
+    RenderTarget& t = RenderTargets[i];
+    if (!t.window) continue;
+    SetRenderTarget(t);
+    PlatformSetSwapInterval(t.deviceContext, (on && i == 0) ? 1 : 0);
+  }
+  SelectRenderTarget(current);
+}
+
+void DisableOpenGL(RenderTarget& target) {
+  ENGINE_TRACE("Disable OpenGL\n");
+  ENGINE_TRACE("->Disable OpenGL\n");
+  if (target.hideCursor) {
+    ShowCursor(true);
+    target.hideCursor = 0;
+  }
+  bool ownsContext = !(target.spanning && target.index > 0);
+  if (ownsContext) {
+    if (target.context) {
+      PlatformMakeCurrent(0, nullptr);
+      PlatformDestroyGLContext(target.context);
+    }
+  }
+  target.context = nullptr;
+  target.deviceContext = 0;
+  ENGINE_TRACE("<-Disable OpenGL\n");
+  ENGINE_TRACE("Disable OpenGL - Done\n");
+  if (target.window && ownsContext) {
+    ENGINE_TRACE("Destroy window %lx\n", target.window);
+    --EngineWindowCount;
+    // A window closed from outside is already gone.
+    if (PlatformWindowAlive(target.window)) PlatformDestroyWindow(target.window);
+  }
+  target.window = 0;
+  // Display modes are never changed here, so there is none to restore.
+  target.fullScreen = 0;
+}
+
+void MonitorEnumProc(const PlatformMonitor& monitor, int deviceIndex) {
+  ENGINE_TRACE("Monitor - %s\n", monitor.name.c_str());
+  ENGINE_TRACE("Position - %d,%d\n", monitor.left, monitor.top);
+  ENGINE_TRACE("Work - %d,%d - %d,%d\n", monitor.workLeft, monitor.workTop, monitor.workRight, monitor.workBottom);
+  ENGINE_TRACE("Device No : %d\n", deviceIndex);
+  if (deviceIndex < 0 || deviceIndex >= kMaxMonitors) return;
+  MonitorRow& row = MonitorTable[deviceIndex];
+  row.left = monitor.left;
+  row.top = monitor.top;
+  row.right = monitor.right - 1;
+  row.bottom = monitor.bottom - 1;
+  // Monitor names come from the display server and may be any length.
+  std::memset(row.deviceName, 0, sizeof row.deviceName);
+  std::strncpy(row.deviceName, monitor.name.c_str(), sizeof row.deviceName - 1);
+  row.valid = true;
+  HighestMonitorIndex = std::max(HighestMonitorIndex, deviceIndex);
+}
+
+bool EnumerateMonitorTable() {
+  for (auto& row : MonitorTable) row = MonitorRow{};
+  HighestMonitorIndex = -1;
+  std::vector<PlatformMonitor> monitors;
+  if (!PlatformEnumerateMonitors(monitors) || monitors.empty()) return false;
+  for (size_t i = 0; i < monitors.size(); ++i) MonitorEnumProc(monitors[i], static_cast<int>(i));
+  return HighestMonitorIndex >= 0;
+}
+
+int FindScreen(int x, int y) {
+  ENGINE_TRACE("->FindScreen( %d, %d )\n", x, y);
+  for (int i = 0; i <= HighestMonitorIndex && i < kMaxMonitors; ++i) {
+    const MonitorRow& r = MonitorTable[i];
+    ENGINE_TRACE("Target[ %d/%d ] - ( %d, %d ) ( %d, %d )\n", i, HighestMonitorIndex, r.left, r.top, r.right, r.bottom);
+    // Rows never recorded hold zeros that would match the desktop origin.
+    if (!r.valid) continue;
+    if (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom) {
+      ENGINE_TRACE("<-FindScreen - %d\n", i);
+      return i;
+    }
+  }
+  ENGINE_TRACE("<-FindScreen - NOT FOUND\n");
+  return 0;
+}
+
+int MonitorWidth(int index) {
+  if (index < 0 || index >= kMaxMonitors || !MonitorTable[index].valid) return 0;
+  return MonitorTable[index].right - MonitorTable[index].left + 1;
+}
+
+int MonitorHeight(int index) {
+  if (index < 0 || index >= kMaxMonitors || !MonitorTable[index].valid) return 0;
+  return MonitorTable[index].bottom - MonitorTable[index].top + 1;
+}
+
+std::vector<DisplayMode> EnumerateDisplayModes(int) { return {}; }
+
+int ChooseFullscreenMode(const std::vector<DisplayMode>& modes, int width, int height) {
+  int choice = -1;
+  int bestDx = 0, bestDy = 0;
+  for (size_t i = 0; i < modes.size(); ++i) {
+    const DisplayMode& m = modes[i];
+    if (m.width < width || m.height < height || m.bitsPerPixel < 32 || !m.passesTest) continue;
+    int dx = m.width - width, dy = m.height - height;
+    if (choice < 0 || (dx < bestDx && dy < bestDy)) {
+      choice = static_cast<int>(i);
+      bestDx = dx;
+      bestDy = dy;
+      ENGINE_TRACE("Found - %d,%d\n", m.width, m.height);
+      if (dx == 0 && dy == 0) break;
+    }
+  }
+  return choice;
+}
+
+int FindMonitorWithMode(int start, int width, int height, int skip) {
+  for (int i = std::max(0, start); i <= HighestMonitorIndex && i < kMaxMonitors; ++i) {
+    if (!MonitorTable[i].valid) continue;
+    ENGINE_TRACE("Looking for Fullscreen Res %d,%d\n", width, height);
+    bool found = false;
+    for (const DisplayMode& m : EnumerateDisplayModes(i)) {
+      if (m.width >= width && m.height >= height && m.bitsPerPixel >= 32 && m.passesTest)
+        ENGINE_TRACE("Found - %d,%d\n", m.width, m.height);
+      if (m.width == width && m.height == height && m.bitsPerPixel >= 32 && m.passesTest) {
+        found = true;
+        break;
+      }
+    }
+    if (found && i != skip) return i;
+  }
+  return 0;
+}

@@ -1,0 +1,264 @@
+#include "engine/platform/testing/test_engine.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "engine/platform/engine.h"
+#include "engine/platform/frame.h"
+#include "engine/platform/render_target.h"
+#include "engine/platform/sys/system.h"
+
+namespace {
+
+pid_t serverPid = -1;
+Display* helper = nullptr;  // keeps the test monitors alive and sends input
+int displayState = 0;       // 0 untried, 1 running, -1 failed
+bool quitSeen = false;
+int quitCode = 0;
+
+void StopPrivateDisplay() {
+  PlatformCloseDisplay();
+  if (helper) XCloseDisplay(helper);
+  helper = nullptr;
+  if (serverPid > 0) {
+    kill(serverPid, SIGTERM);
+    waitpid(serverPid, nullptr, 0);
+    serverPid = -1;
+  }
+}
+
+bool StartServer() {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(fds[0]);
+    int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x768x24", "+extension", "GLX",
+           "+extension", "RANDR", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  serverPid = pid;
+  std::string number;
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    char c;
+    ssize_t n = read(fds[0], &c, 1);
+    if (n <= 0 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    std::fprintf(stderr, "the private X server did not start\n");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    serverPid = -1;
+    return false;
+  }
+  std::string name = ":" + number;
+  setenv("DISPLAY", name.c_str(), 1);
+  helper = XOpenDisplay(name.c_str());
+  if (!helper) return false;
+  std::atexit(StopPrivateDisplay);
+  return true;
+}
+
+bool ClientOrigin(int screen, int& x, int& y) {
+  WindowHandle w = GetRenderTargetWindow(screen);
+  int wx, wy, ww, wh, border;
+  if (!w || !PlatformGetWindowGeometry(w, wx, wy, ww, wh, border)) return false;
+  x = wx + border;
+  y = wy + border;
+  return true;
+}
+
+}  // namespace
+
+bool UsePrivateDisplay() {
+  if (displayState == 0) {
+    if (PlatformDisplayOpen()) {
+      std::fprintf(stderr, "the engine's display was opened before the private one\n");
+      displayState = -1;
+    } else {
+      displayState = StartServer() ? 1 : -1;
+    }
+  }
+  return displayState == 1;
+}
+
+bool SetTestMonitors(int count) {
+  if (!UsePrivateDisplay()) return false;
+  Window root = DefaultRootWindow(helper);
+  int n = 0;
+  XRRMonitorInfo* mons = XRRGetMonitors(helper, root, False, &n);
+  for (int i = 0; mons && i < n; ++i) {
+    char* name = XGetAtomName(helper, mons[i].name);
+    if (name && std::strncmp(name, "TEST-", 5) == 0) XRRDeleteMonitor(helper, root, mons[i].name);
+    if (name) XFree(name);
+  }
+  if (mons) XRRFreeMonitors(mons);
+  for (int i = 0; i < count && count > 1; ++i) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(helper, 0);
+    std::string name = "TEST-" + std::to_string(i);
+    m->name = XInternAtom(helper, name.c_str(), False);
+    m->primary = i == 0;
+    m->automatic = False;
+    m->x = i * 1024;
+    m->y = 0;
+    m->width = 1024;
+    m->height = 768;
+    m->mwidth = 270;
+    m->mheight = 203;
+    XRRSetMonitor(helper, root, m);
+    XRRFreeMonitors(m);
+  }
+  XSync(helper, False);
+  return true;
+}
+
+bool StartTestEngine(int screens, std::uint32_t extraOptions) {
+  if (!UsePrivateDisplay() || !SetTestMonitors(screens >= 2 ? 2 : 1)) return false;
+  ResetTestGame();
+  ClearInputCallbacks();
+  quitSeen = false;
+  quitCode = 0;
+  EngineInitParams p;
+  p.className = "Velmorant";
+  p.title = "Velmorant";
+  p.width = 1024;
+  p.height = 768;
+  p.options = ENGINE_MULTIWINDOW | extraOptions;
+  p.screens = screens;
+  WindowHandle first = 0;
+  try {
+    first = StartEngine(p);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return false;
+  }
+  if (!first) {
+    ShutdownEngine();
+    ResetTestGame();
+    return false;
+  }
+  EndLoading();
+  SetFrameRateLimit(0.0f);
+  return true;
+}
+
+void StopTestEngine() {
+  ShutdownEngine();
+  SetFrameRateLimit(60.0f);
+}
+
+int RunTestFrames(int n) {
+  for (int i = 0; i < n; ++i) {
+    EngineMessage msg;
+    while (PeekEngineMessage(msg)) {
+      if (msg.message == WM_QUIT) {
+        quitSeen = true;
+        quitCode = static_cast<int>(static_cast<std::int64_t>(msg.wParam));
+        return i;
+      }
+      DispatchEngineMessage(msg);
+    }
+    UpdateFrame(FirstWindow);
+    RenderFrame();
+  }
+  return n;
+}
+
+bool PumpTestMessages(int ms, std::uint32_t message) {
+  std::uint64_t end = QueryClockTicks() + static_cast<std::uint64_t>(ms) * 1000000ull;
+  do {
+    EngineMessage msg;
+    while (PeekEngineMessage(msg)) {
+      if (msg.message == WM_QUIT) {
+        quitSeen = true;
+        quitCode = static_cast<int>(static_cast<std::int64_t>(msg.wParam));
+        if (message == WM_QUIT) return true;
+        continue;
+      }
+      DispatchEngineMessage(msg);
+      if (message == 0 || msg.message == message) return true;
+    }
+    SleepMs(1);
+  } while (QueryClockTicks() < end);
+  return false;
+}
+
+bool TestQuitSeen() { return quitSeen; }
+int TestQuitCode() { return quitCode; }
+
+std::vector<std::uint8_t> ReadScreen(int screen, int& width, int& height) {
+  std::vector<std::uint8_t> rgba;
+  width = height = 0;
+  PlatformSync();
+  WindowHandle w = GetRenderTargetWindow(screen);
+  if (!PlatformReadWindowPixels(w, rgba, width, height)) rgba.clear();
+  return rgba;
+}
+
+TestPixel ReadScreenPixel(int screen, int x, int y) {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgba = ReadScreen(screen, w, h);
+  TestPixel p;
+  if (x < 0 || y < 0 || x >= w || y >= h) return p;
+  const std::uint8_t* o = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+  p.r = o[0];
+  p.g = o[1];
+  p.b = o[2];
+  return p;
+}
+
+void SendTestKey(const char* key, bool press, bool release) {
+  if (!helper) return;
+  KeySym sym = XStringToKeysym(key);
+  KeyCode code = XKeysymToKeycode(helper, sym);
+  if (!code) return;
+  if (press) XTestFakeKeyEvent(helper, code, True, CurrentTime);
+  if (release) XTestFakeKeyEvent(helper, code, False, CurrentTime);
+  XSync(helper, False);
+}
+
+void SendTestMouseMove(int screen, int x, int y) {
+  int ox = 0, oy = 0;
+  if (!helper || !ClientOrigin(screen, ox, oy)) return;
+  XTestFakeMotionEvent(helper, DefaultScreen(helper), ox + x, oy + y, CurrentTime);
+  XSync(helper, False);
+}
+
+void SendTestMouseButton(bool down) {
+  if (!helper) return;
+  XTestFakeButtonEvent(helper, 1, down ? True : False, CurrentTime);
+  XSync(helper, False);
+}
+
+void SendTestClick(int screen, int x, int y) {
+  SendTestMouseMove(screen, x, y);
+  SendTestMouseButton(true);
+  SendTestMouseButton(false);
+}

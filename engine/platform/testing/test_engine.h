@@ -1,0 +1,81 @@
+// Helpers for tests that need the engine's windows and GL: start the engine
+// on one or two screens, run frames, read back what the windows show, and
+// press keys or click as a player would.
+//
+// Every test process gets its own X server (a private Xvfb of 2048 x 768),
+// so parallel tests never share windows, focus or monitors. With two
+// screens the server is split into two 1024 x 768 monitors side by side and
+// each window opens on its own monitor.
+//
+//   #include "engine/platform/testing/test_engine.h"
+//   TEST(MyPictures, DrawsOnScreen0) {
+//     ScopedTestEngine engine(1);          // or 2 screens
+//     ASSERT_TRUE(engine.ok());
+//     TestGame.onDraw = [] { /* draw with target 0 current */ };
+//     RunTestFrames(1);
+//     TestPixel p = ReadScreenPixel(0, 512, 384);
+//     EXPECT_EQ(p.r, 255);
+//   }
+//
+// GL calls outside frames need a current context: SelectRenderTarget(i).
+// Frames run unpaced; SetFrameRateLimit() restores the pacing of the loop.
+// Link engine_testgame (engine tests do already).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/platform/platform_window.h"
+#include "engine/platform/testing/test_game.h"
+
+// Starts this process's private X server (once) and points DISPLAY at it.
+// False when no server could be started.
+bool UsePrivateDisplay();
+// Splits the private display into two monitors side by side, or back into
+// the single monitor that covers the whole server.
+bool SetTestMonitors(int count);
+
+// Starts the engine (ENGINE_MULTIWINDOW | extraOptions) with `screens`
+// 1024 x 768 screens, ends the loading screen and resets the test game.
+bool StartTestEngine(int screens, std::uint32_t extraOptions = 0);
+// ShutdownEngine.
+void StopTestEngine();
+
+struct ScopedTestEngine {
+  explicit ScopedTestEngine(int screens, std::uint32_t extraOptions = 0)
+      : started(StartTestEngine(screens, extraOptions)) {}
+  ~ScopedTestEngine() {
+    if (started) StopTestEngine();
+  }
+  ScopedTestEngine(const ScopedTestEngine&) = delete;
+  ScopedTestEngine& operator=(const ScopedTestEngine&) = delete;
+  bool ok() const { return started; }
+  bool started;
+};
+
+// Handles every waiting message as the loop does, then runs a frame
+// (UpdateFrame and RenderFrame), n times. Stops early on WM_QUIT; returns
+// the frames run.
+int RunTestFrames(int n);
+// Dispatches waiting messages for up to `ms` milliseconds or until one of
+// `message` (0: any) has been handled. True when it was.
+bool PumpTestMessages(int ms, std::uint32_t message = 0);
+// True once RunTestFrames or PumpTestMessages met WM_QUIT; its exit code.
+bool TestQuitSeen();
+int TestQuitCode();
+
+struct TestPixel {
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+// What screen i's window shows now (its client area, top row first, RGBA).
+std::vector<std::uint8_t> ReadScreen(int screen, int& width, int& height);
+TestPixel ReadScreenPixel(int screen, int x, int y);
+
+// Player input through the X server's test extension; it arrives as real
+// events. Keys go to the focused window (screen 0); clicks to the screen's
+// window at client pixel (x, y). `key` is an X key name: "Escape", "space",
+// "a", "Left" ...
+void SendTestKey(const char* key, bool press = true, bool release = true);
+void SendTestClick(int screen, int x, int y);
+void SendTestMouseButton(bool down);
+void SendTestMouseMove(int screen, int x, int y);
