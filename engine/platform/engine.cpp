@@ -5,7 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "engine/platform/engine_trace.h"
+#include "engine/files/trace.h"
 #include "engine/platform/frame.h"
 #include "engine/platform/game_hooks.h"
 #include "engine/platform/render_target.h"
@@ -27,7 +27,7 @@ int OrientationFromOptions(std::uint32_t options) {
     case ENGINE_ROTATE180: return 2;
     case ENGINE_ROTATE270: return 3;
     default:
-      ENGINE_TRACE("Unknown Orientation - %x\n", options & 0x700);
+      TraceLog("Unknown Orientation - %x\n", options & 0x700);
       return 0;
   }
 }
@@ -36,7 +36,7 @@ void SetScreenMetrics(const EngineInitParams& p) {
   if (p.options & ENGINE_DESIGNSIZE) {
     ScreenMetrics.designWidth = p.width;
     ScreenMetrics.designHeight = p.height;
-    ENGINE_TRACE("Engine Resolution set to - %d,%d\n", p.width, p.height);
+    TraceLog("Engine Resolution set to - %d,%d\n", p.width, p.height);
   } else {
     ScreenMetrics.designWidth = 1440;
     ScreenMetrics.designHeight = 1080;
@@ -65,29 +65,29 @@ int NextMonitor(int index) {
 
 void AutomaticPlacement(const EngineInitParams& p, int screen, int& x, int& y) {
   if (screen == 0) {
-    ENGINE_TRACE("**Looking for Device at (%d,%d)\n", 0, 0);
+    TraceLog("**Looking for Device at (%d,%d)\n", 0, 0);
     CurrentMonitor = FindScreen(0, 0);
-    ENGINE_TRACE("**Device found = %d\n", CurrentMonitor);
+    TraceLog("**Device found = %d\n", CurrentMonitor);
   } else {
     CurrentMonitor = NextMonitor(CurrentMonitor);
   }
   if (p.options & ENGINE_FULLSCREEN) {
     int start = ChosenMonitor < 0 ? CurrentMonitor : 0;
     CurrentMonitor = FindMonitorWithMode(start, p.width, p.height, ChosenMonitor);
-    ENGINE_TRACE("Display %d - %s chosen\n", CurrentMonitor, MonitorTable[CurrentMonitor].deviceName);
+    TraceLog("Display %d - %s chosen\n", CurrentMonitor, MonitorTable[CurrentMonitor].deviceName);
     ChosenMonitor = CurrentMonitor;
   }
   int m = std::clamp(CurrentMonitor, 0, std::max(0, HighestMonitorIndex));
   // With no monitor recorded at that index the window goes to the origin.
   x = MonitorTable[m].valid ? MonitorTable[m].left : 0;
   y = MonitorTable[m].valid ? MonitorTable[m].top : 0;
-  ENGINE_TRACE("Display %d - %d,%d\n", m, x, y);
+  TraceLog("Display %d - %d,%d\n", m, x, y);
 }
 
 void ExplicitPlacement(const EngineInitParams& p, int screen, int& x, int& y) {
   if (screen > 0) {
-    ENGINE_TRACE("Looking for screen at (%d,%d)\n", x, y);
-    ENGINE_TRACE("Found Screen %d\n", FindScreen(x, y));
+    TraceLog("Looking for screen at (%d,%d)\n", x, y);
+    TraceLog("Found Screen %d\n", FindScreen(x, y));
     if (p.options & ENGINE_PLACE_DOWN)
       y += p.height;
     else if (p.options & ENGINE_PLACE_UP)
@@ -155,9 +155,9 @@ void InitError() {
 }  // namespace
 
 WindowHandle StartEngine(const EngineInitParams& p) {
-  ENGINE_TRACE("Starting Engine - Version %s\n", kEngineVersion);
-  ENGINE_TRACE("Init Options - %x\n", p.options);
-  ENGINE_TRACE("Num Screens - %d\n", p.screens);
+  TraceLog("Starting Engine - Version %s\n", kEngineVersion);
+  TraceLog("Init Options - %x\n", p.options);
+  TraceLog("Num Screens - %d\n", p.screens);
   EngineOrientation = OrientationFromOptions(p.options);
   SetScreenMetrics(p);
 
@@ -198,7 +198,7 @@ WindowHandle StartEngine(const EngineInitParams& p) {
         targets[i].context = targets[0].context;
       }
     } else {
-      if (i > 0) ENGINE_TRACE("Share rendering contexts\n");
+      if (i > 0) TraceLog("Share rendering contexts\n");
       // Sharing is given when the context is made, so the later screens and
       // the loader see screen 0's textures and display lists.
       if (!EnableOpenGL(targets[i], i > 0 ? targets[0].context : nullptr)) ok = false;
@@ -223,7 +223,7 @@ WindowHandle StartEngine(const EngineInitParams& p) {
       RenderTarget& t = targets[i];
       if (PlatformCurrentContext() != t.context || PlatformCurrentDrawable() != t.deviceContext) {
         if (!PlatformMakeCurrent(t.deviceContext, t.context)) {
-          ENGINE_TRACE("SetRenderTarget - %s\n", LastSystemErrorText());
+          TraceLog("SetRenderTarget - %s\n", LastSystemErrorText());
           ok = false;
           break;
         }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/platform/engine.h"
-#include "engine/platform/engine_trace.h"
+#include "engine/files/trace.h"
 #include "engine/platform/sys/system.h"
 
 RenderTarget* RenderTargets = nullptr;
@@ -49,11 +49,11 @@ WindowHandle CreateTargetWindow(RenderTarget& target, const char* className, con
     // Separate windows are one screen high each; only the spanning window
     // needs room for all screens.
     int needed = spanning ? height * std::max(1, RenderTargetCount) : height;
-    ENGINE_TRACE("Looking for Fullscreen Res for %d,%d\n", width, needed);
+    TraceLog("Looking for Fullscreen Res for %d,%d\n", width, needed);
     int choice = ChooseFullscreenMode(EnumerateDisplayModes(monitor), width, needed);
     if (choice < 0) {
       // No mode can be changed to on this display.
-      ENGINE_TRACE("Error: Unable to change screen setting to fullscreen mode (%d,%d)\n", width, needed);
+      TraceLog("Error: Unable to change screen setting to fullscreen mode (%d,%d)\n", width, needed);
       return 0;
     }
   }
@@ -70,20 +70,20 @@ WindowHandle CreateTargetWindow(RenderTarget& target, const char* className, con
 }
 
 bool EnableOpenGL(RenderTarget& target, GLContextHandle share) {
-  ENGINE_TRACE("->Enable OpenGL\n");
+  TraceLog("->Enable OpenGL\n");
   target.deviceContext = target.window;
   if (!PlatformChooseVisual()) {
-    ENGINE_TRACE("%s\n", LastSystemErrorText());
+    TraceLog("%s\n", LastSystemErrorText());
     return false;
   }
   target.context = PlatformCreateGLContext(share);
-  ENGINE_TRACE("Create Context from %lx - Result %lx\n", target.deviceContext,
+  TraceLog("Create Context from %lx - Result %lx\n", target.deviceContext,
                reinterpret_cast<unsigned long>(target.context));
   return target.context != nullptr;
 }
 
 bool InitOpenGL(RenderTarget& target) {
-  ENGINE_TRACE("Init OpenGL %d, %d\n", target.width, target.height);
+  TraceLog("Init OpenGL %d, %d\n", target.width, target.height);
   while (glGetError() != GL_NO_ERROR) {
   }
   target.aspect = ScreenMetrics.aspect;
@@ -119,7 +119,7 @@ void SetTargetViewport(RenderTarget& target) {
 void SetRenderTarget(RenderTarget& target) {
   if (PlatformCurrentDrawable() == target.deviceContext && PlatformCurrentContext() == target.context) return;
   if (!PlatformMakeCurrent(target.deviceContext, target.context))
-    ENGINE_TRACE("SetRenderTarget - %s\n", LastSystemErrorText());
+    TraceLog("SetRenderTarget - %s\n", LastSystemErrorText());
 }
 
 void SelectRenderTarget(int i) {
@@ -138,7 +138,7 @@ void SwapBuffer() {
   if (!RenderTargets) return;
   if (IsSpanningLayout()) {
     if (!PlatformSwapBuffers(RenderTargets[0].deviceContext))
-      ENGINE_TRACE("SwapBuffer - %s\n", LastSystemErrorText());
+      TraceLog("SwapBuffer - %s\n", LastSystemErrorText());
     return;
   }
   for (int i = 0; i < RenderTargetCount; ++i) {
@@ -147,7 +147,7 @@ void SwapBuffer() {
     // Another context may have drawn into this drawable's back buffer last;
     // flushing the current one keeps the swap from showing half a frame.
     if (PlatformCurrentContext() == t.context) glFlush();
-    if (!PlatformSwapBuffers(t.deviceContext)) ENGINE_TRACE("SwapBuffer - %s\n", LastSystemErrorText());
+    if (!PlatformSwapBuffers(t.deviceContext)) TraceLog("SwapBuffer - %s\n", LastSystemErrorText());
   }
 }
 
@@ -166,8 +166,8 @@ void SetSwapInterval(bool on) {
 }
 
 void DisableOpenGL(RenderTarget& target) {
-  ENGINE_TRACE("Disable OpenGL\n");
-  ENGINE_TRACE("->Disable OpenGL\n");
+  TraceLog("Disable OpenGL\n");
+  TraceLog("->Disable OpenGL\n");
   if (target.hideCursor) {
     ShowCursor(true);
     target.hideCursor = 0;
@@ -181,10 +181,10 @@ void DisableOpenGL(RenderTarget& target) {
   }
   target.context = nullptr;
   target.deviceContext = 0;
-  ENGINE_TRACE("<-Disable OpenGL\n");
-  ENGINE_TRACE("Disable OpenGL - Done\n");
+  TraceLog("<-Disable OpenGL\n");
+  TraceLog("Disable OpenGL - Done\n");
   if (target.window && ownsContext) {
-    ENGINE_TRACE("Destroy window %lx\n", target.window);
+    TraceLog("Destroy window %lx\n", target.window);
     --EngineWindowCount;
     // A window closed from outside is already gone.
     if (PlatformWindowAlive(target.window)) PlatformDestroyWindow(target.window);
@@ -195,10 +195,10 @@ void DisableOpenGL(RenderTarget& target) {
 }
 
 void MonitorEnumProc(const PlatformMonitor& monitor, int deviceIndex) {
-  ENGINE_TRACE("Monitor - %s\n", monitor.name.c_str());
-  ENGINE_TRACE("Position - %d,%d\n", monitor.left, monitor.top);
-  ENGINE_TRACE("Work - %d,%d - %d,%d\n", monitor.workLeft, monitor.workTop, monitor.workRight, monitor.workBottom);
-  ENGINE_TRACE("Device No : %d\n", deviceIndex);
+  TraceLog("Monitor - %s\n", monitor.name.c_str());
+  TraceLog("Position - %d,%d\n", monitor.left, monitor.top);
+  TraceLog("Work - %d,%d - %d,%d\n", monitor.workLeft, monitor.workTop, monitor.workRight, monitor.workBottom);
+  TraceLog("Device No : %d\n", deviceIndex);
   if (deviceIndex < 0 || deviceIndex >= kMaxMonitors) return;
   MonitorRow& row = MonitorTable[deviceIndex];
   row.left = monitor.left;
@@ -222,18 +222,18 @@ bool EnumerateMonitorTable() {
 }
 
 int FindScreen(int x, int y) {
-  ENGINE_TRACE("->FindScreen( %d, %d )\n", x, y);
+  TraceLog("->FindScreen( %d, %d )\n", x, y);
   for (int i = 0; i <= HighestMonitorIndex && i < kMaxMonitors; ++i) {
     const MonitorRow& r = MonitorTable[i];
-    ENGINE_TRACE("Target[ %d/%d ] - ( %d, %d ) ( %d, %d )\n", i, HighestMonitorIndex, r.left, r.top, r.right, r.bottom);
+    TraceLog("Target[ %d/%d ] - ( %d, %d ) ( %d, %d )\n", i, HighestMonitorIndex, r.left, r.top, r.right, r.bottom);
     // Rows never recorded hold zeros that would match the desktop origin.
     if (!r.valid) continue;
     if (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom) {
-      ENGINE_TRACE("<-FindScreen - %d\n", i);
+      TraceLog("<-FindScreen - %d\n", i);
       return i;
     }
   }
-  ENGINE_TRACE("<-FindScreen - NOT FOUND\n");
+  TraceLog("<-FindScreen - NOT FOUND\n");
   return 0;
 }
 
@@ -260,7 +260,7 @@ int ChooseFullscreenMode(const std::vector<DisplayMode>& modes, int width, int h
       choice = static_cast<int>(i);
       bestDx = dx;
       bestDy = dy;
-      ENGINE_TRACE("Found - %d,%d\n", m.width, m.height);
+      TraceLog("Found - %d,%d\n", m.width, m.height);
       if (dx == 0 && dy == 0) break;
     }
   }
@@ -270,11 +270,11 @@ int ChooseFullscreenMode(const std::vector<DisplayMode>& modes, int width, int h
 int FindMonitorWithMode(int start, int width, int height, int skip) {
   for (int i = std::max(0, start); i <= HighestMonitorIndex && i < kMaxMonitors; ++i) {
     if (!MonitorTable[i].valid) continue;
-    ENGINE_TRACE("Looking for Fullscreen Res %d,%d\n", width, height);
+    TraceLog("Looking for Fullscreen Res %d,%d\n", width, height);
     bool found = false;
     for (const DisplayMode& m : EnumerateDisplayModes(i)) {
       if (m.width >= width && m.height >= height && m.bitsPerPixel >= 32 && m.passesTest)
-        ENGINE_TRACE("Found - %d,%d\n", m.width, m.height);
+        TraceLog("Found - %d,%d\n", m.width, m.height);
       if (m.width == width && m.height == height && m.bitsPerPixel >= 32 && m.passesTest) {
         found = true;
         break;
