@@ -1,0 +1,287 @@
+#include "hostlink/hw_interface.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/files/trace.h"
+#include "game/quit_request.h"
+#include "gamemath/category.h"
+
+namespace {
+
+constexpr const char* kAppId = "Velmorant.?";
+constexpr const char* kVersion = "1.0.15";
+constexpr const char* kHostLetters = "QVX";
+constexpr int32_t kHostMinimum = 5;
+constexpr int32_t kLampOutputs = 28;
+
+} // namespace
+
+// The play the host has opened and not yet booked, with its win so far. No
+// file layer yet: kept in memory only.
+struct HWInterface::PlayStore {
+  explicit PlayStore(const std::string&) {}
+  bool Load(int32_t&, int32_t&) { return false; }
+  void Save(bool, int32_t, int32_t) {}
+  static void Hook(void* context, bool open, int32_t playId, int32_t win) {
+    static_cast<PlayStore*>(context)->Save(open, playId, win);
+  }
+};
+
+HostLinkSettings HostLinkSettings::FromEnvironment() {
+  HostLinkSettings settings;
+  if (const char* port = std::getenv("CABHOST_PORT")) {
+    char* end = nullptr;
+    long value = std::strtol(port, &end, 10);
+    if (end != port && *end == '\0' && value > 0 && value < 65536)
+      settings.port = static_cast<uint16_t>(value);
+  }
+  return settings;
+}
+
+HWInterface::HWInterface(const char* appId, const char* version, const HostLinkSettings& settings) {
+  stake = -1;
+  char appIdPair[128];
+  char versionPair[128];
+  std::snprintf(appIdPair, sizeof appIdPair, "appId=%s", appId);
+  std::snprintf(versionPair, sizeof versionPair, "ver=%s", version);
+
+  client = std::make_unique<CabClient>(LINK_CONNECTED, kInputCount, kOutputCount, settings.host.c_str(),
+                                       settings.port, settings.timeouts);
+  // Installed before the start-up request, so a "term" in its answer is
+  // obeyed, and a lost link too.
+  client->SetErrorCallback(RequestQuit);
+  client->SetCategoryHandler(SetMachineCategory);
+  client->SetRtpHandler(SetHostRtp);
+  if (client->GetLinkMode() == LINK_LOOPBACK) {
+    std::fputs("Failed to create Cab interface\n", stdout);
+    RequestQuit();
+    return;
+  }
+  if (!settings.openPlayFile.empty()) {
+    playStore = std::make_unique<PlayStore>(settings.openPlayFile);
+    int32_t playId, win;
+    if (playStore->Load(playId, win))
+      client->RestoreOpenPlay(playId, win);
+    client->SetPlayRecordHook(PlayStore::Hook, playStore.get());
+  }
+
+  const char* parameters[] = {versionPair, appIdPair};
+  if (!client->Initialise(2, parameters)) {
+    // Without the start-up exchange nothing about the host is known: the
+    // game must not run unchecked.
+    std::fputs("Failed to initialise Cab interface\n", stdout);
+    RequestQuit();
+    return;
+  }
+  InitLamps();
+  client->BindBank(&bankMirror);
+  client->BindSpendable(&creditMirror);
+  if (client->IsHostIncompatible(kHostLetters, kHostMinimum)) {
+    TraceLog("Cabinet host version %s.%d refused\n", client->GetHostVersionLetters().c_str(),
+             client->GetHostVersionNumber());
+    RequestQuit();
+    return;
+  }
+  // A win kept from a run that ended before the host booked it is reported
+  // before any new play.
+  if (client->HasOpenPlay())
+    client->SettleOpenPlay();
+}
+
+HWInterface::~HWInterface() = default;
+
+bool HWInterface::EndPlay(int32_t) { return client->SendEndPlay(); }
+
+bool HWInterface::IsExitRequested() { return client->IsTerminated() || client->IsLinkLost(); }
+
+bool HWInterface::CanAffordStake() { return (bankPlay ? bankMirror.load() : creditMirror.load()) >= stake; }
+
+int32_t HWInterface::GetBalance() {
+  if (bankPlay)
+    return bankMirror = client->GetBankWithWin();
+  return creditMirror = client->GetSpendable();
+}
+
+int32_t HWInterface::TakeStake(int32_t amount) {
+  gameWin = 0;
+  bankMirror = client->GetBankWithWin();
+  creditMirror = client->GetSpendable();
+  std::atomic<int32_t>& copy = bankPlay ? bankMirror : creditMirror;
+  const int32_t balance = copy;
+  if (balance < amount)
+    return amount - balance;
+  if (!client->SendNewPlay(amount))
+    return 1;
+  // The host's answer normally brought the new credit already; take the
+  // stake off locally only when it did not.
+  if (!bankPlay) {
+    const int32_t reported = client->GetSpendable();
+    copy = reported != balance ? reported : balance - amount;
+  } else {
+    copy = balance - amount;
+  }
+  return 0;
+}
+
+int32_t HWInterface::AddCredit(int32_t amount) {
+  AddWin(amount);
+  return creditMirror;
+}
+
+bool HWInterface::IsBankPlay() { return bankPlay; }
+
+int32_t HWInterface::AddWin(int32_t amount) {
+  // One play never reports more than the category's maximum prize.
+  const int32_t before = client->GetPendingWin();
+  const int32_t room = std::max(GetMaxPrize() - before, 0);
+  client->AddWin(std::clamp(amount, 0, room));
+  gameWin += client->GetPendingWin() - before;
+  return bankMirror;
+}
+
+int32_t HWInterface::GetBank() { return bankMirror = client->GetBankWithWin(); }
+
+int32_t HWInterface::TransferBankToCredit() {
+  if (bankPlay)
+    return 0;
+  const int32_t amount = client->GetTransferable();
+  if (amount != 0)
+    client->SendTransfer();
+  bankMirror -= amount;
+  creditMirror += amount;
+  return amount;
+}
+
+int32_t HWInterface::GetWinUnderLimit() { return client->GetWinUnderLimit(); }
+
+void HWInterface::ResetGameWin() { gameWin = 0; }
+
+int32_t HWInterface::Collect(int32_t) {
+  const int32_t c = client->GetCollectable();
+  if (c > 0) {
+    client->SendCollect();
+    bankMirror -= c;
+    return bankMirror;
+  }
+  return c;
+}
+
+int32_t HWInterface::GetStake() { return stake; }
+
+void HWInterface::SetStake(int32_t amount) { stake = amount; }
+
+int32_t HWInterface::GetMaxPrize() {
+  switch (GetMachineCategory()) {
+  case CATEGORY_B4:
+    return 40000;
+  case CATEGORY_B3:
+    return 50000;
+  default:
+    return 10000;
+  }
+}
+
+const char* HWInterface::GetCurrencyCode() { return "GBP"; }
+
+int32_t HWInterface::GetIdleTimeout(bool canAfford) { return canAfford ? 180 : 60; }
+
+int32_t HWInterface::ReservedC() { return 180; }
+
+bool HWInterface::CanTransfer() { return client->GetTransferable() > 0; }
+
+bool HWInterface::CanCollect() { return client->GetCollectable() > 0; }
+
+bool HWInterface::IsPaying() { return client->IsPaying() != 0; }
+
+bool HWInterface::ReadInput(int32_t input) { return client->ReadInput(input, -1); }
+
+// The lamp cache follows what the host was actually sent, so a request that
+// could not go out is tried again on the next report.
+void HWInterface::LampOn(int32_t lamp) {
+  if (lamp < 0 || lamp >= kLampCount || lampCache[lamp] == 1)
+    return;
+  client->Output(OUTPUT_ON, 1, &lamp);
+  if (client->GetOutputState(lamp) == OUTPUT_ON)
+    lampCache[lamp] = 1;
+}
+
+void HWInterface::LampOff(int32_t lamp) {
+  if (lamp < 0 || lamp >= kLampCount || lampCache[lamp] == 0)
+    return;
+  client->Output(OUTPUT_OFF, 1, &lamp);
+  if (client->GetOutputState(lamp) == OUTPUT_OFF)
+    lampCache[lamp] = 0;
+}
+
+void HWInterface::LampFlash(int32_t lamp, int32_t phase) {
+  if (lamp < 0 || lamp >= kLampCount)
+    return;
+  const int32_t state = phase == 0 || phase == 1 ? OUTPUT_FLASH1 : OUTPUT_FLASH2;
+  if (lampCache[lamp] == 10 + state)
+    return;
+  client->Output(state, 1, &lamp);
+  if (client->GetOutputState(lamp) == state)
+    lampCache[lamp] = 10 + state;
+}
+
+void HWInterface::InitLamps() {
+  int32_t outputs[kLampOutputs];
+  for (int32_t i = 0; i < kLampOutputs; ++i)
+    outputs[i] = i;
+  client->OutputArray(OUTPUT_OFF, kLampOutputs, outputs, true);
+  std::fill(std::begin(lampCache), std::end(lampCache), 0);
+}
+
+bool HWInterface::IsTestMode() { return false; }
+
+int32_t HWInterface::GetRtpPercent() { return client->GetRtp(); }
+
+int32_t HWInterface::GetReservedValue() { return reservedValue; }
+
+void HWInterface::SetReservedValue(int32_t value) { reservedValue = value; }
+
+const char* HWInterface::GetCategoryName() {
+  switch (GetMachineCategory()) {
+  case CATEGORY_B4:
+    return "B4";
+  case CATEGORY_B3:
+    return "B3";
+  default:
+    return "C";
+  }
+}
+
+void HWInterface::ReservedD() {}
+
+std::string HWInterface::GetVarsRoot() { return client->GetVarsRoot(); }
+
+constinit HWInterface* GlobalHWInterface = nullptr;
+
+namespace {
+
+std::mutex globalMutex;
+std::unique_ptr<HWInterface> globalStorage;
+
+} // namespace
+
+void InitGlobalHWInterface(const HostLinkSettings& settings) {
+  std::lock_guard lock(globalMutex);
+  if (globalStorage)
+    return;
+  globalStorage = std::make_unique<HWInterface>(kAppId, kVersion, settings);
+  GlobalHWInterface = globalStorage.get();
+  // Registered after every static object is built, so this runs before their
+  // destructors: the I/O thread stops before anything it writes is gone.
+  std::atexit(ShutdownGlobalHWInterface);
+}
+
+void ShutdownGlobalHWInterface() {
+  std::lock_guard lock(globalMutex);
+  if (GetCabinetInterface() == GlobalHWInterface)
+    SetCabinetInterface(nullptr);
+  GlobalHWInterface = nullptr;
+  globalStorage.reset();
+}

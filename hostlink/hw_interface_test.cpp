@@ -1,0 +1,268 @@
+// The cabinet interface for the cabinet host, against the emulator over real
+// loopback TCP, each test on its own free port with short waits.
+#include "hostlink/hw_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "game/quit_request.h"
+#include "gamemath/category.h"
+#include "tools/cabhost/host_emulator.h"
+
+namespace {
+
+using cabhost::HostEmulator;
+using cabhost::Reply;
+using cabhost::ReplyPolicy;
+using cabhost::RequestKind;
+
+template <typename Pred> bool Eventually(Pred pred, int ms = 2000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (pred())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return pred();
+}
+
+HostLinkSettings TestSettings(uint16_t port) {
+  HostLinkSettings s;
+  s.port = port;
+  s.timeouts.handOverMs = 2000;
+  s.timeouts.answerMs = 500;
+  s.timeouts.sendMs = 500;
+  s.timeouts.payingMs = 500;
+  s.openPlayFile.clear();
+  return s;
+}
+
+class HWInterfaceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(host.Listening());
+    QuitRequested = false;
+    SetMachineCategory(CATEGORY_C);
+  }
+  void TearDown() override {
+    SetMachineCategory(CATEGORY_C);
+    QuitRequested = false;
+  }
+  std::unique_ptr<HWInterface> Open() {
+    return std::make_unique<HWInterface>("Velmorant.?", "1.0.15", TestSettings(host.Port()));
+  }
+  HostEmulator host{0};
+};
+
+TEST_F(HWInterfaceTest, StartUpExchangeAndLamps) {
+  host.SetStartWallet(250, 60);
+  auto cab = Open();
+  EXPECT_FALSE(QuitRequested);
+  EXPECT_EQ(cab->CreditCopy(), 250) << "bound at start-up";
+  EXPECT_EQ(cab->BankCopy(), 60);
+  ASSERT_GE(host.WaitFrame("sops", 1000), 0);
+  auto frames = host.Frames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].raw, "\x02" "1/ini?ver=1.0.15&appId=Velmorant.?&\x03");
+  EXPECT_EQ(frames[1].raw, "\x02" "0/sops?ops=268435455&state=0\x03");
+
+  struct Row {
+    const char* name;
+    void (*call)(HWInterface&);
+    const char* frame; // nullptr: nothing is sent
+  } rows[] = {
+      {"flash phase 0", [](HWInterface& c) { c.LampFlash(7, 0); }, "sops?ops=128&state=5"},
+      {"flash phase 1 again", [](HWInterface& c) { c.LampFlash(7, 1); }, nullptr},
+      {"flash phase 2", [](HWInterface& c) { c.LampFlash(7, 2); }, "sops?ops=128&state=1"},
+      {"flash phase 4 again", [](HWInterface& c) { c.LampFlash(7, 4); }, nullptr},
+      {"on", [](HWInterface& c) { c.LampOn(5); }, "sops?ops=32&state=3"},
+      {"on again", [](HWInterface& c) { c.LampOn(5); }, nullptr},
+      {"off", [](HWInterface& c) { c.LampOff(5); }, "sops?ops=32&state=0"},
+      {"off when off", [](HWInterface& c) { c.LampOff(1); }, nullptr},
+      {"lamp 8", [](HWInterface& c) { c.LampOn(8); }, nullptr},
+      {"lamp -1", [](HWInterface& c) { c.LampFlash(-1, 0); }, nullptr},
+      {"flash phase 3", [](HWInterface& c) { c.LampFlash(0, 3); }, "sops?ops=1&state=1"},
+  };
+  for (const Row& row : rows) {
+    const size_t before = host.Frames().size();
+    row.call(*cab);
+    if (row.frame != nullptr) {
+      const int at = host.WaitFrame("sops", 1000, before);
+      ASSERT_GE(at, 0) << row.name;
+      EXPECT_EQ(host.Frames()[at].text, row.frame) << row.name;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(host.Frames().size(), before + (row.frame ? 1 : 0)) << row.name;
+  }
+  EXPECT_EQ(host.LampState(7), 1u);
+  EXPECT_TRUE(host.ProtocolErrors().empty()) << host.ProtocolErrors().front();
+}
+
+TEST_F(HWInterfaceTest, StartUpChecksQuitTheGame) {
+  struct Row {
+    const char* name;
+    const char* version;
+    ReplyPolicy ini;
+    bool quits;
+  } rows[] = {
+      {"QVX.5", "QVX.5", {}, false},
+      {"QVX-12", "QVX-12", {}, false},
+      {"QVX.4", "QVX.4", {}, true},
+      {"ABC.9", "ABC.9", {}, true},
+      {"no ver=", "", {}, true},
+      {"no answer", "QVX.5", {}, true},
+      {"term in the answer", "QVX.5", {}, true},
+  };
+  rows[5].ini.reply = Reply::Never;
+  rows[6].ini.termAfter = true;
+  for (const Row& row : rows) {
+    QuitRequested = false;
+    HostEmulator h(0);
+    h.SetVersion(row.version);
+    h.SetPolicy(RequestKind::Ini, row.ini);
+    HWInterface cab("Velmorant.?", "1.0.15", TestSettings(h.Port()));
+    if (row.quits)
+      EXPECT_TRUE(Eventually([] { return QuitRequested.load(); }, 500)) << row.name;
+    else
+      EXPECT_FALSE(QuitRequested) << row.name;
+  }
+  // Nobody listening at all.
+  QuitRequested = false;
+  uint16_t port;
+  {
+    HostEmulator gone(0);
+    port = gone.Port();
+  }
+  HWInterface cab("Velmorant.?", "1.0.15", TestSettings(port));
+  EXPECT_TRUE(QuitRequested);
+  EXPECT_EQ(cab.TakeStake(25), 25) << "nothing to stake with";
+  cab.LampOn(3);
+  EXPECT_FALSE(cab.CanCollect());
+}
+
+TEST_F(HWInterfaceTest, StakesAndWins) {
+  host.SetStartWallet(80, 0);
+  auto cab = Open();
+  cab->SetStake(100);
+  EXPECT_FALSE(cab->CanAffordStake());
+  EXPECT_EQ(cab->TakeStake(100), 20) << "the shortfall";
+  EXPECT_TRUE(host.FramesWith("newp").empty());
+
+  host.AddCredit(20);
+  // The I/O thread writes the credit copy: no refresh needed.
+  ASSERT_TRUE(Eventually([&] { return cab->CanAffordStake(); }));
+  EXPECT_EQ(cab->TakeStake(100), 0);
+  EXPECT_EQ(cab->CreditCopy(), 0);
+  ASSERT_EQ(host.FramesWith("newp").size(), 1u);
+  EXPECT_EQ(host.FramesWith("newp")[0].text, "newp?spend=100");
+
+  EXPECT_EQ(cab->AddWin(30000), 10000) << "capped at category C's maximum prize";
+  EXPECT_EQ(cab->GameWin(), 10000);
+  EXPECT_EQ(cab->GetBank(), 10000);
+  EXPECT_TRUE(cab->EndPlay(0));
+  EXPECT_EQ(host.FramesWith("endp")[0].text, "endp?pId=1000&win=10000");
+  EXPECT_TRUE(Eventually([&] { return cab->GetBank() == 10000 && cab->CanCollect() && cab->CanTransfer(); }));
+  EXPECT_EQ(cab->AddCredit(500), 0) << "demo credit outside a play reaches nothing";
+  EXPECT_EQ(cab->GetBank(), 10000);
+
+  // A refused stake plays no game.
+  host.AddCredit(100);
+  ASSERT_TRUE(Eventually([&] { return cab->CanAffordStake(); }));
+  ReplyPolicy refuse;
+  refuse.reply = Reply::Fail;
+  host.SetPolicy(RequestKind::NewPlay, refuse);
+  EXPECT_EQ(cab->TakeStake(100), 1);
+  EXPECT_FALSE(cab->EndPlay(0)) << "no answered stake: refused, and the game quits";
+  EXPECT_TRUE(QuitRequested);
+  std::string why;
+  EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+}
+
+TEST_F(HWInterfaceTest, CollectTransferAndPaying) {
+  host.SetStartWallet(0, 700);
+  host.SetPayTime(100);
+  auto cab = Open();
+  EXPECT_TRUE(cab->CanTransfer());
+  EXPECT_EQ(cab->TransferBankToCredit(), 700);
+  EXPECT_EQ(cab->CreditCopy(), 700);
+  EXPECT_TRUE(Eventually([&] { return host.Credit() == 700 && cab->GetBalance() == 700; }));
+  EXPECT_FALSE(cab->CanTransfer());
+  EXPECT_EQ(cab->TransferBankToCredit(), 0);
+  EXPECT_EQ(host.FramesWith("transfer").size(), 1u);
+
+  cab->SetStake(100);
+  ASSERT_EQ(cab->TakeStake(100), 0);
+  cab->AddWin(300);
+  ASSERT_TRUE(cab->EndPlay(300));
+  ASSERT_TRUE(Eventually([&] { return cab->CanCollect(); }));
+  EXPECT_EQ(cab->Collect(0), 0);
+  EXPECT_TRUE(Eventually([&] { return cab->IsPaying(); }));
+  EXPECT_TRUE(Eventually([&] { return !cab->IsPaying(); }));
+  EXPECT_EQ(host.PaidOut(), 300);
+  std::string why;
+  EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+  EXPECT_TRUE(host.ProtocolErrors().empty()) << host.ProtocolErrors().front();
+}
+
+TEST_F(HWInterfaceTest, SettingsInputsAndTerm) {
+  host.SetCategory("B4");
+  host.SetRtp(85);
+  auto cab = Open();
+  EXPECT_EQ(cab->GetMaxPrize(), 40000);
+  EXPECT_STREQ(cab->GetCategoryName(), "B4");
+  EXPECT_EQ(GetRtp(), 85);
+  EXPECT_EQ(cab->GetRtpPercent(), 85);
+  host.PushSettings("category=B3&rtp=99");
+  EXPECT_TRUE(Eventually([&] { return cab->GetMaxPrize() == 50000; }));
+  EXPECT_STREQ(cab->GetCategoryName(), "B3");
+  EXPECT_EQ(GetRtp(), 85) << "99 is outside what the mathematics keep";
+  EXPECT_EQ(cab->GetRtpPercent(), 99);
+  EXPECT_EQ(cab->GetIdleTimeout(true), 180);
+  EXPECT_EQ(cab->GetIdleTimeout(false), 60);
+  EXPECT_STREQ(cab->GetCurrencyCode(), "GBP");
+  EXPECT_FALSE(cab->IsTestMode());
+  EXPECT_FALSE(cab->IsBankPlay());
+
+  host.Press(7, 100);
+  EXPECT_TRUE(Eventually([&] { return cab->ReadInput(7); }));
+  EXPECT_TRUE(Eventually([&] { return !cab->ReadInput(7); }));
+  EXPECT_FALSE(cab->IsExitRequested());
+  EXPECT_FALSE(QuitRequested);
+  host.Term();
+  EXPECT_TRUE(Eventually([] { return QuitRequested.load(); }));
+  EXPECT_TRUE(cab->IsExitRequested());
+}
+
+TEST_F(HWInterfaceTest, HostGoneMidGame) {
+  host.SetStartWallet(100, 0);
+  auto cab = Open();
+  cab->SetStake(25);
+  ASSERT_EQ(cab->TakeStake(25), 0);
+  host.SetInputs(1u << 7);
+  ASSERT_TRUE(Eventually([&] { return cab->ReadInput(7); }));
+  host.Close();
+  EXPECT_TRUE(Eventually([] { return QuitRequested.load(); }));
+  EXPECT_FALSE(cab->ReadInput(7));
+  cab->AddWin(50);
+  EXPECT_FALSE(cab->EndPlay(50)) << "not booked";
+  EXPECT_EQ(cab->GetBank(), 50) << "the win is still shown";
+  EXPECT_EQ(cab->TakeStake(25), 1);
+}
+
+TEST_F(HWInterfaceTest, GlobalInterfaceIsBuiltOnce) {
+  EXPECT_EQ(GlobalHWInterface, nullptr);
+  InitGlobalHWInterface(TestSettings(host.Port()));
+  HWInterface* first = GlobalHWInterface;
+  ASSERT_NE(first, nullptr);
+  InitGlobalHWInterface(TestSettings(host.Port()));
+  EXPECT_EQ(GlobalHWInterface, first);
+  SetCabinetInterface(GlobalHWInterface);
+  EXPECT_EQ(GetCabinetInterface(), first);
+  ShutdownGlobalHWInterface();
+  EXPECT_EQ(GlobalHWInterface, nullptr);
+  EXPECT_EQ(GetCabinetInterface(), nullptr);
+}
+
+} // namespace
