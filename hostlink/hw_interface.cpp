@@ -147,11 +147,13 @@ int32_t HWInterface::GetBank() { return bankMirror = client->GetBankWithWin(); }
 int32_t HWInterface::TransferBankToCredit() {
   if (bankPlay)
     return 0;
+  // The copies move before the request goes, so the host's answer, which
+  // may arrive before the send returns, has the last word.
   const int32_t amount = client->GetTransferable();
-  if (amount != 0)
-    client->SendTransfer();
   bankMirror -= amount;
   creditMirror += amount;
+  if (amount != 0)
+    client->SendTransfer();
   return amount;
 }
 
@@ -162,9 +164,10 @@ void HWInterface::ResetGameWin() { gameWin = 0; }
 int32_t HWInterface::Collect(int32_t) {
   const int32_t c = client->GetCollectable();
   if (c > 0) {
+    // As for a transfer: the local move first, the host's answer after it.
+    const int32_t bank = bankMirror -= c;
     client->SendCollect();
-    bankMirror -= c;
-    return bankMirror;
+    return bank;
   }
   return c;
 }
