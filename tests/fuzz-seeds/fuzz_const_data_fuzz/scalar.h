@@ -1,0 +1,1 @@
+int Game::Mode = 3;
