@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "engine/files/const_data.h"
 #include "engine/files/trace.h"
 #include "engine/platform/frame.h"
 #include "engine/platform/game_hooks.h"
@@ -268,7 +269,7 @@ int ShutdownEngine() {
   // sound shutdown runs here (FWShutdown: free every sound, close the
   // OpenAL context and device, drop the wave loader)
   ShutdownMainGame();
-  // const-data override list is freed here
+  FreeConstOverrides();
   ReleaseLoaderContext();
   DestroyRenderTargets();
   FirstWindow = 0;
