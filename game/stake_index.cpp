@@ -1,6 +1,6 @@
 #include "game/stake_index.h"
 
-#include "engine/files/trace.h"
+#include "engine/files/log_file.h"
 #include "gamemath/category.h"
 #include "hostlink/cabinet_interface.h"
 
@@ -22,7 +22,7 @@ int32_t* GetGameWin() { return &gameWin; }
 void IncrementStakeOffset() {
   CabinetInterface* cabinet = GetCabinetInterface();
   if (!cabinet) return;
-  TraceLog("INCREMENT STAKE OFFSET - INITIAL STAKE %d\n", cabinet->GetStake());
+  GameLog.Printf("INCREMENT STAKE OFFSET - INITIAL STAKE %d\n", cabinet->GetStake());
   const int32_t* stakes = GetStakeList();
   const int32_t count = StakeCount();
   do {
@@ -31,7 +31,7 @@ void IncrementStakeOffset() {
     cabinet->SetStake(stakes[stakeIndex]);
   } while (cabinet->GetBalance() < stakes[stakeIndex] && stakeIndex != 0);
   SyncStakeOffset();
-  TraceLog("STAKE OFFSET NOW %d, STAKE = %d\n", stakeIndex, cabinet->GetStake());
+  GameLog.Printf("STAKE OFFSET NOW %d, STAKE = %d\n", stakeIndex, cabinet->GetStake());
 }
 
 void SyncStakeOffset() {
@@ -46,8 +46,8 @@ void SyncStakeOffset() {
       return;
     }
   }
-  TraceLog("STAKE OFFSET ERROR %d, STAKE = %d\n", stakeIndex, stake);
+  GameLog.Printf("STAKE OFFSET ERROR %d, STAKE = %d\n", stakeIndex, stake);
   stakeIndex = 0;
   cabinet->SetStake(stakes[0]);
-  TraceLog("STAKE OFFSET NOW %d, STAKE = %d\n", stakeIndex, cabinet->GetStake());
+  GameLog.Printf("STAKE OFFSET NOW %d, STAKE = %d\n", stakeIndex, cabinet->GetStake());
 }

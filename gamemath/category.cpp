@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/files/trace.h"
+#include "engine/files/log_file.h"
 #include "gamemath/game_config.h"
 #include "hostlink/cabinet_interface.h"
 
@@ -92,7 +92,7 @@ bool IsStakeValid() {
   const int32_t index = StakeIndexInForce();
   const int32_t highest = GetMachineCategory() == CATEGORY_B4 ? 200 : 100;
   if (stake >= 25 && stake <= highest && index >= 0 && index < StakeCount()) return true;
-  TraceLog("INVALID STAKE %d, STAKE = %d\n", index, stake);
+  GameLog.Printf("INVALID STAKE %d, STAKE = %d\n", index, stake);
   return false;
 }
 

@@ -11,7 +11,7 @@
 
 #include "engine/files/file_system.h"
 #include "engine/files/memory_file.h"
-#include "engine/files/trace.h"
+#include "engine/files/log_file.h"
 #include "gamemath/category.h"
 
 int32_t AutoplayMode = AUTOPLAY_COUNTER;
@@ -39,7 +39,7 @@ const char* ElementText(const tinyxml2::XMLElement* e) {
 void ApplyStakes(const char* text) {
   char buffer[kStakesBuffer];
   const size_t length = std::strlen(text);
-  if (length >= kStakesBuffer) TraceLog("GAME CONFIG - STAKES TEXT CUT AT %zu CHARACTERS\n", kStakesBuffer - 1);
+  if (length >= kStakesBuffer) GameLog.Printf("GAME CONFIG - STAKES TEXT CUT AT %zu CHARACTERS\n", kStakesBuffer - 1);
   std::snprintf(buffer, sizeof buffer, "%s", text);
   char* save = nullptr;
   for (char* piece = strtok_r(buffer, kStakeSeparators, &save); piece;
@@ -50,7 +50,7 @@ void ApplyStakes(const char* text) {
     errno = 0;
     const long value = std::strtol(piece, nullptr, 10);
     if (errno == ERANGE || value > INT32_MAX || value < INT32_MIN) {
-      TraceLog("GAME CONFIG - STAKE %s OUT OF RANGE, IGNORED\n", piece);
+      GameLog.Printf("GAME CONFIG - STAKE %s OUT OF RANGE, IGNORED\n", piece);
       continue;
     }
     if (value > MaxStakeShown) MaxStakeShown = static_cast<int32_t>(value);
@@ -71,7 +71,7 @@ void SetAutoplayMode(const char* text) {
   } else if (SameText(text, "COUNTER")) {
     AutoplayMode = AUTOPLAY_COUNTER;
   } else {
-    TraceLog("GAME CONFIG - UNKNOWN AUTOPLAY MODE \"%s\", MODE %d KEPT\n", text, AutoplayMode);
+    GameLog.Printf("GAME CONFIG - UNKNOWN AUTOPLAY MODE \"%s\", MODE %d KEPT\n", text, AutoplayMode);
   }
 }
 
@@ -79,12 +79,12 @@ void ApplyGameConfig(const char* text, size_t length) {
   MaxStakeShown = kLeastStakeShown;
   tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
   if (doc.Parse(text, length) != tinyxml2::XML_SUCCESS) {
-    TraceLog("GAME CONFIG - \"%s\" IS NOT WELL-FORMED (%s), DEFAULTS KEPT\n", kConfigFile, doc.ErrorStr());
+    GameLog.Printf("GAME CONFIG - \"%s\" IS NOT WELL-FORMED (%s), DEFAULTS KEPT\n", kConfigFile, doc.ErrorStr());
     return;
   }
   const tinyxml2::XMLElement* root = doc.FirstChildElement("GameConfig");
   if (!root) {
-    TraceLog("GAME CONFIG - NO GameConfig ELEMENT, DEFAULTS KEPT\n");
+    GameLog.Printf("GAME CONFIG - NO GameConfig ELEMENT, DEFAULTS KEPT\n");
     return;
   }
   if (const tinyxml2::XMLElement* e = root->FirstChildElement("Autoplay")) SetAutoplayMode(ElementText(e));
@@ -105,7 +105,7 @@ void ReadGameConfig() {
   MemoryFile file;
   if (!file.Open(kConfigFile)) {
     MaxStakeShown = kLeastStakeShown;
-    TraceLog("GAME CONFIG - CANNOT READ \"%s\", DEFAULTS KEPT\n", kConfigFile);
+    GameLog.Printf("GAME CONFIG - CANNOT READ \"%s\", DEFAULTS KEPT\n", kConfigFile);
     return;
   }
   ApplyGameConfig(reinterpret_cast<const char*>(file.data), static_cast<size_t>(file.size));

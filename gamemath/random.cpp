@@ -3,11 +3,13 @@
 #include "gamemath/random.h"
 
 #include <chrono>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <limits>
 
+#include "engine/files/log_file.h"
 #include "engine/platform/sys/crt_rand.h"
 
 namespace {
@@ -179,7 +181,13 @@ int32_t RandomSource::Random(int32_t n) {
     result = TruncToInt32(Unit() * n);
     if (recording_) Record(result);
   }
+  if (logging_) log_->Printf("(%d)->%d\n", n, result);
   return result;
+}
+
+void RandomSource::SetLog(std::unique_ptr<LogFile> log) {
+  log_ = std::move(log);
+  logging_ = log_ != nullptr;
 }
 
 int32_t RandomSource::RandomRange(int32_t lo, int32_t hi) {
@@ -193,15 +201,21 @@ int32_t RandomSource::RandomRange(int32_t lo, int32_t hi) {
     result = TruncToInt32(Unit() * n + lo);
     if (recording_) Record(result);
   }
+  if (logging_) log_->Printf("RandomRange(%d,%d)->%d\n", lo, hi, result);
   return result;
 }
 
-double RandomSource::RandomReal(double x) { return Unit() * x; }
+double RandomSource::RandomReal(double x) {
+  const double result = Unit() * x;
+  if (logging_) log_->Printf("(%f)->%f\n", x, result);
+  return result;
+}
 
 float RandomSource::RandomRange(float lo, float hi) {
-  if (cRandMode_) return static_cast<float>(Unit() * static_cast<double>(hi - lo) + lo);
   float result;
-  if (playback_) {
+  if (cRandMode_) {
+    result = static_cast<float>(Unit() * static_cast<double>(hi - lo) + lo);
+  } else if (playback_) {
     const int32_t bits = PlayBack();
     std::memcpy(&result, &bits, sizeof result);
   } else {
@@ -212,6 +226,7 @@ float RandomSource::RandomRange(float lo, float hi) {
       Record(bits);
     }
   }
+  if (logging_) log_->Printf("RandomRange(%f,%f)->%f\n", lo, hi, result);
   return result;
 }
 

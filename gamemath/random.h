@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class LogFile;
 
 // The shared MT19937 state (the published reference generator).
 void SeedState(uint32_t seed);
@@ -89,6 +92,10 @@ class RandomSource {
   bool Playback() const { return playback_; }
   const std::vector<int32_t>& Recorded() const { return recorded_; }
 
+  // Logs every draw to the given log, which the source then owns; null
+  // switches logging off.
+  void SetLog(std::unique_ptr<LogFile> log);
+
   MTRand53& Generator() { return generator_; }
 
  private:
@@ -102,6 +109,7 @@ class RandomSource {
   MTRand53 generator_;
   bool logging_ = false;
   bool cRandMode_ = false;
+  std::unique_ptr<LogFile> log_;
 };
 
 // The game's outcomes, features, pots and bonus values.

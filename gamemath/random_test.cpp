@@ -4,8 +4,12 @@
 
 #include <array>
 #include <map>
+#include <memory>
+#include <string>
 #include <random>
 
+#include "engine/files/log_file.h"
+#include "engine/files/test_support.h"
 #include "engine/platform/sys/crt_rand.h"
 
 namespace {
@@ -181,4 +185,20 @@ TEST(RandomSource, RealsStayInTheirRanges) {
     ASSERT_GE(f, -2.0f);
     ASSERT_LE(f, 2.0f);
   }
+}
+
+TEST(RandomSource, LogsEveryDrawToItsOwnLog) {
+  ScratchDir dir;
+  SeedState(12u);
+  RandomSource& r = GameRandom;
+  r.SetLog(std::make_unique<LogFile>("draws.log", false));
+  const int32_t a = r.Random(10);
+  const int32_t b = r.RandomRange(1, 6);
+  r.SetCRandMode(true);
+  r.RandomRange(1, 6);  // not logged in C-rand mode
+  r.SetCRandMode(false);
+  r.SetLog(nullptr);
+  r.Random(10);
+  const std::string expected = "(10)->" + std::to_string(a) + "\nRandomRange(1,6)->" + std::to_string(b) + "\n";
+  EXPECT_EQ(ScratchDir::Read(dir.path() / "draws.log"), expected);
 }
