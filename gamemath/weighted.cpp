@@ -1,5 +1,6 @@
 #include "gamemath/weighted.h"
 
+#include "engine/files/const_data.h"
 #include "gamemath/random.h"
 
 void CopyWeightedEntry(WeightedEntry& to, const WeightedEntry& from) { to = from; }
@@ -64,6 +65,7 @@ int32_t WeightedTable::ExtraAt(int32_t index) const {
 }
 
 int32_t WeightedPick(const WeightedPickRow* table) {
+  if (const void* copy = FindConstOverride(table)) table = static_cast<const WeightedPickRow*>(copy);
   int32_t sum = 0;
   for (const WeightedPickRow* row = table; row->value != -1; ++row) sum += row->weight;
   // The walk would return the row before the first when nothing is

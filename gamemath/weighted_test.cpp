@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/files/const_data.h"
 #include "gamemath/random.h"
 
 namespace {
@@ -174,4 +175,18 @@ TEST(WeightedPick, TableWithoutWeightGivesItsFirstRow) {
   EXPECT_EQ(WeightedPick(zero), 4);
   const WeightedPickRow empty[] = {kPickTableEnd};
   EXPECT_EQ(WeightedPick(empty), -1);
+}
+
+TEST(WeightedPick, DrawsFromTheTablesOverrideWhenOneWasLoaded) {
+  static const WeightedPickRow table[] = {{0, 5000, 0}, {1, 1050, 0}, kPickTableEnd};
+  ASSERT_GT(AddConstOverride(table, sizeof table, "BandSetWeights"), 0);
+  auto* copy = static_cast<WeightedPickRow*>(const_cast<void*>(FindConstOverride(table)));
+  ASSERT_NE(copy, nullptr);
+  copy[0].weight = 0;
+  SeedState(31u);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(WeightedPick(table), 1) << "draw " << i;
+  FreeConstOverrides();
+  int zeros = 0;
+  for (int i = 0; i < 200; ++i) zeros += WeightedPick(table) == 0;
+  EXPECT_GT(zeros, 100) << "the constant itself is read again once the override is gone";
 }
