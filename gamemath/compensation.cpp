@@ -1,0 +1,252 @@
+#include "gamemath/compensation.h"
+
+#include <bit>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "engine/files/meter_store.h"
+#include "engine/files/safe_data_file.h"
+#include "gamemath/category.h"
+#include "gamemath/game_config.h"
+#include "hostlink/cabinet_interface.h"
+
+// The file holds the records as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+constexpr int64_t kNoBound = std::numeric_limits<int64_t>::min();
+constexpr const char* kCompFileName = "variable\\Comp.dat";
+constexpr uint16_t kMeterHighestStakeComp = 181;
+
+constexpr CompMeterDef Def(int32_t divisor) { return {divisor, kNoBound, kNoBound}; }
+
+// The divisors by meter: the four stake-indexed columns repeat 2..5 x 100000.
+constexpr CompMeterDef kDefs[COMP_METER_COUNT] = {
+    Def(200000), Def(300000), Def(400000), Def(500000), Def(200000),  // stakes, JACKPOT
+    Def(200000), Def(300000), Def(400000), Def(500000),               // BRONZE POT
+    Def(200000), Def(300000), Def(400000), Def(500000),               // SILVER POT
+    Def(200000), Def(300000), Def(400000), Def(500000),               // BRONZE RESERVE
+    Def(200000), Def(300000), Def(400000), Def(500000),               // SILVER RESERVE
+};
+
+// The pot meters' defaults, the pots' minimums by stake index.
+constexpr int32_t kBronzeMinimums[4] = {500, 1000, 2000, 4000};
+constexpr int32_t kSilverMinimums[4] = {1000, 2000, 4000, 8000};
+
+CompRecord Records[COMP_METER_COUNT];
+
+constinit CompMeter Meters[COMP_METER_COUNT] = {
+    {"STAKE_IDX_0", kDefs[0], Records[0]},
+    {"STAKE_IDX_1", kDefs[1], Records[1]},
+    {"STAKE_IDX_2", kDefs[2], Records[2]},
+    {"STAKE_IDX_3", kDefs[3], Records[3]},
+    {"JACKPOT", kDefs[4], Records[4]},
+    {"BRONZE POT 25", kDefs[5], Records[5]},
+    {"BRONZE POT 50", kDefs[6], Records[6]},
+    {"BRONZE POT 100", kDefs[7], Records[7]},
+    {"BRONZE POT 200", kDefs[8], Records[8]},
+    {"SILVER POT 25", kDefs[9], Records[9]},
+    {"SILVER POT 50", kDefs[10], Records[10]},
+    {"SILVER POT 100", kDefs[11], Records[11]},
+    {"SILVER POT 200", kDefs[12], Records[12]},
+    {"BRONZE RESERVE 25", kDefs[13], Records[13]},
+    {"BRONZE RESERVE 50", kDefs[14], Records[14]},
+    {"BRONZE RESERVE 100", kDefs[15], Records[15]},
+    {"BRONZE RESERVE 200", kDefs[16], Records[16]},
+    {"SILVER RESERVE 25", kDefs[17], Records[17]},
+    {"SILVER RESERVE 50", kDefs[18], Records[18]},
+    {"SILVER RESERVE 100", kDefs[19], Records[19]},
+    {"SILVER RESERVE 200", kDefs[20], Records[20]},
+};
+
+bool Dirty = false;
+bool SimulationFlag = false;
+bool MeterDisplay = true;
+std::unique_ptr<SafeDataFile> Store;
+
+bool ValidMeter(int32_t meter) { return meter >= 0 && meter < COMP_METER_COUNT; }
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  return sum;
+}
+
+// The stake meter of the current stake. An index outside the four stake
+// meters (no stake list reaches one) would name a pot meter; index 0 is the
+// safe reading.
+int32_t StakeMeter() {
+  const int32_t index = StakeIndexInForce();
+  return index >= 0 && index <= 3 ? index : 0;
+}
+
+}  // namespace
+
+int32_t CompLevelFor(int64_t value, int32_t divisor) {
+  if (divisor <= 0) {
+    return value < 0 ? 4 : 5;
+  }
+  if (value < 0) {
+    // -(v / d) equals (-v) / d under truncation and cannot overflow.
+    const int64_t q = -(value / divisor);
+    return 4 - static_cast<int32_t>(q < 4 ? q : 4);
+  }
+  const int64_t q = value / divisor;
+  return 5 + static_cast<int32_t>(q < 4 ? q : 4);
+}
+
+void CompMeter::Clamp() {
+  int64_t& v = record_->value;
+  if (lowerBound_ != kNoBound && v < lowerBound_) {
+    v = lowerBound_;
+  } else if (upperBound_ != kNoBound && v > upperBound_) {
+    v = upperBound_;
+  }
+}
+
+void CompMeter::UpdateLevel() { record_->level = CompLevelFor(record_->value, levelDivisor_); }
+
+void CompMeter::Add(int32_t amount) {
+  record_->value = SaturatingAdd(record_->value, amount);
+  Clamp();
+  UpdateLevel();
+}
+
+void CompMeter::Subtract(int32_t amount) {
+  record_->value = SaturatingAdd(record_->value, -static_cast<int64_t>(amount));
+  Clamp();
+  UpdateLevel();
+}
+
+void CompMeter::Set(int64_t value) {
+  record_->value = value;
+  Clamp();
+  UpdateLevel();
+}
+
+void SetCompSimulationFlag(bool on) { SimulationFlag = on; }
+
+void AddToComp(int32_t amount, int32_t meter) {
+  if (!ValidMeter(meter)) return;
+  Meters[meter].Add(amount);
+  Dirty = true;
+}
+
+void SubtractFromComp(int32_t amount, int32_t meter) {
+  if (!ValidMeter(meter)) return;
+  Meters[meter].Subtract(amount);
+  Dirty = true;
+}
+
+int32_t TransferComp(int32_t amount, int32_t to, int32_t from) {
+  SubtractFromComp(amount, from);
+  AddToComp(amount, to);
+  return FlushComp();
+}
+
+CompMeter* GetCompMeter(int32_t meter) {
+  if (!ValidMeter(meter)) return nullptr;
+  Dirty = true;
+  return &Meters[meter];
+}
+
+CompMeter* GetCompMeters() { return Meters; }
+
+CompRecord* GetCompRecords() { return Records; }
+
+int64_t GetCompValue(int32_t meter) { return ValidMeter(meter) ? Meters[meter].Value() : 0; }
+
+int32_t GetCompLevel(int32_t meter) { return ValidMeter(meter) ? Meters[meter].Level() : 0; }
+
+const char* GetCompMeterName(int32_t meter) { return ValidMeter(meter) ? Meters[meter].Name() : ""; }
+
+int32_t GetStakeCompLevel() { return Meters[StakeMeter()].Level(); }
+
+bool IsJackpotReady() {
+  return Meters[COMP_JACKPOT].Value() / 100 > MaxPrize();
+}
+
+void TakeWinFromComp(int32_t win) {
+  // win x 100 in 64 bits: a win near the int32 limit must not wrap.
+  CompMeter* meter = GetCompMeter(StakeMeter());
+  meter->Set(SaturatingAdd(meter->Value(), -static_cast<int64_t>(win) * 100));
+  if (!SimulationFlag) {
+    FlushComp();
+  }
+}
+
+void FeedStakeComp() {
+  // The stake feeds its balance whether or not the balances persist: the
+  // game's stake taking feeds it the same way, and a simulation without the
+  // feed would only ever drain the balance and measure a different game.
+  CabinetInterface* cabinet = GetCabinetInterface();
+  const int32_t stake = cabinet ? cabinet->GetStake() : 0;
+  CompMeter* meter = GetCompMeter(StakeMeter());
+  meter->Set(SaturatingAdd(meter->Value(), static_cast<int64_t>(stake) * GetRtp()));
+  // The high-water mark is kept on all 64 bits; a 32-bit reading of it would
+  // break once a balance passes 2^31 hundredths.
+  GameMeters.StoreIfHigher(kMeterHighestStakeComp, meter->Value());
+}
+
+void DefaultCompData(void* block, uint32_t length) {
+  std::memset(block, 0, length);
+  // The block is the meters' own record table; other blocks only get zeros.
+  if (block != Records || length < sizeof(Records)) return;
+  for (int32_t i = 0; i < 4; ++i) {
+    GetCompMeter(COMP_BRONZE_POT + i)->Set(kBronzeMinimums[i]);
+    GetCompMeter(COMP_SILVER_POT + i)->Set(kSilverMinimums[i]);
+  }
+  for (int32_t meter = COMP_BRONZE_RESERVE; meter < COMP_METER_COUNT; ++meter) {
+    GetCompMeter(meter)->Set(0);
+  }
+}
+
+namespace {
+
+// An 8-bit sum passes one damaged copy in 256, and the file is outside
+// input: a copy whose levels are not 0..9 (they index tables) is damaged too,
+// so the other copy, or the defaults, take its place.
+bool CompBlockValid(const void* block, uint32_t length) {
+  const auto* records = static_cast<const CompRecord*>(block);
+  for (uint32_t i = 0; i < length / sizeof(CompRecord); ++i) {
+    if (records[i].level < 0 || records[i].level > 9) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void OpenCompFile() {
+  if (!CompMode) return;
+  Store = std::make_unique<SafeDataFile>(kCompFileName, Records, static_cast<uint32_t>(sizeof(Records)),
+                                         &DefaultCompData, &CompBlockValid);
+}
+
+void CloseCompFile() { Store.reset(); }
+
+int32_t FlushComp() {
+  if (!Dirty) return 0;
+  if (!Store) return 1;
+  Store->Save();
+  Dirty = false;
+  return 0;
+}
+
+bool IsCompDirty() { return Dirty; }
+
+void SetCompMeterDisplay(bool on) { MeterDisplay = on; }
+
+bool GetCompMeterDisplay() { return MeterDisplay; }
+
+int FormatCompMeterLine(int32_t meter, char* out, int size) {
+  if (!ValidMeter(meter) || size <= 0) return 0;
+  const int n = std::snprintf(out, static_cast<size_t>(size), "%s - %" PRId64 " L%d\n", Meters[meter].Name(),
+                              Meters[meter].Value(), Meters[meter].Level());
+  return n < 0 ? 0 : (n < size ? n : size - 1);
+}

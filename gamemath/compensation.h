@@ -1,0 +1,116 @@
+// Compensation meters: the money bookkeeping behind the return to player.
+// Each stake keeps a balance that its stakes feed and its wins drain; the
+// outcome draw blocks prize classes the balance cannot cover. Further meters
+// hold the jackpot reserve and the BRONZE and SILVER pots and reserves. With
+// compensated play on, the records persist in "variable\Comp.dat".
+#pragma once
+
+#include <cstdint>
+
+// Meter indices; every caller passes these.
+enum CompMeterIndex : int32_t {
+  COMP_STAKE_IDX_0 = 0,  // balances of stake index 0..3, hundredths of a penny
+  COMP_JACKPOT = 4,      // jackpot reserve, hundredths of a penny
+  COMP_BRONZE_POT = 5,   // + stake index, pence
+  COMP_SILVER_POT = 9,
+  COMP_BRONZE_RESERVE = 13,
+  COMP_SILVER_RESERVE = 17,
+  COMP_METER_COUNT = 21,
+};
+
+// The persisted part of a meter, 16 bytes, little-endian in the file.
+struct CompRecord {
+  int64_t value;
+  int32_t level;  // 0..9
+  uint8_t reserved[4];
+};
+static_assert(sizeof(CompRecord) == 16);
+
+// A bound equal to INT64_MIN means no bound.
+struct CompMeterDef {
+  int32_t levelDivisor;
+  int64_t lowerBound;
+  int64_t upperBound;
+};
+
+class CompMeter {
+ public:
+  constexpr CompMeter(const char* name, const CompMeterDef& def, CompRecord& record)
+      : name_(name),
+        levelDivisor_(def.levelDivisor),
+        lowerBound_(def.lowerBound),
+        upperBound_(def.upperBound),
+        record_(&record) {}
+
+  // Change the value, then clamp and derive the level. Sums saturate at the
+  // int64 limits rather than wrap (a damaged file can hold any value).
+  void Add(int32_t amount);
+  void Subtract(int32_t amount);
+  void Set(int64_t value);
+  int64_t Value() const { return record_->value; }
+  int32_t Level() const { return record_->level; }
+  const char* Name() const { return name_; }
+
+  void Clamp();
+  void UpdateLevel();
+
+ private:
+  const char* name_;
+  int32_t levelDivisor_;
+  int64_t lowerBound_;
+  int64_t upperBound_;
+  CompRecord* record_;
+};
+
+// The level a value gives under a divisor: 4 down to 0 for negative values,
+// 5 up to 9 for the others, one step per divisor.
+int32_t CompLevelFor(int64_t value, int32_t divisor);
+
+// Set while the bulk simulation runs: a taken win is then not flushed.
+void SetCompSimulationFlag(bool on);
+
+// Change a meter and mark the records dirty.
+void AddToComp(int32_t amount, int32_t meter);
+void SubtractFromComp(int32_t amount, int32_t meter);
+// Moves the amount from meter `from` to meter `to`, then flushes; returns the
+// flush result.
+int32_t TransferComp(int32_t amount, int32_t to, int32_t from);
+
+// The meter, for a caller that changes it directly; marks the records dirty.
+// A meter index outside 0..20 yields null.
+CompMeter* GetCompMeter(int32_t meter);
+// The table of all 21 meters, in index order.
+CompMeter* GetCompMeters();
+// The record block (336 bytes), the file's data.
+CompRecord* GetCompRecords();
+
+int64_t GetCompValue(int32_t meter);  // 0 for an unknown meter
+int32_t GetCompLevel(int32_t meter);  // 0 for an unknown meter
+const char* GetCompMeterName(int32_t meter);  // "" for an unknown meter
+int32_t GetStakeCompLevel();  // level of the stake meter
+
+// JACKPOT / 100 above the cabinet's maximum prize.
+bool IsJackpotReady();
+// Drains the stake meter by the win (pence) and flushes outside the simulation.
+void TakeWinFromComp(int32_t win);
+// The simulation's stake feed: the stake meter gains stake x return to
+// player; meter 181 keeps the highest stake meter value.
+void FeedStakeComp();
+
+// Opens "variable\Comp.dat" when compensated play is on: the records take the
+// stored copy, or the defaults (written at once).
+void OpenCompFile();
+// Releases the store without a final write.
+void CloseCompFile();
+// 0 when clean or written; 1 when dirty with no file (the flag stays set).
+int32_t FlushComp();
+// The default fill of the record block (the file's default filler).
+void DefaultCompData(void* block, uint32_t length);
+bool IsCompDirty();
+
+// Switch of the meter list of the statistics overlay (on at start).
+void SetCompMeterDisplay(bool on);
+bool GetCompMeterDisplay();
+// One line of the meter list: "%s - %lld L%d\n". Returns the length written
+// (truncated to the buffer), 0 for an unknown meter.
+int FormatCompMeterLine(int32_t meter, char* out, int size);
