@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/platform/frame.h"
 #include "engine/platform/render_target.h"
 #include "engine/platform/testing/test_engine.h"
@@ -87,6 +89,39 @@ TEST(RenderFrame, ClearsAndSwapsEveryScreen) {
   EXPECT_EQ(TestGame.draws, 2);
   ASSERT_EQ(TestGame.reelModes.size(), 2u);
   EXPECT_EQ(TestGame.reelModes[0], 0);
+}
+
+TEST(WinMain, OpensTwoScreensRunsFramesAndReturnsTheQuitCode) {
+  ASSERT_TRUE(UsePrivateDisplay());
+  ASSERT_TRUE(SetTestMonitors(2));
+  ResetTestGame();
+  static int screensSeen = 0;
+  TestGame.onUpdate = [](WindowHandle, float, float) {
+    screensSeen = GetScreenCount();
+    // The game's opening ends the loading screen in its first frame.
+    EndLoading();
+    if (TestGame.updates.size() == 2) PostQuitMessage(0);
+  };
+  int cursor = CursorDisplayCount();
+  EXPECT_EQ(WinMain(), 0);
+  EXPECT_EQ(screensSeen, 2);
+  EXPECT_EQ(TestGame.updates.size(), 2u);
+  EXPECT_EQ(TestGame.draws, 2);
+  EXPECT_EQ(TestGame.shutdowns, 1);
+  EXPECT_TRUE(KioskMode);
+  EXPECT_EQ(CursorDisplayCount(), cursor - 1) << "kiosk mode hides the cursor once";
+  EXPECT_EQ(RenderTargets, nullptr);
+  EXPECT_EQ(EngineWindowCount, 0);
+}
+
+TEST(WinMainDeathTest, NoDisplayIsAClearFailureNotACrash) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("DISPLAY", ":987", 1);
+        std::exit(WinMain());
+      },
+      ::testing::ExitedWithCode(1), "Could not enumerate display Monitors");
 }
 
 }  // namespace

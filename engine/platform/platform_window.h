@@ -141,6 +141,8 @@ bool PlatformMakeCurrent(WindowHandle window, GLContextHandle context);
 GLContextHandle PlatformCurrentContext();
 WindowHandle PlatformCurrentDrawable();
 bool PlatformSwapBuffers(WindowHandle window);
+// True when the screen's GLX extension list holds `name`.
+bool PlatformGLExtensionListed(const char* name);
 // True when a swap-interval entry exists (EXT per drawable, else MESA for
 // the current drawable).
 bool PlatformInitSwapControl();

@@ -270,8 +270,10 @@ WindowHandle PlatformCreateWindow(const char* className, const char* title, int 
   attr.background_pixel = BlackPixel(display, visual->screen);
   attr.border_pixel = BlackPixel(display, visual->screen);
   attr.override_redirect = True;
+  // Owner grab: while the button is held, moves over another engine window
+  // go to that window, as they do where no window captures the mouse.
   attr.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                    StructureNotifyMask | ExposureMask | FocusChangeMask;
+                    StructureNotifyMask | ExposureMask | FocusChangeMask | OwnerGrabButtonMask;
   Window w = XCreateWindow(display, RootWindow(display, visual->screen), x, y, static_cast<unsigned>(width),
                            static_cast<unsigned>(height), 1, visual->depth, InputOutput, visual->visual,
                            CWColormap | CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask, &attr);
@@ -512,17 +514,23 @@ bool PlatformSwapBuffers(WindowHandle window) {
   return true;
 }
 
-bool PlatformInitSwapControl() {
+bool PlatformGLExtensionListed(const char* name) {
   if (!display) return false;
   const char* ext = glXQueryExtensionsString(display, DefaultScreen(display));
   if (!ext) return false;
   std::string all = std::string(" ") + ext + " ";
+  return all.find(std::string(" ") + name + " ") != std::string::npos;
+}
+
+bool PlatformInitSwapControl() {
   swapIntervalEXT = nullptr;
   swapIntervalMESA = nullptr;
-  if (all.find(" GLX_EXT_swap_control ") != std::string::npos)
+  // Entry points resolve to stubs whether or not the screen supports them,
+  // so only the screen's extension list says whether they may be called.
+  if (PlatformGLExtensionListed("GLX_EXT_swap_control"))
     swapIntervalEXT = reinterpret_cast<SwapIntervalEXTFn>(
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
-  if (!swapIntervalEXT && all.find(" GLX_MESA_swap_control ") != std::string::npos)
+  if (!swapIntervalEXT && PlatformGLExtensionListed("GLX_MESA_swap_control"))
     swapIntervalMESA = reinterpret_cast<SwapIntervalMESAFn>(
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
   return swapIntervalEXT != nullptr || swapIntervalMESA != nullptr;

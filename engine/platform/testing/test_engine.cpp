@@ -262,3 +262,24 @@ void SendTestClick(int screen, int x, int y) {
   SendTestMouseButton(true);
   SendTestMouseButton(false);
 }
+
+void SendTestCloseRequest(int screen) {
+  WindowHandle w = GetRenderTargetWindow(screen);
+  if (!helper || !w) return;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(helper, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(helper, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(helper, w, False, NoEventMask, &ev);
+  XSync(helper, False);
+}
+
+void DestroyTestWindowFromOutside(int screen) {
+  WindowHandle w = GetRenderTargetWindow(screen);
+  if (!helper || !w) return;
+  XDestroyWindow(helper, w);
+  XSync(helper, False);
+}

@@ -79,3 +79,7 @@ void SendTestKey(const char* key, bool press = true, bool release = true);
 void SendTestClick(int screen, int x, int y);
 void SendTestMouseButton(bool down);
 void SendTestMouseMove(int screen, int x, int y);
+// What a window manager does when the user closes screen i's window.
+void SendTestCloseRequest(int screen);
+// Another client destroys screen i's window.
+void DestroyTestWindowFromOutside(int screen);
