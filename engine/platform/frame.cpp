@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/graphics/buttons.h"
 #include "engine/platform/engine.h"
 #include "engine/platform/game_hooks.h"
 #include "engine/platform/render_target.h"
@@ -92,9 +93,7 @@ void UpdateFrame(WindowHandle window) {
     AdvanceBlink(BlinkPhase.timerB[n], BlinkPhase.b[n], FrameTime);
   }
 
-  // screen buttons' press highlights advance here (rows with the highlight
-  // set: advance the timer by FrameTime unless paused; on expiry clear the
-  // highlight and restart the timer at 0)
+  UpdateButtonHighlights(FrameTime);
 
   UpdateMainGame(window, FrameTime, reciprocal);
 
@@ -212,10 +211,10 @@ std::int64_t EngineWndProc(WindowHandle window, std::uint32_t message, std::uint
       return 0;
     case WM_LBUTTONDOWN:
       StoreMousePosition(lParam);
-      // screen button hit test runs here: the first row with a handler whose
-      // screen's window is this one, enabled, lit or always active, holding
-      // the point takes the press; otherwise the game's touch handler does
-      OnMainGameClick(window, MousePosition.x, MousePosition.y);
+      // A screen button takes the press first; otherwise the game's touch handler does.
+      if (!ClickButtons(window, MousePosition.x, MousePosition.y)) {
+        OnMainGameClick(window, MousePosition.x, MousePosition.y);
+      }
       MousePosition.previousX = MousePosition.x;
       MousePosition.previousY = MousePosition.y;
       MousePosition.dragActive = true;
