@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+#include "engine/files/memory_file.h"
+#include "engine/files/trace.h"
+
 namespace {
 
 constexpr uint16_t kFormatPcm = 1;
@@ -83,4 +86,22 @@ bool ParseWave(const uint8_t* data, size_t size, WaveInfo& out, std::string* why
 int WaveAlFormat(const WaveInfo& info) {
   if (info.channels == 1) return info.bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
   return info.bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+bool WaveLoader::LoadWaveToBuffer(const char* path, unsigned int buffer) {
+  MemoryFile file;
+  if (!path || !file.Open(path)) {
+    TraceLog("Wave file \"%s\" cannot be read\n", path ? path : "");
+    return false;
+  }
+  WaveInfo info;
+  std::string why;
+  if (!ParseWave(file.data, static_cast<size_t>(file.size), info, &why)) {
+    TraceLog("Wave file \"%s\" rejected: %s\n", path, why.c_str());
+    return false;
+  }
+  alGetError();
+  alBufferData(buffer, WaveAlFormat(info), file.data + info.dataOffset, static_cast<ALsizei>(info.dataSize),
+               static_cast<ALsizei>(info.rate));
+  return alGetError() == AL_NO_ERROR;
 }
