@@ -10,6 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every pixel the upload would read lies in the buffer.
     volatile uint8_t sink = file.pixels[file.pixelBytes - 1];
     (void)sink;
+    static BitmapFont font("");
+    font.SetMetrics(file);
+    volatile int32_t width = font.TextWidth(reinterpret_cast<const char*>(file.advance));
+    (void)width;
   }
   return 0;
 }
