@@ -91,6 +91,12 @@ class RandomSource {
   }
   bool Playback() const { return playback_; }
   const std::vector<int32_t>& Recorded() const { return recorded_; }
+  // Forgets the recorded draws (tests script a fresh sequence with it).
+  void ClearRecorded() {
+    recorded_.clear();
+    readIndex_ = 0;
+    playback_ = false;
+  }
 
   // Logs every draw to the given log, which the source then owns; null
   // switches logging off.
