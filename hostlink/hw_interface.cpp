@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "engine/files/safe_data_file.h"
 #include "engine/files/trace.h"
 #include "game/quit_request.h"
 #include "gamemath/category.h"
@@ -19,15 +20,43 @@ constexpr int32_t kLampOutputs = 28;
 
 } // namespace
 
-// The play the host has opened and not yet booked, with its win so far. No
-// file layer yet: kept in memory only.
+// The play the host has opened and not yet booked, with its win so far, kept
+// in a checksummed file from the moment the host accepts the stake until it
+// books the win, so neither a refused report nor an ended run loses it.
 struct HWInterface::PlayStore {
-  explicit PlayStore(const std::string&) {}
-  bool Load(int32_t&, int32_t&) { return false; }
-  void Save(bool, int32_t, int32_t) {}
+  struct Record {
+    int32_t open;
+    int32_t playId;
+    int32_t win;
+    int32_t reserved;
+  };
+
+  explicit PlayStore(const std::string& name) : file(name.c_str(), &record, sizeof record, nullptr, Valid) {}
+
+  bool Load(int32_t& playId, int32_t& win) const {
+    if (file.LastResult() != SAFE_LOAD_OK || record.open != 1)
+      return false;
+    playId = record.playId;
+    win = record.win;
+    return true;
+  }
+  void Save(bool open, int32_t playId, int32_t win) {
+    record = {open ? 1 : 0, playId, win, 0};
+    if (!file.Save())
+      TraceLog("Cannot keep the open play %d (win %d) in %s\n", playId, win, file.Path().c_str());
+  }
+  static bool Valid(const void* block, uint32_t length) {
+    if (length != sizeof(Record))
+      return false;
+    const Record* r = static_cast<const Record*>(block);
+    return (r->open == 0 || r->open == 1) && r->win >= 0 && r->win <= CabClient::kMaxMoney;
+  }
   static void Hook(void* context, bool open, int32_t playId, int32_t win) {
     static_cast<PlayStore*>(context)->Save(open, playId, win);
   }
+
+  Record record = {};
+  SafeDataFile file;
 };
 
 HostLinkSettings HostLinkSettings::FromEnvironment() {

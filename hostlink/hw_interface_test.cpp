@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "game/quit_request.h"
@@ -249,6 +251,57 @@ TEST_F(HWInterfaceTest, HostGoneMidGame) {
   EXPECT_FALSE(cab->EndPlay(50)) << "not booked";
   EXPECT_EQ(cab->GetBank(), 50) << "the win is still shown";
   EXPECT_EQ(cab->TakeStake(25), 1);
+}
+
+TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
+  struct Row {
+    const char* name;
+    bool refuseReport; // else the host ends the game before the report
+  } rows[] = {{"refused report", true}, {"term mid-game", false}};
+  for (const Row& row : rows) {
+    std::string folder = (std::filesystem::temp_directory_path() / "hostlink-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    HostEmulator h(0);
+    h.SetStartWallet(100, 0);
+    HostLinkSettings settings = TestSettings(h.Port());
+    settings.openPlayFile = folder + "/HostPlay.dat";
+    std::replace(settings.openPlayFile.begin(), settings.openPlayFile.end(), '/', '\\');
+    {
+      ReplyPolicy never;
+      never.reply = Reply::Never;
+      h.SetPolicy(RequestKind::EndPlay, never);
+      QuitRequested = false;
+      HWInterface cab("Velmorant.?", "1.0.15", settings);
+      cab.SetStake(100);
+      ASSERT_EQ(cab.TakeStake(100), 0) << row.name;
+      cab.AddWin(400);
+      if (row.refuseReport) {
+        EXPECT_FALSE(cab.EndPlay(400)) << row.name;
+      } else {
+        h.Term();
+        EXPECT_TRUE(Eventually([] { return QuitRequested.load(); })) << row.name;
+      }
+    }
+    ASSERT_TRUE(h.WaitDisconnected(2000)) << row.name;
+    EXPECT_EQ(h.BookedWins(), 0) << row.name;
+
+    h.SetPolicy(RequestKind::EndPlay, ReplyPolicy{});
+    QuitRequested = false;
+    HWInterface cab("Velmorant.?", "1.0.15", settings);
+    EXPECT_FALSE(QuitRequested) << row.name;
+    auto frames = h.Frames();
+    ASSERT_GE(frames.size(), 3u) << row.name;
+    const size_t n = frames.size();
+    EXPECT_EQ(frames[n - 1].text, "endp?pId=1000&win=400") << row.name << ": reported right after start-up";
+    EXPECT_EQ(frames[n - 2].text, "sops?ops=268435455&state=0") << row.name;
+    EXPECT_EQ(h.BookedWins(), 400) << row.name;
+    EXPECT_EQ(h.OpenPlayId(), -1) << row.name;
+    EXPECT_TRUE(Eventually([&] { return cab.GetBank() == 400; })) << row.name;
+    std::string why;
+    EXPECT_TRUE(h.AccountsBalance(&why)) << row.name << ": " << why;
+    EXPECT_TRUE(h.ProtocolErrors().empty()) << row.name << ": " << h.ProtocolErrors().front();
+    std::filesystem::remove_all(folder);
+  }
 }
 
 TEST_F(HWInterfaceTest, GlobalInterfaceIsBuiltOnce) {

@@ -486,14 +486,13 @@ void HostEmulator::SendPieces(const std::vector<std::string>& pieces, int gapMs)
   wake_.Signal();
 }
 
+// The connection is only ever changed on the server thread.
 void HostEmulator::Close() {
-  std::lock_guard lock(mutex_);
-  DropConnection(false);
+  Schedule(0, [this] { DropConnection(false); });
 }
 
 void HostEmulator::Reset() {
-  std::lock_guard lock(mutex_);
-  DropConnection(true);
+  Schedule(0, [this] { DropConnection(true); });
 }
 
 std::vector<Frame> HostEmulator::Frames() const {
