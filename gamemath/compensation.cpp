@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -212,10 +213,13 @@ namespace {
 // An 8-bit sum passes one damaged copy in 256, and the file is outside
 // input: a copy whose levels are not 0..9 (they index tables) is damaged too,
 // so the other copy, or the defaults, take its place.
+// The copy may lie anywhere in the loader's buffer, so it is read bytewise.
 bool CompBlockValid(const void* block, uint32_t length) {
-  const auto* records = static_cast<const CompRecord*>(block);
+  const auto* bytes = static_cast<const uint8_t*>(block);
   for (uint32_t i = 0; i < length / sizeof(CompRecord); ++i) {
-    if (records[i].level < 0 || records[i].level > 9) return false;
+    int32_t level;
+    std::memcpy(&level, bytes + i * sizeof(CompRecord) + offsetof(CompRecord, level), sizeof(level));
+    if (level < 0 || level > 9) return false;
   }
   return true;
 }
