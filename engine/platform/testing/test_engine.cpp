@@ -29,24 +29,16 @@ int displayState = 0;       // 0 untried, 1 running, -1 failed
 bool quitSeen = false;
 int quitCode = 0;
 
-void StopPrivateDisplay() {
-  PlatformCloseDisplay();
-  if (helper) XCloseDisplay(helper);
-  helper = nullptr;
-  if (serverPid > 0) {
-    kill(serverPid, SIGTERM);
-    waitpid(serverPid, nullptr, 0);
-    serverPid = -1;
-  }
-}
-
 bool StartServer() {
   int fds[2];
   if (pipe(fds) != 0) return false;
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The server ends with the test process. The connections stay open
+    // until then: closing them would unload the GL driver before the leak
+    // check, whose reports from the driver's code could not be attributed.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
@@ -81,9 +73,7 @@ bool StartServer() {
   std::string name = ":" + number;
   setenv("DISPLAY", name.c_str(), 1);
   helper = XOpenDisplay(name.c_str());
-  if (!helper) return false;
-  std::atexit(StopPrivateDisplay);
-  return true;
+  return helper != nullptr;
 }
 
 bool ClientOrigin(int screen, int& x, int& y) {
