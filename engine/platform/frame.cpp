@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/graphics/buttons.h"
+#include "engine/graphics/sprites.h"
 #include "engine/platform/engine.h"
 #include "engine/platform/game_hooks.h"
 #include "engine/platform/render_target.h"
@@ -121,10 +122,13 @@ void BeginFrame() {
 
 void DrawFrame() {
   if (EngineRunning) {
-    // enabled sprites draw here: from screen 0, for as long as the screen's
-    // bit of ActiveScreenMask is set, SelectRenderTarget(i) and
-    // DrawScreenSprites(i); the first screen without sprites ends the walk;
-    // then back to target 0
+    // Enabled sprites, from screen 0 for as long as each screen holds some:
+    // the first screen without sprites ends the walk (screen 0 is current).
+    for (int i = 0; i < RenderTargetCount && i < 16 && ((ActiveScreenMask >> i) & 1); ++i) {
+      if (i != 0) SelectRenderTarget(i);
+      DrawScreenSprites();
+    }
+    if (CurrentTarget != 0) SelectRenderTarget(0);
 
     DrawMainGame();
 
