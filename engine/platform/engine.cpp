@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "engine/audio/sound.h"
 #include "engine/files/const_data.h"
 #include "engine/files/trace.h"
 #include "engine/platform/frame.h"
@@ -249,8 +250,8 @@ WindowHandle StartEngine(const EngineInitParams& p) {
     FrameClock.startTick = QueryClockTicks();
     LastClockReading = 0;
     LastRawFrameTime = 0.0f;
-    // sound system starts here (InitOpenAL with an update interval of 0.5 s;
-    // a missing device leaves sound off and start-up goes on)
+    // A missing sound device leaves sound off; start-up goes on.
+    InitOpenAL(0.5f);
     GameState.Set(0);
   } else {
     FirstWindow = 0;
@@ -266,8 +267,7 @@ WindowHandle StartEngine(const EngineInitParams& p) {
 }
 
 int ShutdownEngine() {
-  // sound shutdown runs here (FWShutdown: free every sound, close the
-  // OpenAL context and device, drop the wave loader)
+  FWShutdown();
   ShutdownMainGame();
   FreeConstOverrides();
   ReleaseLoaderContext();

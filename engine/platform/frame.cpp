@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/sound.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
 #include "engine/platform/engine.h"
@@ -87,7 +88,7 @@ void UpdateFrame(WindowHandle window) {
   float reciprocal = 1.0f / raw;
   FrameTime = std::min(raw, kMaxFrameTime);
 
-  // sound list update runs here (UpdateSounds)
+  UpdateSounds();
 
   for (int n = 0; n < kBlinkChannels; ++n) {
     AdvanceBlink(BlinkPhase.timerA[n], BlinkPhase.a[n], FrameTime);

@@ -1,0 +1,122 @@
+// What the player hears: OpenAL Soft's wave-writer backend records the mix
+// to a file, and the recording's tones tell which sound played and how long.
+// OpenAL reads its configuration once per process, so this test has its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/sound.h"
+#include "engine/audio/wave_reader.h"
+#include "engine/files/test_support.h"
+#include "tools/datagen/sound_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 22050;
+constexpr int kWindow = kRate / 50;  // 20 ms
+
+int ToneOf(const char* name) {
+  for (const auto& t : datagen::kSoundTones)
+    if (std::string(t.name) == name) return t.hertz;
+  return 0;
+}
+
+struct SoundRun {
+  double seconds;
+  double hertz;
+};
+
+// Splits a mono 16-bit recording into runs of sound between silences.
+std::vector<SoundRun> Runs(const int16_t* s, size_t n) {
+  std::vector<SoundRun> runs;
+  size_t start = 0;
+  bool inRun = false;
+  auto close = [&](size_t end) {
+    // Pitch from the span between the first and the last rising crossing,
+    // so the run's ragged edges do not count.
+    // The mixer dithers its silence, so a crossing counts only with
+    // hysteresis: below -1000, then above +1000.
+    int rising = 0;
+    size_t first = 0, last = 0;
+    bool armed = false;
+    for (size_t i = start; i < end; ++i) {
+      if (s[i] < -1000) armed = true;
+      if (armed && s[i] > 1000) {
+        armed = false;
+        if (rising++ == 0) first = i;
+        last = i;
+      }
+    }
+    const double seconds = static_cast<double>(end - start) / kRate;
+    const double span = static_cast<double>(last - first) / kRate;
+    runs.push_back({seconds, rising > 1 ? (rising - 1) / span : 0.0});
+  };
+  for (size_t w = 0; w + kWindow <= n; w += kWindow) {
+    double sum = 0;
+    for (size_t i = w; i < w + kWindow; ++i) sum += static_cast<double>(s[i]) * s[i];
+    const bool loud = std::sqrt(sum / kWindow) > 2000.0;
+    if (loud && !inRun) start = w, inRun = true;
+    if (!loud && inRun) close(w), inRun = false;
+  }
+  if (inRun) close(n - n % kWindow);
+  return runs;
+}
+
+TEST(SoundRecording, PlayedLoopedAndStoppedSoundsAreHeard) {
+  ScratchDir dir;
+  const fs::path data = std::getenv("GAME_DATA_DIR");
+  fs::create_directories("Sounds");
+  fs::copy_file(data / "Sounds/Spin.wav", "Sounds/Spin.wav");
+  fs::copy_file(data / "Sounds/slowloop02.wav", "Sounds/slowloop02.wav");
+  const fs::path out = dir.path() / "mix.wav";
+  std::ofstream(dir.path() / "alsoft.conf") << "[general]\nchannels = mono\nsample-type = int16\nfrequency = "
+                                            << kRate << "\n[wave]\nfile = " << out.string() << "\n";
+  setenv("ALSOFT_CONF", (dir.path() / "alsoft.conf").c_str(), 1);
+  setenv("ALSOFT_DRIVERS", "wave", 1);
+
+  ASSERT_TRUE(InitOpenAL(0.5f));
+  const SoundHandle spin = LoadSoundClip("Sounds\\Spin.wav");
+  const SoundHandle loop = LoadSoundClip("Sounds\\slowloop02.wav");
+  ASSERT_NE(spin, 0u);
+  ASSERT_NE(loop, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  PlaySoundClip(spin);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  SetSoundClipLooping(loop, true);
+  PlaySoundClip(loop);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(IsSoundClipPlaying(loop));
+  StopSoundClip(loop);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  FWShutdown();
+
+  std::ifstream f(out, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
+  WaveInfo info;
+  std::string why;
+  ASSERT_TRUE(ParseWave(bytes.data(), bytes.size(), info, &why)) << why;
+  ASSERT_EQ(info.channels, 1);
+  ASSERT_EQ(info.bits, 16);
+  ASSERT_EQ(info.rate, static_cast<uint32_t>(kRate));
+  if (const char* keep = std::getenv("KEEP_MIX")) fs::copy_file(out, keep, fs::copy_options::overwrite_existing);
+  const auto* samples = reinterpret_cast<const int16_t*>(bytes.data() + info.dataOffset);
+  const std::vector<SoundRun> runs = Runs(samples, info.dataSize / 2);
+
+  ASSERT_EQ(runs.size(), 2u) << "one run per sound, silence between and after";
+  EXPECT_NEAR(runs[0].hertz, ToneOf("Sounds\\Spin.wav"), 20.0) << "the first sound is Spin";
+  EXPECT_NEAR(runs[0].seconds, datagen::kSoundSeconds, 0.08) << "played once, to its end";
+  EXPECT_NEAR(runs[1].hertz, ToneOf("Sounds\\slowloop02.wav"), 20.0) << "the second is the loop";
+  EXPECT_GT(runs[1].seconds, 2 * datagen::kSoundSeconds) << "looped past its length";
+  EXPECT_LT(runs[1].seconds, 1.3) << "stopped when told";
+}
+
+}  // namespace
