@@ -51,7 +51,7 @@ class Scratch {
 inline Bytes BgraDds(int w, int h, const std::vector<uint32_t>& rgba, uint32_t mips = 1) {
   Bytes b = {'D', 'D', 'S', ' '};
   Put32(b, 124);
-  Put32(b, 0x100F);
+  Put32(b, 0x1007);
   Put32(b, uint32_t(h));
   Put32(b, uint32_t(w));
   Put32(b, 0);
