@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -200,5 +201,23 @@ TEST(GameConstOverrides, FilesInTheSystemFolder) {
   for (size_t p = 0; (p = out.find("\nOverloaded Const data\n", p)) != std::string::npos; ++p) ++dumps;
   EXPECT_EQ(dumps, 2u);
   Game::Mode = 0;
+  FreeConstOverrides();
+}
+
+// The generated data folder's own override file parses and changes nothing.
+TEST(GameConstOverrides, GeneratedDataFolder) {
+  const char* data = std::getenv("GAME_DATA_DIR");
+  if (!data || !fs::exists(fs::path(data) / "System" / "GameMode.h")) GTEST_SKIP() << "no generated data folder";
+  const fs::path old = fs::current_path();
+  fs::current_path(data);
+  Game::Mode = 0;
+  TraceFlags = TRACE_DEBUGGER;
+  testing::internal::CaptureStderr();
+  LoadGameConstOverrides();
+  const std::string out = testing::internal::GetCapturedStderr();
+  TraceFlags = 0;
+  fs::current_path(old);
+  EXPECT_NE(out.find("Valid Name <Game::Mode>\n"), std::string::npos) << out;
+  EXPECT_EQ(Game::Mode, 0);
   FreeConstOverrides();
 }

@@ -64,18 +64,18 @@ SafeLoadResult SafeDataFile::Load() {
     } else if (got < n) {
       result = SAFE_LOAD_SHORT;
     } else {
+      // Each candidate goes into the block itself (as the copies were always
+      // read), so the owner's check sees it at the block's own alignment; a
+      // rejected one is overwritten by the next candidate or the defaults.
       auto valid = [&](size_t at) {
         if (got < at + n + 2) return false;
         const uint8_t sum = SafeChecksum(&bytes[at], length_);
         if (bytes[at + n] != sum || bytes[at + n + 1] != static_cast<uint8_t>(~sum)) return false;
-        return !validate_ || validate_(&bytes[at], length_);
+        std::memcpy(data_, &bytes[at], n);
+        return !validate_ || validate_(data_, length_);
       };
-      if (valid(0)) {
-        std::memcpy(data_, bytes.data(), n);
-        return lastResult_ = SAFE_LOAD_OK;
-      }
+      if (valid(0)) return lastResult_ = SAFE_LOAD_OK;
       if (valid(n + 2)) {
-        std::memcpy(data_, &bytes[n + 2], n);
         Write();  // repairs copy 1
         return lastResult_ = SAFE_LOAD_OK;
       }

@@ -10,7 +10,8 @@
 
 // Writes the owner's defaults into the block.
 using SafeDefaultFill = void (*)(void* block, uint32_t length);
-// Checks a copy whose sum matched; false treats it as damaged.
+// Checks a copy whose sum matched, already placed in the block; false treats
+// it as damaged.
 using SafeValidate = bool (*)(const void* block, uint32_t length);
 
 enum SafeLoadResult : int {

@@ -28,18 +28,32 @@ void WriteFile(const char* path, const uint8_t* data, size_t size) {
   std::fclose(f);
 }
 
+std::filesystem::path scratch;
+std::filesystem::path home;
+
+void RemoveScratch() {
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "files-fuzz-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) std::abort();
-  std::filesystem::current_path(tmpl);
-  std::filesystem::create_directories("System");
+  scratch = tmpl;
+  home = std::filesystem::current_path();
+  std::filesystem::create_directories(scratch / "System");
+  std::atexit(RemoveScratch);
   SafeDataFile::SetSyncToDisk(false);
   return 0;
 }
 
+// The stored files live relative to the data folder: work in the scratch
+// folder for each input and come back, so the fuzzer's own relative corpus
+// paths stay valid.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (::chdir(scratch.c_str()) != 0) std::abort();
   WriteFile("System/Grid.dat", data, size);
   int32_t grid[9];
   std::memset(grid, 0xEE, sizeof grid);
@@ -50,8 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.Load() != SAFE_LOAD_OK) std::abort();         // the load wrote a good file
 
   WriteFile("System/Game.mtr", data, size);
-  MeterStore meters(kGameMeterCount);
-  meters.Load();
-  if (size < 8 && meters.Get(0) != 0) std::abort();
+  {
+    MeterStore meters(kGameMeterCount);
+    meters.Load();
+    if (size < 8 && meters.Get(0) != 0) std::abort();
+  }  // saved here, still in the scratch folder
+  if (::chdir(home.c_str()) != 0) std::abort();
   return 0;
 }
