@@ -6,6 +6,7 @@
 
 #include "engine/audio/sound.h"
 #include "engine/graphics/buttons.h"
+#include "engine/graphics/effects.h"
 #include "engine/graphics/sprites.h"
 #include "engine/platform/engine.h"
 #include "engine/platform/game_hooks.h"
@@ -99,8 +100,7 @@ void UpdateFrame(WindowHandle window) {
 
   UpdateMainGame(window, FrameTime, reciprocal);
 
-  // effects update runs here (newest first: alive ones update with
-  // FrameTime, dead ones are destroyed)
+  UpdateEffects(FrameTime);
 }
 
 void BeginFrame() {
@@ -133,8 +133,7 @@ void DrawFrame() {
 
     DrawMainGame();
 
-    // effects draw here: target 0 current, then the draw callback of every
-    // live and visible effect, newest first
+    DrawEffects();
   } else {
     SelectRenderTarget(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
