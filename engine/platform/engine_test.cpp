@@ -91,6 +91,62 @@ TEST(RenderFrame, ClearsAndSwapsEveryScreen) {
   EXPECT_EQ(TestGame.reelModes[0], 0);
 }
 
+TEST(StartEngine, OptionBitsForOrientationAndDesignSize) {
+  struct Row {
+    const char* name;
+    std::uint32_t options;
+    int orientation;
+    int designWidth;
+    bool scaling;
+  } rows[] = {
+      {"no bits", 0, 0, 1440, true},
+      {"rotate 90", ENGINE_ROTATE90, 1, 1440, true},
+      {"rotate 180", ENGINE_ROTATE180, 2, 1440, true},
+      {"rotate 270", ENGINE_ROTATE270, 3, 1440, true},
+      {"two rotations at once are unknown", ENGINE_ROTATE90 | ENGINE_ROTATE180, 0, 1440, true},
+      {"design size is the window size", ENGINE_DESIGNSIZE, 0, 1024, false},
+  };
+  for (const Row& r : rows) {
+    ASSERT_TRUE(StartTestEngine(1, r.options)) << r.name;
+    EXPECT_EQ(EngineOrientation, r.orientation) << r.name;
+    EXPECT_EQ(ScreenMetrics.designWidth, r.designWidth) << r.name;
+    EXPECT_EQ(ScreenMetrics.scaling, r.scaling) << r.name;
+    StopTestEngine();
+  }
+}
+
+TEST(StartEngine, WithoutMultiwindowTheScreensShareOneTallWindow) {
+  ASSERT_TRUE(UsePrivateDisplay());
+  ASSERT_TRUE(SetTestMonitors(1));
+  EngineInitParams p;
+  p.className = "Velmorant";
+  p.title = "Velmorant";
+  p.screens = 2;
+  ASSERT_NE(StartEngine(p), 0u);
+  EndLoading();
+  EXPECT_EQ(EngineWindowCount, 1);
+  EXPECT_EQ(RenderTargets[1].window, 0u);
+  EXPECT_EQ(RenderTargets[1].context, RenderTargets[0].context);
+  int x, y, w, h, b;
+  ASSERT_TRUE(PlatformGetWindowGeometry(FirstWindow, x, y, w, h, b));
+  EXPECT_EQ(h, 1536);
+  SelectRenderTarget(1);
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  EXPECT_EQ(vp[1], 768) << "screen 1 is the window's upper half";
+  // The spanning window shows screen 0 below screen 1: a press in the lower
+  // half is screen 0's row 10.
+  ResetTestGame();
+  EngineWndProc(FirstWindow, WM_LBUTTONDOWN, 0, MakeMouseLParam(5, 768 + 10));
+  ASSERT_EQ(TestGame.clicks.size(), 1u);
+  EXPECT_EQ(TestGame.clicks[0].y, 10);
+  EngineWndProc(FirstWindow, WM_LBUTTONUP, 0, MakeMouseLParam(5, 778));
+  SelectRenderTarget(0);
+  RunTestFrames(1);
+  ShutdownEngine();
+  EXPECT_EQ(EngineWindowCount, 0);
+}
+
 TEST(WinMain, OpensTwoScreensRunsFramesAndReturnsTheQuitCode) {
   ASSERT_TRUE(UsePrivateDisplay());
   ASSERT_TRUE(SetTestMonitors(2));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/graphics/buttons.h"
 #include "engine/platform/engine.h"
 #include "engine/platform/render_target.h"
 #include "engine/platform/sys/system.h"
@@ -265,6 +266,44 @@ TEST(EngineInput, ClicksAndDragsReachTheGameInWindowPixels) {
   SendTestMouseButton(false);
   PumpTestMessages(2000, WM_LBUTTONUP);
   ClearInputCallbacks();
+}
+
+std::vector<TestGameRecord::Click> buttonPresses;
+void RecordButton(int row, int x, int y) { buttonPresses.push_back({static_cast<WindowHandle>(row), x, y}); }
+
+TEST(EngineInput, ALitButtonOnTheSecondScreenTakesOnlyItsOwnWindowsPresses) {
+  ScopedTestEngine engine(2);
+  ASSERT_TRUE(engine.ok());
+  Button button(0, 0, 10, 10, RecordButton, 1);
+  ASSERT_GE(button.rowIndex, 0);
+  button.rect = ButtonRect{100, 100, 300, 200};
+  button.enabled = 1;
+  button.lamp = LAMP_ON;
+  struct Row {
+    const char* name;
+    int screen, x, y;
+    bool lit;
+    bool toButton;
+  } rows[] = {
+      {"inside, lit", 1, 150, 150, true, true},
+      {"on the inclusive corner", 1, 300, 200, true, true},
+      {"outside", 1, 301, 150, true, false},
+      {"same point on the other screen", 0, 150, 150, true, false},
+      {"unlit", 1, 150, 150, false, false},
+  };
+  for (const Row& r : rows) {
+    ResetTestGame();
+    buttonPresses.clear();
+    button.lamp = r.lit ? LAMP_ON : LAMP_OFF;
+    SendTestClick(r.screen, r.x, r.y);
+    ASSERT_TRUE(PumpTestMessages(2000, WM_LBUTTONUP)) << r.name;
+    EXPECT_EQ(buttonPresses.size(), r.toButton ? 1u : 0u) << r.name;
+    EXPECT_EQ(TestGame.clicks.size(), r.toButton ? 0u : 1u) << r.name;
+    if (r.toButton && !buttonPresses.empty()) {
+      EXPECT_EQ(buttonPresses[0].window, static_cast<WindowHandle>(button.rowIndex)) << r.name;
+      EXPECT_EQ(buttonPresses[0].x, r.x) << r.name;
+    }
+  }
 }
 
 TEST(EngineWindows, AClosedWindowEndsTheLoopAndShutdownReleasesTheRest) {
