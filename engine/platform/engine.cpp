@@ -8,6 +8,7 @@
 #include "engine/audio/sound.h"
 #include "engine/files/const_data.h"
 #include "engine/files/trace.h"
+#include "engine/graphics/loading_screen.h"
 #include "engine/platform/frame.h"
 #include "engine/platform/game_hooks.h"
 #include "engine/platform/render_target.h"
@@ -21,6 +22,7 @@ constexpr const char* kWindowClassName = "Velmorant";  // string 109
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 constexpr int kScreenCount = 2;
+constexpr const char* kGameVersion = "1.0.15";  // shown on the loading screen
 
 int OrientationFromOptions(std::uint32_t options) {
   switch (options & 0x700) {
@@ -279,7 +281,7 @@ int ShutdownEngine() {
 }
 
 void EndLoading() {
-  // loading screen teardown runs here (and its callback with -1)
+  EndLoadingScreen();
   EngineRunning = true;
 }
 
@@ -325,12 +327,15 @@ int WinMain() {
     return 1;
   }
   ShowCursor(false);
-  // loading screen set-up runs here: SetLoadingImages with one LoadingImage
-  // {416, 97, 427, 825, not stretched, "Graphics\Loading\loading_txt.png"},
-  // AddLoadingBackground("Graphics\Loading\Loading.png") once per screen,
-  // DrawLoadingScreen, SetLoadingText("1.0.15", 6, 760), then
-  // DrawLoadingScreen again once the first window is shown
+  static const LoadingImage kLoadingImages[] = {
+      {416, 97, 427, 825, 0, "Graphics\\Loading\\loading_txt.png"}};
+  SetLoadingImages(kLoadingImages, 1);
+  for (int i = 0; i < GetScreenCount(); ++i) AddLoadingBackground("Graphics\\Loading\\Loading.png");
+  DrawLoadingScreen();
+  // The version text is placed in window pixels, not design pixels.
+  SetLoadingText(kGameVersion, 6, 760);
   PlatformShowWindow(FirstWindow, true);
+  DrawLoadingScreen();
   int code = RunMessageLoop();
   ShutdownEngine();
   return code;
