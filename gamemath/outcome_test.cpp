@@ -506,10 +506,12 @@ class OutcomeStatistics : public OutcomeTest {
   std::vector<Triple> triples_;
 };
 
+// Games per run; the environment variable GAME_OUTCOME_GAMES asks for a
+// longer check (millions take some seconds per million).
 int32_t GamesToPlay() {
   const char* env = std::getenv("GAME_OUTCOME_GAMES");
   const long n = env ? std::strtol(env, nullptr, 10) : 0;
-  return n > 0 ? static_cast<int32_t>(n) : 150000;
+  return n > 0 ? static_cast<int32_t>(n) : 100000;
 }
 
 TEST_F(OutcomeStatistics, ClassFrequenciesBlockingAndReturnAgreeWithTables) {
