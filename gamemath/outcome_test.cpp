@@ -1,11 +1,13 @@
 #include "gamemath/outcome.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <vector>
 
@@ -62,6 +64,12 @@ const Category kCategories[] = {{0, 10000, 3, "C"}, {1, 40000, 4, "B4"}, {2, 500
 class OutcomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The meters file goes to a scratch folder of this test's own.
+    char folder[] = "/tmp/outcome_test_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    scratch_ = folder;
+    previousDir_ = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_);
     SetCabinetInterface(&cabinet_);
     SetOutcomeReels(&reels_);
     SetStakeIndexReader(&TestStakeIndex);
@@ -81,6 +89,8 @@ class OutcomeTest : public ::testing::Test {
     SetCabinetInterface(nullptr);
     SetSearchDrawLimit(-1);
     GameRandom.ClearRecorded();
+    std::filesystem::current_path(previousDir_);
+    std::filesystem::remove_all(scratch_);
   }
 
   void UseCategory(const Category& c) {
@@ -121,6 +131,7 @@ class OutcomeTest : public ::testing::Test {
     return CurrentWin();
   }
 
+  std::filesystem::path scratch_, previousDir_;
   TestCabinet cabinet_;
   RecordingReels reels_;
   int32_t grid_[9] = {};
