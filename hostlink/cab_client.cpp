@@ -1,6 +1,8 @@
 // Connection, I/O thread, framing and the request hand-over.
 #include "hostlink/cab_client.h"
 
+#include "engine/files/trace.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -126,6 +128,7 @@ void CabClient::SendPendingRequest() {
 void CabClient::LinkLost() {
   if (linkLost_.exchange(true))
     return;
+  TraceLog("Cabinet host link lost\n");
   mode_ = LINK_FAILED;
   socket_.Close();
   // Buttons held when the link died must not stay pressed for ever.

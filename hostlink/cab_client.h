@@ -272,6 +272,12 @@ private:
   mutable std::mutex textMutex_;
   std::string varsRoot_, modeText_, platformId_, action_, reason_, hostVersionLetters_;
 
+  // A stake request given up on before its answer came: when the answer
+  // arrives after all, the host has opened a play the game never played,
+  // and that play is closed with no win before the next one.
+  std::atomic<int32_t> abandonedNewPlayId_{-1};
+  std::atomic<int32_t> lateOpenPlayId_{-1};
+
   // The open play (main thread only).
   bool playOpen_ = false;
   int32_t openPlayId_ = -1;

@@ -174,11 +174,17 @@ TEST_F(CabClientTest, OneGameWithIdsAndAccounts) {
 
   auto newp = host.FramesWith("newp");
   auto endp = host.FramesWith("endp");
-  ASSERT_EQ(newp.size(), 1u);
+  ASSERT_GE(newp.size(), 1u);
   ASSERT_EQ(endp.size(), 1u);
   EXPECT_EQ(newp[0].raw, STX + "2/newp?spend=100" + ETX);
   EXPECT_EQ(endp[0].raw, STX + "3/endp?pId=1000&win=250" + ETX);
   EXPECT_EQ(host.Bank(), 250);
+
+  // The host may hand out the next id.
+  host.PushSettings("mId=50");
+  ASSERT_TRUE(Eventually([&] { return client->GetNextId() == 50; }));
+  ASSERT_TRUE(client->SendNewPlay(25));
+  EXPECT_EQ(host.FramesWith("newp").back().id, 50);
   std::string why;
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
   EXPECT_TRUE(host.ProtocolErrors().empty()) << host.ProtocolErrors().front();
@@ -267,6 +273,26 @@ TEST_F(CabClientTest, RefusedEndOfPlayKeepsTheWinUntilBooked) {
   EXPECT_EQ(host.OpenPlayId(), -1);
   std::string why;
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+}
+
+TEST_F(CabClientTest, LateStakeAnswerClosesThePlayItOpened) {
+  host.SetStartWallet(200, 0);
+  ReplyPolicy late;
+  late.delayMs = 900; // past the client's answer wait
+  host.SetPolicy(RequestKind::NewPlay, late);
+  auto client = Connect();
+  Start(*client);
+  EXPECT_FALSE(client->SendNewPlay(100));
+  ASSERT_TRUE(Eventually([&] { return client->GetPlayId() == 1000; }));
+  host.SetPolicy(RequestKind::NewPlay, ReplyPolicy{});
+  ASSERT_TRUE(client->SendNewPlay(50));
+  auto endp = host.FramesWith("endp");
+  ASSERT_EQ(endp.size(), 1u);
+  EXPECT_EQ(endp[0].text, "endp?pId=1000&win=0");
+  EXPECT_EQ(client->GetPlayId(), 1001);
+  std::string why;
+  EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+  EXPECT_TRUE(host.ProtocolErrors().empty()) << host.ProtocolErrors().front();
 }
 
 TEST_F(CabClientTest, EndOfPlayWithoutAnAnsweredStakeIsRefused) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/files/trace.h"
 #include "hostlink/cab_client.h"
 
 namespace {
@@ -190,6 +191,10 @@ int32_t CabClient::ProcessResponse(std::string_view body) {
     pos = amp == std::string_view::npos ? body.size() : amp + 1;
   }
   DeliverAnswer(id, answer);
+  if (id >= 0 && id == abandonedNewPlayId_ && answer.outcome == 1 && answer.sawPlayId) {
+    lateOpenPlayId_ = playId_.load();
+    abandonedNewPlayId_ = -1;
+  }
   lastAnsweredId_ = id;
   return id;
 }
@@ -271,8 +276,12 @@ void CabClient::ParsePair(std::string_view pair, bool& sawPlayId, bool& sawSpend
     break;
   }
   case Key::PlatformId: {
+    std::string id = CutPrintable(value, 127);
+    // The debugger's lines go to the trace, which is silent unless switched on.
+    TraceLog("platformId: %s\n", id.c_str());
+    TraceLog("configure Pellucor\n");
     std::lock_guard lock(textMutex_);
-    platformId_ = CutPrintable(value, 127);
+    platformId_ = std::move(id);
     break;
   }
   case Key::PId:
@@ -384,6 +393,13 @@ void CabClient::RestoreOpenPlay(int32_t playId, int32_t win) {
 }
 
 bool CabClient::SettleOpenPlay() {
+  const int32_t late = lateOpenPlayId_.exchange(-1);
+  if (late >= 0 && !playOpen_) {
+    playOpen_ = true;
+    openPlayId_ = late;
+    pendingWin_ = 0;
+    SaveOpenPlay();
+  }
   if (!playOpen_)
     return true;
   char text[256];
@@ -412,6 +428,8 @@ bool CabClient::SendNewPlay(int32_t spend) {
   // The stake counts as taken only once the host has accepted it and named
   // the play it opened.
   if (result.id < 0 || result.answer.outcome != 1 || !result.answer.sawPlayId) {
+    if (result.id >= 0 && result.answer.outcome == 0)
+      abandonedNewPlayId_ = result.id;
     NewPlayAnswered(REPLY_REFUSED);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "engine/files/safe_data_file.h"
@@ -48,8 +49,10 @@ struct HWInterface::PlayStore {
   static bool Valid(const void* block, uint32_t length) {
     if (length != sizeof(Record))
       return false;
-    const Record* r = static_cast<const Record*>(block);
-    return (r->open == 0 || r->open == 1) && r->win >= 0 && r->win <= CabClient::kMaxMoney;
+    // The copy may sit at any byte offset of the file image.
+    Record r;
+    std::memcpy(&r, block, sizeof r);
+    return (r.open == 0 || r.open == 1) && r.win >= 0 && r.win <= CabClient::kMaxMoney;
   }
   static void Hook(void* context, bool open, int32_t playId, int32_t win) {
     static_cast<PlayStore*>(context)->Save(open, playId, win);
@@ -226,7 +229,8 @@ bool HWInterface::CanTransfer() { return client->GetTransferable() > 0; }
 
 bool HWInterface::CanCollect() { return client->GetCollectable() > 0; }
 
-bool HWInterface::IsPaying() { return client->IsPaying() != 0; }
+// Whoever waits on a pay-out stops waiting once the game is to quit.
+bool HWInterface::IsPaying() { return !QuitRequested && client->IsPaying() != 0; }
 
 bool HWInterface::ReadInput(int32_t input) { return client->ReadInput(input, -1); }
 

@@ -463,6 +463,12 @@ void HostEmulator::PushWallet() {
 
 void HostEmulator::PushSettings(const std::string& pairs) {
   std::lock_guard lock(mutex_);
+  // A host that hands out the next request id expects it.
+  std::smatch m;
+  static const std::regex mid(R"((?:^|&)mId=(\d+))");
+  int32_t next;
+  if (std::regex_search(pairs, m, mid) && ToInt(m[1], next))
+    expectedId_ = next;
   Send(Framed(0, "wallet?" + pairs));
 }
 
