@@ -39,14 +39,9 @@ TEST_F(StakeIndex, SteppingSkipsStakesTheBalanceDoesNotCover) {
     std::vector<int32_t> stakesTried;
   };
   const Case cases[] = {
-      {CATEGORY_C, 1, 60, 0, {100, 25}},
-      {CATEGORY_C, 0, 60, 1, {50}},
-      {CATEGORY_C, 2, 0, 0, {25}},
-      {CATEGORY_C, 1, 0, 0, {100, 25}},
-      {CATEGORY_B4, 3, 500, 0, {25}},
-      {CATEGORY_B4, 2, 500, 3, {200}},
-      {CATEGORY_B4, 1, 150, 2, {100}},
-      {CATEGORY_B3, 2, 500, 0, {25}},
+      {CATEGORY_C, 1, 60, 0, {100, 25}}, {CATEGORY_C, 0, 60, 1, {50}},   {CATEGORY_C, 2, 0, 0, {25}},
+      {CATEGORY_C, 1, 0, 0, {100, 25}},  {CATEGORY_B4, 3, 500, 0, {25}}, {CATEGORY_B4, 2, 500, 3, {200}},
+      {CATEGORY_B4, 1, 150, 2, {100}},   {CATEGORY_B3, 2, 500, 0, {25}},
   };
   for (const Case& c : cases) {
     Start(c.category, c.from, c.balance);

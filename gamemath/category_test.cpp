@@ -60,15 +60,15 @@ TEST_F(Category, StakeCheck) {
     bool valid;
   };
   const Case cases[] = {
-      {CATEGORY_C, 2, 100, true},  {CATEGORY_C, 2, 200, false}, {CATEGORY_C, 3, 100, false},
-      {CATEGORY_C, 0, 24, false},  {CATEGORY_C, -1, 25, false}, {CATEGORY_B4, 3, 200, true},
+      {CATEGORY_C, 2, 100, true},   {CATEGORY_C, 2, 200, false},  {CATEGORY_C, 3, 100, false},
+      {CATEGORY_C, 0, 24, false},   {CATEGORY_C, -1, 25, false},  {CATEGORY_B4, 3, 200, true},
       {CATEGORY_B4, 3, 201, false}, {CATEGORY_B4, 4, 200, false}, {CATEGORY_B3, 2, 100, true},
       {CATEGORY_B3, 3, 200, false}, {CATEGORY_C, 0, -1, false},
   };
   for (const Case& c : cases) {
     Use(c.category, c.index, c.stake);
-    EXPECT_EQ(IsStakeValid(), c.valid) << "category " << c.category << " index " << c.index << " stake "
-                                       << c.stake;
+    EXPECT_EQ(IsStakeValid(), c.valid)
+        << "category " << c.category << " index " << c.index << " stake " << c.stake;
   }
 }
 
@@ -108,8 +108,8 @@ TEST_F(Category, PaytableInForce) {
     int32_t category, index, topPrize, bottomPrize;
   };
   const Case cases[] = {
-      {CATEGORY_C, 0, 400, 10},    {CATEGORY_C, 1, 700, 20},    {CATEGORY_C, 2, 1000, 50},
-      {CATEGORY_B4, 0, 400, 10},   {CATEGORY_B4, 3, 2000, 100}, {CATEGORY_B3, 0, 400, 10},
+      {CATEGORY_C, 0, 400, 10},   {CATEGORY_C, 1, 700, 20},    {CATEGORY_C, 2, 1000, 50},
+      {CATEGORY_B4, 0, 400, 10},  {CATEGORY_B4, 3, 2000, 100}, {CATEGORY_B3, 0, 400, 10},
       {CATEGORY_B3, 2, 1000, 50},
   };
   for (const Case& c : cases) {

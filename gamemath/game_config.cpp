@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "engine/files/file_system.h"
-#include "engine/files/memory_file.h"
 #include "engine/files/log_file.h"
+#include "engine/files/memory_file.h"
 #include "gamemath/category.h"
 
 int32_t AutoplayMode = AUTOPLAY_COUNTER;
@@ -39,7 +39,8 @@ const char* ElementText(const tinyxml2::XMLElement* e) {
 void ApplyStakes(const char* text) {
   char buffer[kStakesBuffer];
   const size_t length = std::strlen(text);
-  if (length >= kStakesBuffer) GameLog.Printf("GAME CONFIG - STAKES TEXT CUT AT %zu CHARACTERS\n", kStakesBuffer - 1);
+  if (length >= kStakesBuffer)
+    GameLog.Printf("GAME CONFIG - STAKES TEXT CUT AT %zu CHARACTERS\n", kStakesBuffer - 1);
   std::snprintf(buffer, sizeof buffer, "%s", text);
   char* save = nullptr;
   for (char* piece = strtok_r(buffer, kStakeSeparators, &save); piece;
@@ -79,7 +80,8 @@ void ApplyGameConfig(const char* text, size_t length) {
   MaxStakeShown = kLeastStakeShown;
   tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
   if (doc.Parse(text, length) != tinyxml2::XML_SUCCESS) {
-    GameLog.Printf("GAME CONFIG - \"%s\" IS NOT WELL-FORMED (%s), DEFAULTS KEPT\n", kConfigFile, doc.ErrorStr());
+    GameLog.Printf("GAME CONFIG - \"%s\" IS NOT WELL-FORMED (%s), DEFAULTS KEPT\n", kConfigFile,
+                   doc.ErrorStr());
     return;
   }
   const tinyxml2::XMLElement* root = doc.FirstChildElement("GameConfig");
@@ -95,9 +97,11 @@ void ApplyGameConfig(const char* text, size_t length) {
     const char* code = ElementText(e);
     if (SameText(code, "IRE") || SameText(code, "IRL")) JurisdictionCap = true;
   }
-  if (const tinyxml2::XMLElement* e = root->FirstChildElement("Comp")) CompMode = SameText(ElementText(e), "true");
+  if (const tinyxml2::XMLElement* e = root->FirstChildElement("Comp"))
+    CompMode = SameText(ElementText(e), "true");
   if (const tinyxml2::XMLElement* prizes = root->FirstChildElement("StakesPrizes")) {
-    if (const tinyxml2::XMLElement* stakes = prizes->FirstChildElement("Stakes")) ApplyStakes(ElementText(stakes));
+    if (const tinyxml2::XMLElement* stakes = prizes->FirstChildElement("Stakes"))
+      ApplyStakes(ElementText(stakes));
   }
 }
 
@@ -123,8 +127,9 @@ int32_t GameIndexFile::Read() {
     unsigned char bytes[4];
     // A file shorter than the value counts as damaged and gives the default.
     if (std::fread(bytes, 1, sizeof bytes, f) == sizeof bytes) {
-      value_ = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                    static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+      value_ =
+          static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                               static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
     }
     std::fclose(f);
   }

@@ -8,11 +8,11 @@
 enum : int32_t { AUTOPLAY_UNLIMITED = 0, AUTOPLAY_COUNTER = 1 };
 
 // The settings, with their values before the file is read.
-extern int32_t AutoplayMode;     // AUTOPLAY_COUNTER
-extern bool ShowCollectFlag;     // true: the collect offer may be made
-extern bool JurisdictionCap;     // false: the win show ends at the maximum prize when set
-extern bool CompMode;            // false: compensated play keeps its file when set
-extern int32_t MaxStakeShown;    // 100 pence, reset by every read
+extern int32_t AutoplayMode;   // AUTOPLAY_COUNTER
+extern bool ShowCollectFlag;   // true: the collect offer may be made
+extern bool JurisdictionCap;   // false: the win show ends at the maximum prize when set
+extern bool CompMode;          // false: compensated play keeps its file when set
+extern int32_t MaxStakeShown;  // 100 pence, reset by every read
 
 // Reads "GameConfig.xml" from the data folder. A missing, malformed or odd
 // file leaves the settings as they were (MaxStakeShown 100) with a log line.

@@ -36,7 +36,9 @@ void ExpectSettings(const Settings& s, const std::string& name) {
 }
 
 std::string Config(const std::string& body) { return "<GameConfig>" + body + "</GameConfig>"; }
-std::string Stakes(const std::string& text) { return Config("<StakesPrizes><Stakes>" + text + "</Stakes></StakesPrizes>"); }
+std::string Stakes(const std::string& text) {
+  return Config("<StakesPrizes><Stakes>" + text + "</Stakes></StakesPrizes>");
+}
 
 int32_t testStakeIndex = 0;
 int32_t ReadTestStakeIndex() { return testStakeIndex; }
@@ -56,14 +58,18 @@ TEST(GameConfig, ElementsAndTheirTexts) {
               "<Jurisdiction>irl</Jurisdiction><Comp>True</Comp>"
               "<StakesPrizes><Stakes>25|50,100 200</Stakes></StakesPrizes>"),
        {AUTOPLAY_UNLIMITED, true, true, true, 200}},
-      {"counter and IRE", Config("<Autoplay>counter</Autoplay><Jurisdiction>IRE</Jurisdiction>"),
+      {"counter and IRE",
+       Config("<Autoplay>counter</Autoplay><Jurisdiction>IRE</Jurisdiction>"),
        {AUTOPLAY_COUNTER, true, true, false, 100}},
-      {"other texts", Config("<Autoplay>sometimes</Autoplay><ShowCollectWinnings>yes</ShowCollectWinnings>"
-                             "<Jurisdiction>GB</Jurisdiction><Comp>1</Comp>"),
+      {"other texts",
+       Config("<Autoplay>sometimes</Autoplay><ShowCollectWinnings>yes</ShowCollectWinnings>"
+              "<Jurisdiction>GB</Jurisdiction><Comp>1</Comp>"),
        {AUTOPLAY_COUNTER, false, false, false, 100}},
-      {"white space is part of the text", Config("<ShowCollectWinnings> true</ShowCollectWinnings><Comp>true </Comp>"),
+      {"white space is part of the text",
+       Config("<ShowCollectWinnings> true</ShowCollectWinnings><Comp>true </Comp>"),
        {AUTOPLAY_COUNTER, false, false, false, 100}},
-      {"empty elements", Config("<Autoplay/><ShowCollectWinnings/><Jurisdiction></Jurisdiction><Comp/>"),
+      {"empty elements",
+       Config("<Autoplay/><ShowCollectWinnings/><Jurisdiction></Jurisdiction><Comp/>"),
        {AUTOPLAY_COUNTER, false, false, false, 100}},
       {"entities are decoded", Config("<Comp>&#116;rue</Comp>"), {AUTOPLAY_COUNTER, true, false, true, 100}},
       {"only the first element counts", Config("<Comp>false</Comp><Comp>true</Comp>"), defaults},
@@ -74,7 +80,9 @@ TEST(GameConfig, ElementsAndTheirTexts) {
       {"beyond int32 is ignored", Stakes("99999999999|150"), {AUTOPLAY_COUNTER, true, false, false, 150}},
       {"the largest int32", Stakes("2147483647"), {AUTOPLAY_COUNTER, true, false, false, 2147483647}},
       {"text cut at 259 characters", Stakes(std::string(257, ' ') + "500"), defaults},
-      {"text within 259 characters", Stakes(std::string(256, ' ') + "500"), {AUTOPLAY_COUNTER, true, false, false, 500}},
+      {"text within 259 characters",
+       Stakes(std::string(256, ' ') + "500"),
+       {AUTOPLAY_COUNTER, true, false, false, 500}},
       {"stakes without text", Config("<StakesPrizes><Stakes/></StakesPrizes>"), defaults},
       {"stakes outside StakesPrizes", Config("<Stakes>400</Stakes>"), defaults},
       {"not well-formed", "<GameConfig><Comp>true</Comp>", defaults},
@@ -110,7 +118,8 @@ TEST(GameConfig, AutoplayModeText) {
     const char* text;
     int32_t from, expected;
   };
-  const Case cases[] = {{"UNLIMITED", 1, 0}, {"Counter", 0, 1}, {"COUNTERS", 0, 0}, {"", 1, 1}, {" COUNTER", 0, 0}};
+  const Case cases[] = {
+      {"UNLIMITED", 1, 0}, {"Counter", 0, 1}, {"COUNTERS", 0, 0}, {"", 1, 1}, {" COUNTER", 0, 0}};
   for (const Case& c : cases) {
     AutoplayMode = c.from;
     SetAutoplayMode(c.text);

@@ -3,11 +3,11 @@
 #include "gamemath/random.h"
 
 #include <chrono>
-#include <utility>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <utility>
 
 #include "engine/files/log_file.h"
 #include "engine/platform/sys/crt_rand.h"

@@ -5,8 +5,8 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <string>
 #include <random>
+#include <string>
 
 #include "engine/files/log_file.h"
 #include "engine/files/test_support.h"
@@ -41,9 +41,8 @@ TEST(MersenneTwister, SeededWithAValueMatchesTheReferenceGenerator) {
 TEST(MersenneTwister, SeededByArrayMatchesTheReferenceOutput) {
   const uint32_t key[4] = {0x123, 0x234, 0x345, 0x456};
   SeedStateByArray(key);
-  const std::array<uint32_t, 10> expected = {1067595299u, 955945823u,  477289528u,  4107218783u,
-                                             4228976476u, 3344332714u, 3355579695u, 227628506u,
-                                             810200273u,  2591290167u};
+  const std::array<uint32_t, 10> expected = {1067595299u, 955945823u,  477289528u, 4107218783u, 4228976476u,
+                                             3344332714u, 3355579695u, 227628506u, 810200273u,  2591290167u};
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(NextStateWord(), expected[i]) << "word " << i;
 }
 
@@ -199,6 +198,7 @@ TEST(RandomSource, LogsEveryDrawToItsOwnLog) {
   r.SetCRandMode(false);
   r.SetLog(nullptr);
   r.Random(10);
-  const std::string expected = "(10)->" + std::to_string(a) + "\nRandomRange(1,6)->" + std::to_string(b) + "\n";
+  const std::string expected =
+      "(10)->" + std::to_string(a) + "\nRandomRange(1,6)->" + std::to_string(b) + "\n";
   EXPECT_EQ(ScratchDir::Read(dir.path() / "draws.log"), expected);
 }

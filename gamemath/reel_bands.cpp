@@ -19,8 +19,8 @@ constexpr int32_t kNoWild = -1;
 
 // A set 0 band: every stop of the common weight, the wild stop of its own.
 template <size_t N>
-constexpr WeightedEntryTable<N> Set0Band(const std::array<int32_t, N>& symbols, int32_t common, int32_t wildStop,
-                                         int32_t wildWeight) {
+constexpr WeightedEntryTable<N> Set0Band(const std::array<int32_t, N>& symbols, int32_t common,
+                                         int32_t wildStop, int32_t wildWeight) {
   std::array<WeightedEntry, N> stops{};
   for (size_t i = 0; i < N; ++i) {
     stops[i] = WeightedEntry(symbols[i], static_cast<int32_t>(i) == wildStop ? wildWeight : common, 0);

@@ -94,10 +94,10 @@ TEST_F(ReelBands, EveryBandOfEveryGroupAndStake) {
     int32_t totals[3];
   };
   const Case cases[] = {
-      {CATEGORY_B4, 0, 100, 100, {3100, 3400, 3400}},    {CATEGORY_B4, 1, 100, 100, {3100, 3400, 3400}},
-      {CATEGORY_B4, 2, 100, 100, {3100, 3400, 3400}},    {CATEGORY_B4, 3, 100, 100, {3100, 3400, 3400}},
-      {CATEGORY_C, 0, 100, 100, {3100, 3400, 3400}},     {CATEGORY_C, 1, 1000, 1005, {31000, 34005, 34000}},
-      {CATEGORY_C, 2, 100, 102, {3100, 3402, 3400}},     {CATEGORY_B3, 0, 100, 100, {3100, 3400, 3400}},
+      {CATEGORY_B4, 0, 100, 100, {3100, 3400, 3400}}, {CATEGORY_B4, 1, 100, 100, {3100, 3400, 3400}},
+      {CATEGORY_B4, 2, 100, 100, {3100, 3400, 3400}}, {CATEGORY_B4, 3, 100, 100, {3100, 3400, 3400}},
+      {CATEGORY_C, 0, 100, 100, {3100, 3400, 3400}},  {CATEGORY_C, 1, 1000, 1005, {31000, 34005, 34000}},
+      {CATEGORY_C, 2, 100, 102, {3100, 3402, 3400}},  {CATEGORY_B3, 0, 100, 100, {3100, 3400, 3400}},
   };
   for (const Case& c : cases) {
     Use(c.category, c.index);
@@ -107,8 +107,9 @@ TEST_F(ReelBands, EveryBandOfEveryGroupAndStake) {
         const Band band = Expected(reel, set, c.common, c.reel2Wild);
         const WeightedEntry* working = WorkingBands[reel];
         const int32_t n = static_cast<int32_t>(band.symbols.size());
-        const std::string where = "category " + std::to_string(c.category) + " index " + std::to_string(c.index) +
-                                  " set " + std::to_string(set) + " reel " + std::to_string(reel + 1);
+        const std::string where = "category " + std::to_string(c.category) + " index " +
+                                  std::to_string(c.index) + " set " + std::to_string(set) + " reel " +
+                                  std::to_string(reel + 1);
         ASSERT_EQ(working[n].value, kWeightedTerminator) << where;
         EXPECT_EQ(working[n].count, n) << where;
         EXPECT_EQ(working[n].weight, set == 1 ? n : c.totals[reel]) << where;
@@ -129,7 +130,8 @@ TEST_F(ReelBands, WinningStopTriplesOfEveryBandSet) {
   struct Case {
     int32_t category, index;
   };
-  const Case cases[] = {{CATEGORY_C, 0}, {CATEGORY_C, 1}, {CATEGORY_C, 2}, {CATEGORY_B4, 3}, {CATEGORY_B3, 1}};
+  const Case cases[] = {
+      {CATEGORY_C, 0}, {CATEGORY_C, 1}, {CATEGORY_C, 2}, {CATEGORY_B4, 3}, {CATEGORY_B3, 1}};
   for (const Case& c : cases) {
     Use(c.category, c.index);
     for (int32_t set = 0; set < 2; ++set) {

@@ -9,7 +9,7 @@
 
 class TestCabinet : public CabinetInterface {
  public:
-  TestCabinet() { previous_ = GetCabinetInterface(), SetCabinetInterface(this); }
+  TestCabinet() : previous_(GetCabinetInterface()) { SetCabinetInterface(this); }
   ~TestCabinet() override { SetCabinetInterface(previous_); }
 
   int32_t maxPrize = 10000;

@@ -63,8 +63,8 @@ TEST(WeightedTable, AllWeightsOneDrawsUniformly) {
 }
 
 TEST(WeightedTable, UnequalWeightsSummingToTheCountAreStillWalked) {
-  constexpr auto table = MakeWeightedTable(std::array<WeightedEntry, 3>{
-      WeightedEntry(0, 2, 0), WeightedEntry(1, 0, 0), WeightedEntry(2, 1, 0)});
+  constexpr auto table = MakeWeightedTable(
+      std::array<WeightedEntry, 3>{WeightedEntry(0, 2, 0), WeightedEntry(1, 0, 0), WeightedEntry(2, 1, 0)});
   WeightedTable view;
   view.Attach(table.data());
   SeedState(17u);

@@ -85,10 +85,11 @@ void WinCheck(const int32_t* grid, bool mark) {
       LineWinSymbol[line] = row.symbol;
       LineWinCount[line] = n;
       GameLog.Printf(
-          "Win found - Total win so far = \xA3%d.%02d, Line = %d, Line Win = \xA3%d.%02d, Number of line wins so "
+          "Win found - Total win so far = \xA3%d.%02d, Line = %d, Line Win = \xA3%d.%02d, Number of line "
+          "wins so "
           "far = %d, Fruit for this winline = %d, Num fruits on line = %d\n",
-          TotalLineWin / 100, TotalLineWin % 100, line, row.prize / 100, row.prize % 100, NumLineWins, row.symbol,
-          n);
+          TotalLineWin / 100, TotalLineWin % 100, line, row.prize / 100, row.prize % 100, NumLineWins,
+          row.symbol, n);
       break;
     }
   }

@@ -11,10 +11,10 @@
 inline constexpr int32_t kGridCells = 9;
 
 // Results of the latest WinCheck.
-extern int32_t TotalLineWin;        // pence, before any cap
-extern int32_t NumLineWins;         // lines that won
-extern int32_t LineWinSymbol[5];    // the symbol that won each line; -1 when it lost
-extern int32_t LineWinCount[5];     // the cells it matched; 0 when the line lost
+extern int32_t TotalLineWin;              // pence, before any cap
+extern int32_t NumLineWins;               // lines that won
+extern int32_t LineWinSymbol[5];          // the symbol that won each line; -1 when it lost
+extern int32_t LineWinCount[5];           // the cells it matched; 0 when the line lost
 extern uint8_t WinCellFlags[kGridCells];  // set in mark mode for cells of winning lines
 
 // Lines evaluated: 5, or the override when it lies in 1 to 5 (nothing sets it).
