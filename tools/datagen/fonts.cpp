@@ -3,17 +3,17 @@
 // Windows-1252, so the pound sign is 0xA3 and the euro 0x80.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tools/datagen/datagen.h"
+#include "tools/datagen/image_writers.h"
+#include "tools/datagen/raster.h"
 
 namespace {
 
@@ -106,18 +106,6 @@ void Paint(const Glyph& g, std::vector<uint8_t>& canvas, int canvasWidth, int ca
   }
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "fonts: cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
-}
-
 void PutI32(std::vector<uint8_t>& v, int32_t x) {
   const uint32_t u = static_cast<uint32_t>(x);
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(u >> (8 * i)));
@@ -204,7 +192,7 @@ bool WriteBitmapFont(FT_Library lib, const std::filesystem::path& root, const Bf
         break;
     }
   }
-  return WriteFile(datagen::DataPath(root, spec.name), file);
+  return datagen::WriteFileBytes(datagen::DataPath(root, spec.name), file);
 }
 
 // ---- ".fnt" and its picture ----
@@ -213,6 +201,7 @@ bool WriteBitmapFont(FT_Library lib, const std::filesystem::path& root, const Bf
 // draws as a half-cell gap.
 constexpr const char kFntGlyphs[] = "0123456789.,p\xA3\x80";
 
+// BigWinFont's picture is a run-length TGA, so that a texture font also reads that format.
 enum class PictureKind { Png, TgaRle };
 
 struct FntSpec {
@@ -234,88 +223,6 @@ constexpr FntSpec kTextureFonts[] = {
      PictureKind::Png, {255, 255, 255}, {255, 255, 255}},
 };
 
-// RGBA rows, top row first.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgba;
-};
-
-bool WritePng(const std::filesystem::path& path, const Picture& pic) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "fonts: cannot write %s\n", path.c_str());
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool ok = png != nullptr && info != nullptr;
-  if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
-  if (ok) {
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 3);
-    png_write_info(png, info);
-    for (int r = 0; r < pic.height; ++r) {
-      png_write_row(png, const_cast<png_bytep>(&pic.rgba[static_cast<size_t>(r) * pic.width * 4]));
-    }
-    png_write_end(png, info);
-  }
-  png_destroy_write_struct(&png, &info);
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed) std::fprintf(stderr, "fonts: cannot write %s\n", path.c_str());
-  return ok && closed;
-}
-
-// Type 10 (run-length), 32 bits, BGRA, bottom row first.
-bool WriteTgaRle(const std::filesystem::path& path, const Picture& pic) {
-  std::vector<uint8_t> out = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  out.push_back(static_cast<uint8_t>(pic.width));
-  out.push_back(static_cast<uint8_t>(pic.width >> 8));
-  out.push_back(static_cast<uint8_t>(pic.height));
-  out.push_back(static_cast<uint8_t>(pic.height >> 8));
-  out.push_back(32);
-  out.push_back(0x08);
-  std::vector<uint32_t> px;
-  px.reserve(static_cast<size_t>(pic.width) * pic.height);
-  for (int r = pic.height - 1; r >= 0; --r) {
-    for (int c = 0; c < pic.width; ++c) {
-      const uint8_t* p = &pic.rgba[(static_cast<size_t>(r) * pic.width + c) * 4];
-      px.push_back(static_cast<uint32_t>(p[2]) | (static_cast<uint32_t>(p[1]) << 8) |
-                   (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-    }
-  }
-  auto put = [&out](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  // Runs of equal pixels become repeat packets, everything else raw packets; neither kind
-  // crosses a row, as readers that decode row by row expect.
-  for (int r = 0; r < pic.height; ++r) {
-    const size_t rowStart = static_cast<size_t>(r) * pic.width;
-    const size_t rowEnd = rowStart + pic.width;
-    size_t i = rowStart;
-    while (i < rowEnd) {
-      size_t run = 1;
-      while (i + run < rowEnd && run < 128 && px[i + run] == px[i]) ++run;
-      if (run >= 2) {
-        out.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
-        put(px[i]);
-        i += run;
-        continue;
-      }
-      size_t raw = 1;
-      while (i + raw < rowEnd && raw < 128 && !(i + raw + 1 < rowEnd && px[i + raw] == px[i + raw + 1])) ++raw;
-      out.push_back(static_cast<uint8_t>(raw - 1));
-      for (size_t k = 0; k < raw; ++k) put(px[i + k]);
-      i += raw;
-    }
-  }
-  return WriteFile(path, out);
-}
-
 bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const FntSpec& spec) {
   Face face(lib, std::string(kFontDir) + spec.face, spec.pixels);
   if (!face.ok()) return false;
@@ -326,26 +233,21 @@ bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const F
     glyphs.push_back(face.Render(static_cast<unsigned char>(kFntGlyphs[i])));
     cell = std::max({cell, glyphs.back().advance, std::max(glyphs.back().left, 0) + glyphs.back().width});
   }
-  Picture pic;
-  pic.width = cell * static_cast<int>(count);
-  pic.height = face.ascent() + face.descent();
-  std::vector<uint8_t> coverage(static_cast<size_t>(pic.width) * pic.height, 0);
+  const int width = cell * static_cast<int>(count);
+  const int height = face.ascent() + face.descent();
+  std::vector<uint8_t> coverage(static_cast<size_t>(width) * height, 0);
   for (size_t i = 0; i < count; ++i) {
     const int x0 = static_cast<int>(i) * cell;
-    Paint(glyphs[i], coverage, pic.width, pic.height, x0 + std::max(0, -glyphs[i].left), face.ascent(), x0,
-          x0 + cell);
+    Paint(glyphs[i], coverage, width, height, x0 + std::max(0, -glyphs[i].left), face.ascent(), x0, x0 + cell);
   }
-  pic.rgba.resize(coverage.size() * 4);
-  for (int r = 0; r < pic.height; ++r) {
-    const float t = pic.height > 1 ? static_cast<float>(r) / static_cast<float>(pic.height - 1) : 0.0f;
+  datagen::Canvas pic(width, height);
+  for (int r = 0; r < height; ++r) {
+    const float t = height > 1 ? static_cast<float>(r) / static_cast<float>(height - 1) : 0.0f;
     uint8_t rgb[3];
     for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>(spec.top[k] + (spec.bottom[k] - spec.top[k]) * t);
-    for (int c = 0; c < pic.width; ++c) {
-      const size_t i = static_cast<size_t>(r) * pic.width + c;
-      pic.rgba[i * 4 + 0] = rgb[0];
-      pic.rgba[i * 4 + 1] = rgb[1];
-      pic.rgba[i * 4 + 2] = rgb[2];
-      pic.rgba[i * 4 + 3] = coverage[i];
+    for (int c = 0; c < width; ++c) {
+      const uint8_t a = coverage[static_cast<size_t>(r) * width + c];
+      if (a != 0) pic.FillRect(c, r, 1, 1, {rgb[0], rgb[1], rgb[2], a});
     }
   }
 
@@ -355,9 +257,10 @@ bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const F
     fnt += "=" + std::to_string(std::min(glyphs[i].advance, cell)) + "\n";
   }
   const std::filesystem::path fntPath = datagen::DataPath(root, spec.name);
-  if (!WriteFile(fntPath, std::vector<uint8_t>(fnt.begin(), fnt.end()))) return false;
+  if (!datagen::WriteTextFile(fntPath, fnt)) return false;
   const std::filesystem::path picPath = fntPath.parent_path() / spec.picture;
-  return spec.kind == PictureKind::Png ? WritePng(picPath, pic) : WriteTgaRle(picPath, pic);
+  return datagen::WriteFileBytes(picPath, spec.kind == PictureKind::Png ? datagen::EncodePNG(pic)
+                                                                        : datagen::EncodeTGA(pic, true, true));
 }
 
 bool WriteFonts(const std::filesystem::path& root) {
