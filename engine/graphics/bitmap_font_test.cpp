@@ -219,6 +219,13 @@ TEST_F(BitmapFontMetrics, AdvancesFollowTheScreenAndTheFontScale) {
 
 namespace {
 
+// One engine for every drawing test of this program: starting it is the slow part.
+bool SharedEngine() {
+  static ScopedTestEngine* engine = new ScopedTestEngine(1);
+  return engine->ok();
+}
+
+
 // A font file written to a fresh folder of the test's own.
 class TempFile {
  public:
@@ -279,8 +286,7 @@ Screen Grab() {
 }
 
 TEST(BitmapFontDrawing, GlyphsLandInTheirCellsAndStateIsRestored) {
-  ScopedTestEngine engine(1);
-  ASSERT_TRUE(engine.ok());
+  ASSERT_TRUE(SharedEngine());
   ASSERT_TRUE(ScreenMetrics.scaling);
   SelectRenderTarget(0);
   TempFile file("colours.bff", ColourCellFont());
@@ -393,8 +399,7 @@ std::vector<float> Reference(const BitmapFontFile& f, const BitmapFont& font, co
 }
 
 TEST(BitmapFontDrawing, GeneratedFontsDrawMoneyWithBothCurrencies) {
-  ScopedTestEngine engine(1);
-  ASSERT_TRUE(engine.ok());
+  ASSERT_TRUE(SharedEngine());
   SelectRenderTarget(0);
   const char* dir = std::getenv("GAME_DATA_DIR");
   ASSERT_NE(dir, nullptr);
