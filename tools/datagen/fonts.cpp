@@ -113,7 +113,7 @@ void PutI32(std::vector<uint8_t>& v, int32_t x) {
 
 // ---- ".bff" ----
 
-struct BffSpec {
+struct BffFontDef {
   const char* name;  // game path
   const char* face;
   int pixels;
@@ -122,7 +122,7 @@ struct BffSpec {
 
 // Sizes are in design pixels (the engine scales the cells to the window). The loading font
 // is 8-bit luminance, drawn additively; the others carry their coverage as alpha.
-constexpr BffSpec kBitmapFonts[] = {
+constexpr BffFontDef kBitmapFonts[] = {
     {"Graphics\\Fonts\\System.bff", "DejaVuSans.ttf", 20, 8},
     {"Graphics\\Fonts\\SmallDashboard.bff", "DejaVuSansCondensed-Bold.ttf", 22, 32},
     {"Graphics\\Fonts\\Transistor30.bff", "DejaVuSansMono-Bold.ttf", 30, 32},
@@ -138,8 +138,8 @@ constexpr int kBffBase = 32;
 constexpr int kBffColumns = 16;
 constexpr int kBffRows = 14;  // 224 cells: codes 32 to 255
 
-bool WriteBitmapFont(FT_Library lib, const std::filesystem::path& root, const BffSpec& spec) {
-  Face face(lib, std::string(kFontDir) + spec.face, spec.pixels);
+bool WriteBitmapFont(FT_Library lib, const std::filesystem::path& root, const BffFontDef& def) {
+  Face face(lib, std::string(kFontDir) + def.face, def.pixels);
   if (!face.ok()) return false;
   std::vector<Glyph> glyphs(kBffColumns * kBffRows);
   int cellWidth = 1;
@@ -165,14 +165,14 @@ bool WriteBitmapFont(FT_Library lib, const std::filesystem::path& root, const Bf
   }
 
   std::vector<uint8_t> file;
-  file.reserve(276 + canvas.size() * (spec.bitsPerPixel / 8));
+  file.reserve(276 + canvas.size() * (def.bitsPerPixel / 8));
   file.push_back(0xBF);
   file.push_back(0xF2);
   PutI32(file, width);
   PutI32(file, height);
   PutI32(file, cellWidth);
   PutI32(file, cellHeight);
-  file.push_back(static_cast<uint8_t>(spec.bitsPerPixel));
+  file.push_back(static_cast<uint8_t>(def.bitsPerPixel));
   file.push_back(static_cast<uint8_t>(kBffBase));
   for (int code = 0; code < 256; ++code) {
     int adv = 0;
@@ -180,7 +180,7 @@ bool WriteBitmapFont(FT_Library lib, const std::filesystem::path& root, const Bf
     file.push_back(static_cast<uint8_t>(static_cast<int8_t>(adv)));
   }
   for (uint8_t c : canvas) {
-    switch (spec.bitsPerPixel) {
+    switch (def.bitsPerPixel) {
       case 8:
         file.push_back(c);
         break;
@@ -192,7 +192,7 @@ bool WriteBitmapFont(FT_Library lib, const std::filesystem::path& root, const Bf
         break;
     }
   }
-  return datagen::WriteFileBytes(datagen::DataPath(root, spec.name), file);
+  return datagen::WriteFileBytes(datagen::DataPath(root, def.name), file);
 }
 
 // ---- ".fnt" and its picture ----
@@ -204,7 +204,7 @@ constexpr const char kFntGlyphs[] = "0123456789.,p\xA3\x80";
 // BigWinFont's picture is a run-length TGA, so that a texture font also reads that format.
 enum class PictureKind { Png, TgaRle };
 
-struct FntSpec {
+struct FntFontDef {
   const char* name;     // game path of the ".fnt"
   const char* picture;  // file name beside it
   const char* face;
@@ -214,7 +214,7 @@ struct FntSpec {
   uint8_t bottom[3];
 };
 
-constexpr FntSpec kTextureFonts[] = {
+constexpr FntFontDef kTextureFonts[] = {
     {"Graphics\\Fonts\\BigWinFont.fnt", "BigWinFont.tga", "DejaVuSans-Bold.ttf", 96, PictureKind::TgaRle,
      {255, 240, 120}, {230, 140, 20}},
     {"Graphics\\Fonts\\Numbers.fnt", "Numbers.png", "DejaVuSans-Bold.ttf", 48, PictureKind::Png,
@@ -223,8 +223,8 @@ constexpr FntSpec kTextureFonts[] = {
      PictureKind::Png, {255, 255, 255}, {255, 255, 255}},
 };
 
-bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const FntSpec& spec) {
-  Face face(lib, std::string(kFontDir) + spec.face, spec.pixels);
+bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const FntFontDef& def) {
+  Face face(lib, std::string(kFontDir) + def.face, def.pixels);
   if (!face.ok()) return false;
   const size_t count = std::strlen(kFntGlyphs);
   std::vector<Glyph> glyphs;
@@ -244,22 +244,22 @@ bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const F
   for (int r = 0; r < height; ++r) {
     const float t = height > 1 ? static_cast<float>(r) / static_cast<float>(height - 1) : 0.0f;
     uint8_t rgb[3];
-    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>(spec.top[k] + (spec.bottom[k] - spec.top[k]) * t);
+    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>(def.top[k] + (def.bottom[k] - def.top[k]) * t);
     for (int c = 0; c < width; ++c) {
       const uint8_t a = coverage[static_cast<size_t>(r) * width + c];
       if (a != 0) pic.FillRect(c, r, 1, 1, {rgb[0], rgb[1], rgb[2], a});
     }
   }
 
-  std::string fnt = std::string("file=") + spec.picture + "\n";
+  std::string fnt = std::string("file=") + def.picture + "\n";
   for (size_t i = 0; i < count; ++i) {
     fnt += kFntGlyphs[i];
     fnt += "=" + std::to_string(std::min(glyphs[i].advance, cell)) + "\n";
   }
-  const std::filesystem::path fntPath = datagen::DataPath(root, spec.name);
+  const std::filesystem::path fntPath = datagen::DataPath(root, def.name);
   if (!datagen::WriteTextFile(fntPath, fnt)) return false;
-  const std::filesystem::path picPath = fntPath.parent_path() / spec.picture;
-  return datagen::WriteFileBytes(picPath, spec.kind == PictureKind::Png ? datagen::EncodePNG(pic)
+  const std::filesystem::path picPath = fntPath.parent_path() / def.picture;
+  return datagen::WriteFileBytes(picPath, def.kind == PictureKind::Png ? datagen::EncodePNG(pic)
                                                                         : datagen::EncodeTGA(pic, true, true));
 }
 
@@ -270,8 +270,8 @@ bool WriteFonts(const std::filesystem::path& root) {
     return false;
   }
   bool ok = true;
-  for (const auto& spec : kBitmapFonts) ok = WriteBitmapFont(lib, root, spec) && ok;
-  for (const auto& spec : kTextureFonts) ok = WriteTextureFont(lib, root, spec) && ok;
+  for (const auto& def : kBitmapFonts) ok = WriteBitmapFont(lib, root, def) && ok;
+  for (const auto& def : kTextureFonts) ok = WriteTextureFont(lib, root, def) && ok;
   FT_Done_FreeType(lib);
   return ok;
 }
