@@ -5,6 +5,14 @@
 # them up.
 
 set(GAME_WARNINGS -Wall -Wextra)
+
+# Dozens of test programs link the same large static libraries; lld links
+# them several times faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld GAME_HAVE_LLD)
+if(GAME_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 if(GAME_WERROR)
   list(APPEND GAME_WARNINGS -Werror)
 endif()

@@ -13,7 +13,10 @@ bash tools/setup.sh
 export ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1
 
 echo "== build (g++)"
+# Line tables are debug information enough for test failures and sanitizer
+# reports, and cost far less to compile and link than full debug information.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_WERROR=ON \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build -j"$JOBS"
 
@@ -23,7 +26,7 @@ bash tools/with-display.sh ctest --test-dir build -j"$JOBS" --output-on-failure
 echo "== build (clang, ASan+UBSan, fuzzers)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ=ON \
   -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" >/dev/null
 cmake --build build-asan -j"$JOBS"
 
 echo "== tests (ASan+UBSan)"
