@@ -9,6 +9,7 @@
 #include "engine/files/const_data.h"
 #include "engine/files/trace.h"
 #include "engine/graphics/loading_screen.h"
+#include "engine/graphics/texture_loader.h"
 #include "engine/platform/frame.h"
 #include "engine/platform/game_hooks.h"
 #include "engine/platform/render_target.h"
@@ -272,6 +273,7 @@ int ShutdownEngine() {
   FWShutdown();
   ShutdownMainGame();
   FreeConstOverrides();
+  FreeLoadRequests();
   ReleaseLoaderContext();
   DestroyRenderTargets();
   FirstWindow = 0;

@@ -7,6 +7,7 @@
 #include "engine/audio/sound.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/effects.h"
+#include "engine/graphics/texture_loader.h"
 #include "engine/graphics/sprites.h"
 #include "engine/platform/engine.h"
 #include "engine/platform/game_hooks.h"
@@ -145,7 +146,7 @@ void DrawFrame() {
 }
 
 void EndFrame() {
-  // background loader scheduling runs here (ScheduleLoads)
+  ScheduleLoads();
   SwapBuffer();
   if (frameRateLimit <= 0.0f) return;
   std::uint64_t period = static_cast<std::uint64_t>(static_cast<double>(QueryClockFrequency()) / frameRateLimit);
