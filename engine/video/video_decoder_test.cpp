@@ -67,22 +67,22 @@ std::vector<char> ReadAll(const std::string& p) {
 }
 
 TEST(VideoDecoder, DecodesEveryPictureInOrderAndRewinds) {
-  const auto& spec = Clip("Graphics\\Video\\Shock_.bik");
-  VideoDecoder* d = OpenVideoDecoder(DataFile(spec.name).c_str(), AV_PIX_FMT_BGRA);
+  const auto& c = Clip("Graphics\\Video\\Shock_.bik");
+  VideoDecoder* d = OpenVideoDecoder(DataFile(c.name).c_str(), AV_PIX_FMT_BGRA);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->width, spec.width);
-  EXPECT_EQ(d->height, spec.height);
+  EXPECT_EQ(d->width, c.width);
+  EXPECT_EQ(d->height, c.height);
   EXPECT_DOUBLE_EQ(d->framesPerSecond, datagen::kClipRate);
-  EXPECT_EQ(d->bufferSize, spec.width * spec.height * 4);
+  EXPECT_EQ(d->bufferSize, c.width * c.height * 4);
   EXPECT_EQ(d->lastError, 0);
 
-  for (int n = 0; n < spec.frames; ++n) {
+  for (int n = 0; n < c.frames; ++n) {
     const uint8_t* p = d->NextFrame();
     ASSERT_NE(p, nullptr) << "picture " << n;
     EXPECT_EQ(MarkerOf(p, 4), n) << "picture " << n;
     // The right eighth is transparent, the rest opaque.
     EXPECT_EQ(p[3], 255) << "picture " << n;
-    EXPECT_EQ(p[(spec.width - 1) * 4 + 3], 0) << "picture " << n;
+    EXPECT_EQ(p[(c.width - 1) * 4 + 3], 0) << "picture " << n;
   }
   EXPECT_EQ(d->NextFrame(), nullptr);
   EXPECT_EQ(d->lastError, AVERROR_EOF);
@@ -102,15 +102,15 @@ TEST(VideoDecoder, DecodesEveryPictureInOrderAndRewinds) {
 }
 
 TEST(VideoDecoder, ConvertsToPackedBgrWithoutAlpha) {
-  const auto& spec = Clip("Graphics\\Video\\Q_0000.bik");
-  VideoDecoder* d = OpenVideoDecoder(DataFile(spec.name).c_str(), AV_PIX_FMT_BGR24);
+  const auto& c = Clip("Graphics\\Video\\Q_0000.bik");
+  VideoDecoder* d = OpenVideoDecoder(DataFile(c.name).c_str(), AV_PIX_FMT_BGR24);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->bufferSize, spec.width * spec.height * 3);
+  EXPECT_EQ(d->bufferSize, c.width * c.height * 3);
   const uint8_t* p = d->NextFrame();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(MarkerOf(p, 3), 0);
   // Row 1 starts right after row 0: packed without gaps.
-  const uint8_t* row1 = p + spec.width * 3;
+  const uint8_t* row1 = p + c.width * 3;
   EXPECT_EQ(row1[2] + row1[1], 255);
   delete d;
 }

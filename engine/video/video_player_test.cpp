@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr const char* kQ = "Graphics\\Video\\Q_0000.bik";
 constexpr const char* kShock = "Graphics\\Video\\Shock_.bik";
 
-const datagen::ClipSpec& Spec(const char* name) {
+const datagen::ClipSpec& ClipOf(const char* name) {
   for (const auto& c : datagen::kClips)
     if (std::string(c.name) == name) return c;
   std::abort();
@@ -81,8 +81,8 @@ TEST_F(VideoPlayerTest, OpensOnThePictureOneAndAdvancesAtItsRate) {
   EXPECT_EQ(p.internalFormat, static_cast<unsigned>(GL_RGBA));
   EXPECT_EQ(p.pixelFormat, static_cast<unsigned>(GL_BGRA));
   EXPECT_FALSE(p.IsPlaying()) << "the caller resumes it";
-  EXPECT_EQ(p.GetWidth(), Spec(kQ).width) << "its own size";
-  EXPECT_EQ(p.GetHeight(), Spec(kQ).height);
+  EXPECT_EQ(p.GetWidth(), ClipOf(kQ).width) << "its own size";
+  EXPECT_EQ(p.GetHeight(), ClipOf(kQ).height);
   EXPECT_FLOAT_EQ(p.frameTimer.duration, 0.04f);
   EXPECT_EQ(p.GetFrame(), 1);
   EXPECT_EQ(TextureMarker(p), 0);
@@ -134,7 +134,7 @@ TEST_F(VideoPlayerTest, AlphaModeByNameOrByChoice) {
 }
 
 TEST_F(VideoPlayerTest, EndsOrLoopsAtTheEndOfTheStream) {
-  const int frames = Spec(kQ).frames;
+  const int frames = ClipOf(kQ).frames;
   FFMPegPlayer p;
   ASSERT_EQ(p.Open(kQ), 0);
   p.Resume();
@@ -202,7 +202,7 @@ TEST_F(VideoPlayerTest, RewindAndSeek) {
 }
 
 TEST_F(VideoPlayerTest, DrawsAtItsPlaceWithAlphaFlipAndScale) {
-  const auto& q = Spec(kQ);
+  const auto& q = ClipOf(kQ);
   FFMPegPlayer p;
   ASSERT_EQ(p.Open(kQ), 0);
   p.SetPosition(300, 200);
@@ -253,7 +253,7 @@ TEST_F(VideoPlayerTest, DrawsAtItsPlaceWithAlphaFlipAndScale) {
 }
 
 TEST_F(VideoPlayerTest, WantedSizeSetsTheQuad) {
-  const auto& q = Spec(kQ);
+  const auto& q = ClipOf(kQ);
   {
     FFMPegPlayer p;
     p.SetSize(256, 184);
