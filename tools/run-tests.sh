@@ -36,10 +36,11 @@ echo "== fuzz (${FUZZ_SECONDS}s each)"
 shopt -s nullglob
 for f in build-asan/fuzz/fuzz_*; do
   name=$(basename "$f")
-  corpus="build-asan/fuzz-corpus/$name"
+  # Absolute paths: a target may work in a scratch folder of its own.
+  corpus="$ROOT/build-asan/fuzz-corpus/$name"
   mkdir -p "$corpus"
   seeds=()
-  [ -d "tests/fuzz-seeds/$name" ] && seeds=("tests/fuzz-seeds/$name")
+  [ -d "$ROOT/tests/fuzz-seeds/$name" ] && seeds=("$ROOT/tests/fuzz-seeds/$name")
   echo "-- $name"
   "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$corpus" "${seeds[@]}" 2>"build-asan/$name.log" \
     || { tail -50 "build-asan/$name.log"; echo "fuzz target $name failed"; exit 1; }
