@@ -263,7 +263,7 @@ TEST(DecodeBMPStrip, BadFilesFailWithTheirTraceLine) {
   }
 }
 
-struct DdsSpec {
+struct DdsHeader {
   uint32_t w = 4, h = 4, mips = 1;
   const char* fourcc = nullptr;  // null: uncompressed
   uint32_t bits = 32;
@@ -272,7 +272,7 @@ struct DdsSpec {
   uint32_t pitch = 0;
 };
 
-Bytes Dds(const DdsSpec& s, size_t dataBytes) {
+Bytes Dds(const DdsHeader& s, size_t dataBytes) {
   Bytes b = {'D', 'D', 'S', ' '};
   Put32(b, 124);
   Put32(b, s.flags);
@@ -301,7 +301,7 @@ TEST(ParseDDS, LevelChains) {
   const size_t dxt5Chain = 16384 + 4096 + 1024 + 256 + 64 + 32 + 16;
   const struct {
     const char* name;
-    DdsSpec spec;
+    DdsHeader header;
     size_t data;
     size_t levels;
     uint32_t internal;
@@ -314,13 +314,13 @@ TEST(ParseDDS, LevelChains) {
       {"BGR without alpha", {4, 2, 1, nullptr, 24}, 24, 1, GL_RGB},
   };
   for (const auto& c : cases) {
-    const Bytes f = Dds(c.spec, c.data);
+    const Bytes f = Dds(c.header, c.data);
     DdsLayout l;
     const char* err = nullptr;
     ASSERT_TRUE(ParseDDS(f.data(), f.size(), l, &err)) << c.name << ": " << err;
     EXPECT_EQ(l.levels.size(), c.levels) << c.name;
     EXPECT_EQ(l.internalFormat, c.internal) << c.name;
-    EXPECT_EQ(l.width, c.spec.w) << c.name;
+    EXPECT_EQ(l.width, c.header.w) << c.name;
     size_t end = 0;
     for (const DdsLevel& lv : l.levels) end = std::max(end, lv.offset + lv.size);
     EXPECT_LE(end, c.data) << c.name;
@@ -349,10 +349,10 @@ TEST(ParseDDS, PitchSmallerThanTheRowsStillBoundsTheRead) {
 TEST(ParseDDS, UnsupportedFormatsGiveNoLevels) {
   const struct {
     const char* name;
-    DdsSpec spec;
+    DdsHeader header;
   } cases[] = {{"DXT2", {4, 4, 1, "DXT2"}}, {"16-bit RGB", {4, 4, 1, nullptr, 16}}, {"8-bit RGB", {4, 4, 1, nullptr, 8}}};
   for (const auto& c : cases) {
-    const Bytes f = Dds(c.spec, 64);
+    const Bytes f = Dds(c.header, 64);
     DdsLayout l;
     const char* err = nullptr;
     ASSERT_TRUE(ParseDDS(f.data(), f.size(), l, &err)) << c.name;
