@@ -7,6 +7,7 @@
 #include "engine/audio/sound.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/effects.h"
+#include "engine/graphics/loading_screen.h"
 #include "engine/graphics/texture_loader.h"
 #include "engine/graphics/sprites.h"
 #include "engine/platform/engine.h"
@@ -138,9 +139,10 @@ void DrawFrame() {
   } else {
     SelectRenderTarget(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // the loading screen draws here while it is active and has its first
-    // background: background, progress images, text, callback 0, then a
-    // swap of screen 0's buffers
+    // The game opens in its first frame and ends the loading screen there,
+    // so this is reached only by a frame drawn before that; the loading
+    // screen then shows itself (and swaps) while it is active.
+    DrawLoadingScreen();
   }
   if (CurrentTarget != 0) SelectRenderTarget(0);
 }
