@@ -1,6 +1,7 @@
 #include "gamemath/category.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "engine/files/log_file.h"
 #include "gamemath/game_config.h"
@@ -39,6 +40,12 @@ std::atomic<int32_t> rtpPercent{kRtpDefault};
 
 constinit StakeIndexReader stakeIndexReader = nullptr;
 
+// The host's I/O thread and the main thread meet here; the hold and its
+// waiting value change together.
+std::mutex categoryHoldLock;
+bool categoryHeld = false;
+int32_t categoryWaiting = -1;
+
 constexpr int32_t kStakeIndexBeforeOpen = 1;
 
 int32_t ClampIndex(int32_t index, int32_t count) {
@@ -59,6 +66,27 @@ int32_t GetMachineCategory() { return machineCategory.load(std::memory_order_rel
 void SetMachineCategory(int32_t category) {
   if (category < 0 || category >= kCategoryCount) return;
   machineCategory.store(category, std::memory_order_relaxed);
+}
+
+void SetHostCategory(int32_t category) {
+  if (category < 0 || category >= kCategoryCount) return;
+  std::lock_guard<std::mutex> lock(categoryHoldLock);
+  if (categoryHeld)
+    categoryWaiting = category;
+  else
+    SetMachineCategory(category);
+}
+
+void HoldCategoryChanges() {
+  std::lock_guard<std::mutex> lock(categoryHoldLock);
+  categoryHeld = true;
+}
+
+void ReleaseCategoryChanges() {
+  std::lock_guard<std::mutex> lock(categoryHoldLock);
+  categoryHeld = false;
+  if (categoryWaiting >= 0) SetMachineCategory(categoryWaiting);
+  categoryWaiting = -1;
 }
 
 void UpdateMachineCategory() {
@@ -86,11 +114,13 @@ int32_t StakeCount() {
 
 const int32_t* GetStakeList() { return kStakes; }
 
+int32_t HighestValidStake() { return GetMachineCategory() == CATEGORY_B4 ? 200 : 100; }
+
 bool IsStakeValid() {
   CabinetInterface* cabinet = GetCabinetInterface();
   const int32_t stake = cabinet ? cabinet->GetStake() : -1;
   const int32_t index = StakeIndexInForce();
-  const int32_t highest = GetMachineCategory() == CATEGORY_B4 ? 200 : 100;
+  const int32_t highest = HighestValidStake();
   if (stake >= 25 && stake <= highest && index >= 0 && index < StakeCount()) return true;
   GameLog.Printf("INVALID STAKE %d, STAKE = %d\n", index, stake);
   return false;

@@ -14,8 +14,17 @@ inline constexpr int32_t kCategoryCount = 3;
 extern const int32_t CategoryThresholds[kCategoryCount];
 
 int32_t GetMachineCategory();
-// The host's "category=" value; anything but 0 to 2 is ignored. Any thread.
+// Stores the category at once; anything but 0 to 2 is ignored. Any thread.
 void SetMachineCategory(int32_t category);
+// The host's "category=" value. Between games it is in force at once; while a
+// game is open it waits for the game's end, so a stake taken under one
+// category is never decided, capped or paid under another. The last value
+// sent while the game was open wins. Any thread.
+void SetHostCategory(int32_t category);
+// From the moment a stake is about to be taken until the game's end is
+// reported. Releasing puts a waiting category in force.
+void HoldCategoryChanges();
+void ReleaseCategoryChanges();
 // Game open: the first category whose threshold covers the cabinet's maximum
 // prize (3 when none does).
 void UpdateMachineCategory();
@@ -33,6 +42,8 @@ inline constexpr int32_t kMaxStakeCount = 4;
 int32_t StakeCount();
 // StakeCount() stakes in pence.
 const int32_t* GetStakeList();
+// The largest stake the category in force admits: 200 pence in B4, else 100.
+int32_t HighestValidStake();
 // The cabinet's stake is 25 to 200 pence in B4 (to 100 elsewhere) and the
 // stake index lies in the list; otherwise logs and returns false.
 bool IsStakeValid();

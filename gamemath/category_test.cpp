@@ -90,6 +90,31 @@ TEST_F(Category, CategoryFromTheMaximumPrizeAndFromTheHost) {
   }
 }
 
+TEST_F(Category, HostCategoryWaitsForTheEndOfTheGame) {
+  SetHostCategory(CATEGORY_B4);
+  EXPECT_EQ(GetMachineCategory(), CATEGORY_B4) << "between games at once";
+
+  HoldCategoryChanges();
+  SetHostCategory(CATEGORY_C);
+  SetHostCategory(CATEGORY_B3);
+  SetHostCategory(7);
+  EXPECT_EQ(GetMachineCategory(), CATEGORY_B4) << "the open game keeps its category";
+  EXPECT_EQ(HighestValidStake(), 200);
+  ReleaseCategoryChanges();
+  EXPECT_EQ(GetMachineCategory(), CATEGORY_B3) << "the last valid value sent comes into force";
+  EXPECT_EQ(HighestValidStake(), 100);
+
+  // Nothing waiting: the category stays, and a value from an earlier game is
+  // not applied again.
+  SetMachineCategory(CATEGORY_C);
+  HoldCategoryChanges();
+  ReleaseCategoryChanges();
+  EXPECT_EQ(GetMachineCategory(), CATEGORY_C);
+  ReleaseCategoryChanges();
+  SetHostCategory(CATEGORY_B4);
+  EXPECT_EQ(GetMachineCategory(), CATEGORY_B4) << "after release the hold is gone";
+}
+
 TEST_F(Category, ReturnToPlayerSetting) {
   EXPECT_EQ(GetRtp(), 88);
   struct Case {

@@ -16,7 +16,8 @@ public:
   virtual ~CabinetInterface() = default;
 
   // Reports the play that just settled. The host link reports its own pending
-  // win, not the argument. False when the report could not be made.
+  // win, not the argument. False when the report could not be made. A machine
+  // category the host sent during the play comes into force here.
   virtual bool EndPlay(int32_t win) = 0;
   // True once the cabinet has asked the game to end.
   virtual bool IsExitRequested() { return false; }
@@ -27,7 +28,8 @@ public:
   // Refreshes and returns the balance in use.
   virtual int32_t GetBalance() = 0;
   // Takes the stake: 0 or less means taken; above 0 means not taken (the
-  // shortfall when the balance is short).
+  // shortfall when the balance is short; 1 also for a stake the machine
+  // category does not admit). A taken stake holds the category until EndPlay.
   virtual int32_t TakeStake(int32_t amount) = 0;
   // Adds the amount as a win; returns the credit copy.
   virtual int32_t AddCredit(int32_t amount) {

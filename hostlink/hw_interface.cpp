@@ -85,7 +85,7 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
   // Installed before the start-up request, so a "term" in its answer is
   // obeyed, and a lost link too.
   client->SetErrorCallback(RequestQuit);
-  client->SetCategoryHandler(SetMachineCategory);
+  client->SetCategoryHandler(SetHostCategory);
   client->SetRtpHandler(SetHostRtp);
   if (client->GetLinkMode() == LINK_LOOPBACK) {
     std::fputs("Failed to create Cab interface\n", stdout);
@@ -125,7 +125,13 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
 
 HWInterface::~HWInterface() = default;
 
-bool HWInterface::EndPlay(int32_t) { return client->SendEndPlay(); }
+bool HWInterface::EndPlay(int32_t) {
+  const bool reported = client->SendEndPlay();
+  // The game is over whether or not the host took the report (a refusal
+  // quits the game): a category the host sent meanwhile comes into force.
+  ReleaseCategoryChanges();
+  return reported;
+}
 
 bool HWInterface::IsExitRequested() { return client->IsTerminated() || client->IsLinkLost(); }
 
@@ -145,8 +151,21 @@ int32_t HWInterface::TakeStake(int32_t amount) {
   const int32_t balance = copy;
   if (balance < amount)
     return amount - balance;
-  if (!client->SendNewPlay(amount))
+  // From here to the end of play the host's category waits, so the stake is
+  // checked against the category the game will be decided and paid under. A
+  // change that came in after the game's own stake check would otherwise take
+  // a stake the game then refuses to play.
+  HoldCategoryChanges();
+  if (amount > HighestValidStake()) {
+    TraceLog("Stake %d refused: category %d admits at most %d\n", amount, GetMachineCategory(),
+             HighestValidStake());
+    ReleaseCategoryChanges();
     return 1;
+  }
+  if (!client->SendNewPlay(amount)) {
+    ReleaseCategoryChanges();
+    return 1;
+  }
   // The host's answer normally brought the new credit already; take the
   // stake off locally only when it did not.
   if (!bankPlay) {

@@ -237,6 +237,38 @@ TEST_F(HWInterfaceTest, SettingsInputsAndTerm) {
   EXPECT_TRUE(cab->IsExitRequested());
 }
 
+TEST_F(HWInterfaceTest, CategoryChangeWaitsForTheEndOfThePlay) {
+  host.SetCategory("B4");
+  host.SetStartWallet(1000, 0);
+  auto cab = Open();
+  ASSERT_EQ(GetMachineCategory(), CATEGORY_B4);
+  cab->SetStake(200);
+  ASSERT_EQ(cab->TakeStake(200), 0);
+
+  host.PushSettings("category=C");
+  // Answers are handled in order: once the later one is seen, the category
+  // has been dealt with.
+  host.PushSettings("rtp=85");
+  ASSERT_TRUE(Eventually([] { return GetRtp() == 85; }));
+  EXPECT_EQ(GetMachineCategory(), CATEGORY_B4) << "the 200p play is decided and paid under B4";
+  EXPECT_STREQ(cab->GetCategoryName(), "B4");
+  EXPECT_EQ(cab->AddWin(30000), 30000) << "capped at B4's maximum prize, not C's";
+  EXPECT_TRUE(cab->EndPlay(30000));
+  EXPECT_EQ(GetMachineCategory(), CATEGORY_C) << "in force once the play is over";
+  EXPECT_EQ(cab->GetMaxPrize(), 10000);
+
+  // A stake the category no longer admits is not taken at all.
+  ASSERT_TRUE(Eventually([&] { return cab->GetBalance() >= 200; }));
+  EXPECT_EQ(cab->TakeStake(200), 1);
+  EXPECT_EQ(host.FramesWith("newp").size(), 1u);
+  host.PushSettings("category=B3");
+  EXPECT_TRUE(Eventually([] { return GetMachineCategory() == CATEGORY_B3; })) << "no play open: at once";
+  EXPECT_FALSE(QuitRequested);
+  std::string why;
+  EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+  SetHostRtp(88);
+}
+
 TEST_F(HWInterfaceTest, HostGoneMidGame) {
   host.SetStartWallet(100, 0);
   auto cab = Open();
