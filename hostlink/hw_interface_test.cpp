@@ -49,7 +49,10 @@ protected:
     SetMachineCategory(CATEGORY_C);
   }
   void TearDown() override {
+    // A test that stopped inside a play must not leave the next one held.
+    ReleaseCategoryChanges();
     SetMachineCategory(CATEGORY_C);
+    SetHostRtp(88);
     QuitRequested = false;
   }
   std::unique_ptr<HWInterface> Open() {
@@ -266,7 +269,6 @@ TEST_F(HWInterfaceTest, CategoryChangeWaitsForTheEndOfThePlay) {
   EXPECT_FALSE(QuitRequested);
   std::string why;
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
-  SetHostRtp(88);
 }
 
 TEST_F(HWInterfaceTest, HostGoneMidGame) {
