@@ -10,7 +10,6 @@
 
 #include "engine/files/meter_store.h"
 #include "engine/files/safe_data_file.h"
-#include "engine/graphics/bitmap_font.h"
 #include "gamemath/category.h"
 #include "gamemath/game_config.h"
 #include "hostlink/cabinet_interface.h"
@@ -254,13 +253,4 @@ int FormatCompMeterLine(int32_t meter, char* out, int size) {
   const int n = std::snprintf(out, static_cast<size_t>(size), "%s - %" PRId64 " L%d\n", Meters[meter].Name(),
                               Meters[meter].Value(), Meters[meter].Level());
   return n < 0 ? 0 : (n < size ? n : size - 1);
-}
-
-void DrawCompMeters(BitmapFont* font) {
-  if (!MeterDisplay || !font) return;
-  char line[96];
-  for (int32_t i = 0; i < COMP_METER_COUNT; ++i) {
-    FormatCompMeterLine(i, line, sizeof(line));
-    font->Print(line, 550, 35 + 20 * i);
-  }
 }

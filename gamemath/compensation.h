@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-class BitmapFont;
 
 // Meter indices; every caller passes these.
 enum CompMeterIndex : int32_t {
@@ -116,6 +115,3 @@ bool GetCompMeterDisplay();
 // One line of the meter list: "%s - %lld L%d\n". Returns the length written
 // (truncated to the buffer), 0 for an unknown meter.
 int FormatCompMeterLine(int32_t meter, char* out, int size);
-// The meter list of the statistics overlay in the overlay's font: meter i at
-// x 550, y 35 + 20 i in window pixels, when the display switch is on.
-void DrawCompMeters(BitmapFont* font);

@@ -10,7 +10,7 @@
 
 #include "engine/files/log_file.h"
 #include "engine/files/test_support.h"
-#include "engine/platform/sys/crt_rand.h"
+#include "gamemath/crt_rand.h"
 
 namespace {
 

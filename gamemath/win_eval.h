@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/graphics/lamp_state.h"
+#include "engine/base/lamp_state.h"
 
 inline constexpr int32_t kGridCells = 9;
 

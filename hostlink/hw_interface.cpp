@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kAppId = "Velmorant.?";
-constexpr const char* kVersion = "1.0.15";
 constexpr const char* kHostLetters = "QVX";
 constexpr int32_t kHostMinimum = 5;
 constexpr int32_t kLampOutputs = 28;
@@ -322,11 +320,11 @@ std::unique_ptr<HWInterface> globalStorage;
 
 } // namespace
 
-void InitGlobalHWInterface(const HostLinkSettings& settings) {
+void InitGlobalHWInterface(const char* appId, const char* version, const HostLinkSettings& settings) {
   std::lock_guard lock(globalMutex);
   if (globalStorage)
     return;
-  globalStorage = std::make_unique<HWInterface>(kAppId, kVersion, settings);
+  globalStorage = std::make_unique<HWInterface>(appId, version, settings);
   GlobalHWInterface = globalStorage.get();
   // Registered after every static object is built, so this runs before their
   // destructors: the I/O thread stops before anything it writes is gone.

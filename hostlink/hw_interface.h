@@ -98,7 +98,8 @@ extern constinit HWInterface* GlobalHWInterface;
 
 // Builds GlobalHWInterface once (later calls do nothing) with the game's
 // application id and version, and arranges for the host link to stop at
-// exit. Called first thing by the entry point.
-void InitGlobalHWInterface(const HostLinkSettings& settings = HostLinkSettings::FromEnvironment());
+// exit. Called first thing by the program, before the engine starts.
+void InitGlobalHWInterface(const char* appId, const char* version,
+                           const HostLinkSettings& settings = HostLinkSettings::FromEnvironment());
 // Stops the host link's thread and frees the interface.
 void ShutdownGlobalHWInterface();

@@ -340,10 +340,10 @@ TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
 
 TEST_F(HWInterfaceTest, GlobalInterfaceIsBuiltOnce) {
   EXPECT_EQ(GlobalHWInterface, nullptr);
-  InitGlobalHWInterface(TestSettings(host.Port()));
+  InitGlobalHWInterface("Velmorant.?", "1.0.15", TestSettings(host.Port()));
   HWInterface* first = GlobalHWInterface;
   ASSERT_NE(first, nullptr);
-  InitGlobalHWInterface(TestSettings(host.Port()));
+  InitGlobalHWInterface("Velmorant.?", "1.0.15", TestSettings(host.Port()));
   EXPECT_EQ(GlobalHWInterface, first);
   SetCabinetInterface(GlobalHWInterface);
   EXPECT_EQ(GetCabinetInterface(), first);

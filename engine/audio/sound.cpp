@@ -14,7 +14,6 @@
 #include "engine/audio/wave_reader.h"
 #include "engine/files/file_system.h"
 #include "engine/files/trace.h"
-#include "engine/platform/frame.h"
 
 namespace {
 
@@ -205,9 +204,9 @@ void ReleaseSoundClip(SoundHandle handle) {
   }
 }
 
-void UpdateSounds() {
+void UpdateSounds(float frameTime) {
   if (SoundUpdateTimer.paused) return;
-  SoundUpdateTimer.elapsed += FrameTime;
+  SoundUpdateTimer.elapsed += frameTime;
   if (SoundUpdateTimer.elapsed < SoundUpdateTimer.duration) return;
 
   const float interval = SoundUpdateTimer.duration;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/platform/timers.h"
+#include "engine/base/timers.h"
 
 // 64-bit id of a loaded clip; 0 means no sound.
 using SoundHandle = uint64_t;
@@ -60,7 +60,7 @@ void ReleaseSoundClip(SoundHandle handle);
 
 // Once per frame from the frame update: every update interval (gathered from
 // FrameTime) frees released clips that have stopped and steps gain fades.
-void UpdateSounds();
+void UpdateSounds(float frameTime);
 // Stops and frees every clip.
 void FreeAllSounds();
 

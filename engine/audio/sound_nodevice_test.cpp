@@ -8,8 +8,7 @@
 #include <cstdlib>
 
 #include "engine/audio/sound.h"
-#include "engine/platform/frame.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 
@@ -32,8 +31,7 @@ TEST(SoundWithoutDevice, EverythingIsAHarmlessNoOp) {
     EXPECT_FALSE(IsSoundClipPlaying(h)) << h;
   }
   EXPECT_EQ(FindSoundClip("Sounds\\Spin.wav"), 0u);
-  FrameTime = 0.5f;
-  for (int i = 0; i < 10; ++i) UpdateSounds();
+  for (int i = 0; i < 10; ++i) UpdateSounds(0.5f);
   EXPECT_EQ(SoundClipCount(), 0);
   FreeAllSounds();
   FWShutdown();

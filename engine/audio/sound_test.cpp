@@ -13,8 +13,7 @@
 
 #include "engine/files/test_support.h"
 #include "engine/files/trace.h"
-#include "engine/platform/frame.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 
@@ -31,7 +30,6 @@ class SoundTest : public ::testing::Test {
                           "Sounds/Ogg/ToneStereo.ogg"})
       fs::copy_file(data / f, f);
     ASSERT_TRUE(InitOpenAL(0.5f));
-    FrameTime = 0.0f;
   }
   void TearDown() override {
     FWShutdown();
@@ -40,9 +38,7 @@ class SoundTest : public ::testing::Test {
   }
   // Lets the update timer run out so that the next UpdateSounds acts.
   static void RunUpdate() {
-    FrameTime = 0.5f;
-    UpdateSounds();
-    FrameTime = 0.0f;
+    UpdateSounds(0.5f);
   }
   static void WaitMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -129,10 +125,9 @@ TEST_F(SoundTest, ReleasedClipStopsAtOnceAndGoesAtTheNextUpdate) {
   EXPECT_NE(ScratchDir::Read("Trace.txt").find("Found - Closing\n"), std::string::npos);
   EXPECT_EQ(SoundClipCount(), 2);
 
-  FrameTime = 0.3f;
-  UpdateSounds();  // 0.3 s of the 0.5 s interval: nothing yet
+  UpdateSounds(0.3f);  // 0.3 s of the 0.5 s interval: nothing yet
   EXPECT_EQ(SoundClipCount(), 2);
-  UpdateSounds();  // 0.6 s: the update runs
+  UpdateSounds(0.3f);  // 0.6 s: the update runs
   EXPECT_EQ(SoundClipCount(), 1);
   EXPECT_EQ(GetSoundClip(loop), nullptr);
   EXPECT_NE(GetSoundClip(spin), nullptr);
@@ -178,10 +173,10 @@ TEST_F(SoundTest, FadeStepsGainAndStopsAtZero) {
   ALfloat gain = 0;
   alGetSourcef(clip->source, AL_GAIN, &gain);
   EXPECT_FLOAT_EQ(gain, 0.5f);
-  FrameTime = 0.25f;  // a fade ran, so the next interval is 0.25 s
-  UpdateSounds();
+  // A fade ran, so the next interval is 0.25 s.
+  UpdateSounds(0.25f);
   EXPECT_FLOAT_EQ(clip->currentGain, 0.25f);
-  UpdateSounds();
+  UpdateSounds(0.25f);
   EXPECT_FALSE(clip->fading);
   EXPECT_FLOAT_EQ(clip->currentGain, 0.0f);
   EXPECT_FALSE(IsSoundClipPlaying(loop)) << "a fade to 0 stops the clip";

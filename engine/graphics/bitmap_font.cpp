@@ -9,7 +9,7 @@
 
 #include "engine/files/file_system.h"
 #include "engine/files/trace.h"
-#include "engine/platform/engine.h"
+#include "engine/render/screen.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 
 #include <cmath>
 
-#include "engine/platform/engine.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/core/engine.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/standin/test_game.h"
+#include "engine/testing/test_engine.h"
 
 #include <cstdint>
 #include <cstdio>

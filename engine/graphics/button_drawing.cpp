@@ -1,8 +1,8 @@
 // Drawing the screen buttons by their lamps, and loading and freeing their sprites.
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
-#include "engine/platform/frame.h"
-#include "engine/platform/render_target.h"
+#include "engine/base/blink.h"
+#include "engine/render/render_target.h"
 
 namespace {
 

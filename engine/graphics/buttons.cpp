@@ -2,9 +2,9 @@
 // and lamp reports.
 #include "engine/graphics/buttons.h"
 
-#include "engine/platform/engine.h"
-#include "engine/platform/frame.h"
-#include "engine/platform/render_target.h"
+#include "engine/render/screen.h"
+#include "engine/base/blink.h"
+#include "engine/render/render_target.h"
 
 namespace {
 

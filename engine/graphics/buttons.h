@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/graphics/lamp_state.h"
+#include "engine/base/lamp_state.h"
 #include "engine/platform/platform_window.h"
-#include "engine/platform/timers.h"
+#include "engine/base/timers.h"
 
 using ButtonHandler = void (*)(int row, int x, int y);
 using ButtonDrawCallback = void (*)(int row, int x, int y);

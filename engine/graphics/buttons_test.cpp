@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/platform/engine.h"
-#include "engine/platform/render_target.h"
+#include "engine/core/engine.h"
+#include "engine/render/render_target.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/platform/render_target.h"
-#include "engine/platform/timers.h"
+#include "engine/render/render_target.h"
+#include "engine/base/timers.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
-#include "engine/platform/timers.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/standin/test_game.h"
+#include "engine/testing/test_engine.h"
+#include "engine/base/timers.h"
 
 namespace {
 

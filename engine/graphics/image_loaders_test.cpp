@@ -12,8 +12,8 @@
 #include "engine/files/memory_file.h"
 #include "engine/graphics/picture_test_support.h"
 #include "engine/graphics/sprites.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 

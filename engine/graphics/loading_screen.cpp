@@ -10,9 +10,9 @@
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/image_loaders.h"
 #include "engine/graphics/sprites.h"
-#include "engine/platform/engine.h"
-#include "engine/platform/frame.h"
-#include "engine/platform/render_target.h"
+#include "engine/render/screen.h"
+#include "engine/base/blink.h"
+#include "engine/render/render_target.h"
 
 uint8_t LoadingActive = 0;
 float LoadingProgress = 0.0f;

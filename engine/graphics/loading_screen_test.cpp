@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/engine.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/core/engine.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 

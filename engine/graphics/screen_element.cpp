@@ -3,7 +3,7 @@
 
 #include "engine/graphics/sprite_anim.h"
 #include "engine/graphics/sprites.h"
-#include "engine/platform/frame.h"
+#include "engine/base/blink.h"
 #include "engine/video/video_player.h"
 
 namespace {

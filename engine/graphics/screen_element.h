@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/graphics/lamp_state.h"
+#include "engine/base/lamp_state.h"
 
 class SpriteAnim;
 class VideoPlayer;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/platform/timers.h"
+#include "engine/base/timers.h"
 
 enum SpriteAnimFlags : uint16_t {
   ANIM_VISIBLE = 0x1,

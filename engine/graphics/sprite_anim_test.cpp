@@ -6,8 +6,9 @@
 
 #include "engine/graphics/image_loaders.h"
 #include "engine/graphics/sprites.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/standin/test_game.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "engine/files/trace.h"
 #include "engine/graphics/image_loaders.h"
-#include "engine/platform/engine.h"
-#include "engine/platform/render_target.h"
+#include "engine/render/screen.h"
+#include "engine/render/render_target.h"
 
 uint16_t ActiveScreenMask = 0;
 

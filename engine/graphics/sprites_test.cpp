@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "engine/graphics/image_loaders.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/standin/test_game.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/files/file_system.h"
 #include "engine/files/trace.h"
 #include "engine/graphics/image_loaders.h"
-#include "engine/platform/engine.h"
+#include "engine/render/screen.h"
 
 namespace {
 

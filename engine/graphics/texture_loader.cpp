@@ -6,9 +6,9 @@
 
 #include "engine/files/trace.h"
 #include "engine/graphics/sprites.h"
-#include "engine/platform/engine.h"
+#include "engine/render/screen.h"
 #include "engine/platform/platform_window.h"
-#include "engine/platform/sys/system.h"
+#include "engine/sys/system.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/graphics/sprites.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "engine/graphics/sprites.h"
 #include "engine/graphics/texture_pack.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "engine/platform/platform_window.h"
-#include "engine/platform/sys/system.h"
+#include "engine/sys/system.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "engine/files/trace.h"
-#include "engine/platform/engine.h"
+#include "engine/render/screen.h"
 #include "engine/video/video_decoder.h"
 
 // --- VideoPlayer: the interface's own behaviour ---

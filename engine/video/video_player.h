@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/platform/timers.h"
+#include "engine/base/timers.h"
 
 struct VideoDecoder;
 

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "engine/files/trace.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/standin/test_game.h"
+#include "engine/testing/test_engine.h"
 #include "engine/video/video_decoder.h"
 #include "tools/datagen/clip_table.h"
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "engine/platform/platform_window.h"
-#include "engine/platform/timers.h"
+#include "engine/base/timers.h"
+#include "engine/render/screen.h"
 
 enum EngineOptions : std::uint32_t {
   ENGINE_FULLSCREEN = 0x1,
@@ -35,16 +36,6 @@ struct EngineInitParams {
   int screens = 1;
 };
 
-struct ScreenMetricsInfo {
-  int windowWidth = 0, windowHeight = 0;
-  int designWidth = 1440, designHeight = 1080;
-  float aspect = 0.0f;  // window height / width; half-height of the view
-  float scaleX = 0.0f, scaleY = 0.0f;  // window / design
-  float pixelToViewX = 0.0f, pixelToViewY = 0.0f;
-  bool scaling = false;  // window size differs from design size
-};
-extern ScreenMetricsInfo ScreenMetrics;
-
 struct FrameClockInfo {
   bool usesPerformanceCounter = false;
   std::uint64_t frequency = 0;  // ticks per second
@@ -54,23 +45,9 @@ extern FrameClockInfo FrameClock;
 
 extern const char* const kEngineVersion;  // "1.07.08.04"
 
-// Screen 0's window and drawable; 0 before start-up or after a failed one.
-extern WindowHandle FirstWindow;
-extern WindowHandle FirstDC;
-// The background loader's context, sharing with screen 0's.
-extern GLContextHandle LoaderContext;
-extern WindowHandle LoaderDC;
-extern bool LoaderContextCreated;
 // False until the loading screen ends.
 extern bool EngineRunning;
 extern bool KioskMode;
-// Start-up options as the windows use them.
-extern int EngineOrientation;
-extern bool EngineFullScreen;
-extern bool EngineHideCursor;
-extern int CurrentMonitor;
-extern int ChosenMonitor;
-
 // The main game state; the game's state machine gives its values meaning,
 // start-up sets it to the opening state 0.
 extern StateVar GameState;
@@ -83,11 +60,10 @@ WindowHandle StartEngine(const EngineInitParams& p);
 int ShutdownEngine();
 // Ends the loading screen; from now on frames draw the game.
 void EndLoading();
-int GetScreenCount();
 
 // The message loop: one message a pass, a frame whenever none is waiting;
 // returns the quit message's exit code.
 int RunMessageLoop();
-// The process entry: starts the engine for two 1024 x 768 screens, runs the
-// loop, shuts down. Returns the quit code, or 1 when the engine did not start.
-int WinMain();
+// Releases what a StartEngine that returned 0 had made (its windows and
+// contexts), so that the caller can end normally.
+void ReleaseFailedStart();

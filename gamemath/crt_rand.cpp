@@ -1,7 +1,7 @@
 // The multiplier, increment and output bits are those of the Windows C
 // runtime, so a given srand() seed yields the same values as on the original
 // platform.
-#include "engine/platform/sys/crt_rand.h"
+#include "gamemath/crt_rand.h"
 
 namespace {
 uint32_t crtState = 1;

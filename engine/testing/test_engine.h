@@ -7,7 +7,7 @@
 // screens the server is split into two 1024 x 768 monitors side by side and
 // each window opens on its own monitor.
 //
-//   #include "engine/platform/testing/test_engine.h"
+//   #include "engine/testing/test_engine.h"
 //   TEST(MyPictures, DrawsOnScreen0) {
 //     ScopedTestEngine engine(1);          // or 2 screens
 //     ASSERT_TRUE(engine.ok());
@@ -26,14 +26,11 @@
 #include <vector>
 
 #include "engine/platform/platform_window.h"
-#include "engine/platform/testing/test_game.h"
+#include "engine/platform/testing/test_display.h"
 
-// Starts this process's private X server (once) and points DISPLAY at it.
-// False when no server could be started.
-bool UsePrivateDisplay();
-// Splits the private display into two monitors side by side, or back into
-// the single monitor that covers the whole server.
-bool SetTestMonitors(int count);
+// Run at the end of every StartTestEngine, started or not (the stand-in game
+// resets its record here); null by default.
+extern void (*OnTestEngineStarted)();
 
 // Starts the engine (ENGINE_MULTIWINDOW | extraOptions) with `screens`
 // 1024 x 768 screens, ends the loading screen and resets the test game.
@@ -71,13 +68,9 @@ struct TestPixel {
 std::vector<std::uint8_t> ReadScreen(int screen, int& width, int& height);
 TestPixel ReadScreenPixel(int screen, int x, int y);
 
-// Player input through the X server's test extension; it arrives as real
-// events. Keys go to the focused window (screen 0); clicks to the screen's
-// window at client pixel (x, y). `key` is an X key name: "Escape", "space",
-// "a", "Left" ...
-void SendTestKey(const char* key, bool press = true, bool release = true);
+// Player input as test_display.h sends it; clicks go to the screen's
+// window at client pixel (x, y).
 void SendTestClick(int screen, int x, int y);
-void SendTestMouseButton(bool down);
 void SendTestMouseMove(int screen, int x, int y);
 // What a window manager does when the user closes screen i's window.
 void SendTestCloseRequest(int screen);

@@ -1,4 +1,4 @@
-#include "engine/platform/engine.h"
+#include "engine/core/engine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,20 +10,14 @@
 #include "engine/files/trace.h"
 #include "engine/graphics/loading_screen.h"
 #include "engine/graphics/texture_loader.h"
-#include "engine/platform/frame.h"
-#include "engine/platform/game_hooks.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/sys/system.h"
+#include "engine/core/frame.h"
+#include "engine/core/game_hooks.h"
+#include "engine/render/render_target.h"
+#include "engine/sys/system.h"
 
 
 namespace {
 
-constexpr const char* kWindowTitle = "Velmorant";      // string 103
-constexpr const char* kWindowClassName = "Velmorant";  // string 109
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
-constexpr int kScreenCount = 2;
-constexpr const char* kGameVersion = "1.0.15";  // shown on the loading screen
 
 int OrientationFromOptions(std::uint32_t options) {
   switch (options & 0x700) {
@@ -287,8 +281,6 @@ void EndLoading() {
   EngineRunning = true;
 }
 
-int GetScreenCount() { return RenderTargetCount; }
-
 int RunMessageLoop() {
   for (;;) {
     EngineMessage msg;
@@ -302,43 +294,7 @@ int RunMessageLoop() {
   }
 }
 
-int WinMain() {
-  KioskMode = true;
-  EngineInitParams p;
-  p.className = kWindowClassName;
-  p.title = kWindowTitle;
-  WindowHandle firstDC = 0;
-  p.firstDCOut = &firstDC;
-  p.width = kScreenWidth;
-  p.height = kScreenHeight;
-  p.options = ENGINE_MULTIWINDOW;
-  p.screens = kScreenCount;
-  WindowHandle first = 0;
-  try {
-    first = StartEngine(p);
-  } catch (const std::exception& e) {
-    // No display to run on: say so and fail, rather than abort.
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
-  if (!first) {
-    // A failed start is not a normal quit: release what was made and tell
-    // whoever started the program.
-    ReleaseLoaderContext();
-    DestroyRenderTargets();
-    return 1;
-  }
-  ShowCursor(false);
-  static const LoadingImage kLoadingImages[] = {
-      {416, 97, 427, 825, 0, "Graphics\\Loading\\loading_txt.png"}};
-  SetLoadingImages(kLoadingImages, 1);
-  for (int i = 0; i < GetScreenCount(); ++i) AddLoadingBackground("Graphics\\Loading\\Loading.png");
-  DrawLoadingScreen();
-  // The version text is placed in window pixels, not design pixels.
-  SetLoadingText(kGameVersion, 6, 760);
-  PlatformShowWindow(FirstWindow, true);
-  DrawLoadingScreen();
-  int code = RunMessageLoop();
-  ShutdownEngine();
-  return code;
+void ReleaseFailedStart() {
+  ReleaseLoaderContext();
+  DestroyRenderTargets();
 }

@@ -1,4 +1,4 @@
-#include "engine/platform/sys/crt_rand.h"
+#include "gamemath/crt_rand.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/graphics/bitmap_font.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/standin/test_game.h"
+#include "engine/testing/test_engine.h"
+#include "game/comp_meter_display.h"
 #include "gamemath/compensation.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/platform/frame.h"
+#include "engine/core/frame.h"
 
 #include <GL/gl.h>
 
@@ -10,10 +10,10 @@
 #include "engine/graphics/loading_screen.h"
 #include "engine/graphics/texture_loader.h"
 #include "engine/graphics/sprites.h"
-#include "engine/platform/engine.h"
-#include "engine/platform/game_hooks.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/sys/system.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_hooks.h"
+#include "engine/render/render_target.h"
+#include "engine/sys/system.h"
 
 
 namespace {
@@ -28,16 +28,6 @@ CopyDataCallback copyDataSlot = nullptr;
 
 float frameRateLimit = 60.0f;
 std::uint64_t lastFrameEnd = 0;
-
-// Blink timers restart at 0 on expiry, dropping the excess: the phases keep
-// the same period whatever the frame rate, at the cost of a little drift.
-void AdvanceBlink(GameTimer& timer, std::uint8_t& phase, float dt) {
-  if (!timer.paused) timer.elapsed += dt;
-  if (timer.elapsed >= timer.duration) {
-    phase ^= 1;
-    timer.Reset();
-  }
-}
 
 void StoreMousePosition(std::int64_t lParam) {
   int x = MouseX(lParam);
@@ -91,36 +81,15 @@ void UpdateFrame(WindowHandle window) {
   float reciprocal = 1.0f / raw;
   FrameTime = std::min(raw, kMaxFrameTime);
 
-  UpdateSounds();
+  UpdateSounds(FrameTime);
 
-  for (int n = 0; n < kBlinkChannels; ++n) {
-    AdvanceBlink(BlinkPhase.timerA[n], BlinkPhase.a[n], FrameTime);
-    AdvanceBlink(BlinkPhase.timerB[n], BlinkPhase.b[n], FrameTime);
-  }
+  AdvanceBlinkPhases(FrameTime);
 
   UpdateButtonHighlights(FrameTime);
 
   UpdateMainGame(window, FrameTime, reciprocal);
 
   UpdateEffects(FrameTime);
-}
-
-void BeginFrame() {
-  if (!RenderTargets || RenderTargetCount == 0) return;
-  if (RenderTargets[0].spanning && RenderTargetCount > 1) {
-    SetRenderTarget(RenderTargets[0]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  } else {
-    for (int i = 0; i < RenderTargetCount; ++i) {
-      RenderTarget& t = RenderTargets[i];
-      if (t.skipSwap) continue;
-      SetRenderTarget(t);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
-    SetRenderTarget(RenderTargets[0]);
-  }
-  SetTargetViewport(RenderTargets[0]);
-  CurrentTarget = 0;
 }
 
 void DrawFrame() {

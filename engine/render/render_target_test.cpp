@@ -1,6 +1,6 @@
 // Render targets: the GL state every context starts with, sharing, the
 // monitor table and its searches, window placement and the failure path.
-#include "engine/platform/render_target.h"
+#include "engine/render/render_target.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/platform/engine.h"
-#include "engine/platform/frame.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/core/engine.h"
+#include "engine/core/frame.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 

@@ -1,19 +1,21 @@
-#include <cstdint>
+#include "engine/base/blink.h"
 
-#include "engine/platform/engine.h"
-#include "engine/platform/frame.h"
-#include "engine/platform/sys/system.h"
-
-float FrameTime = 0.0f;
-std::uint32_t LastClockReading = 0;
-float LastRawFrameTime = 0.0f;
 BlinkPhaseSet BlinkPhase;
-MouseState MousePosition;
 
 namespace {
 
 constexpr float kBlinkDurationsA[kBlinkChannels] = {0.02f, 0.04f, 0.08f, 0.16f, 0.32f};
 constexpr float kBlinkDurationsB[kBlinkChannels] = {0.08f, 0.16f, 0.28f, 0.5f, 1.0f};
+
+// Blink timers restart at 0 on expiry, dropping the excess: the phases keep
+// the same period whatever the frame rate, at the cost of a little drift.
+void AdvanceBlink(GameTimer& timer, std::uint8_t& phase, float dt) {
+  if (!timer.paused) timer.elapsed += dt;
+  if (timer.elapsed >= timer.duration) {
+    phase ^= 1;
+    timer.Reset();
+  }
+}
 
 }  // namespace
 
@@ -23,6 +25,13 @@ void ResetBlinkPhases() {
     BlinkPhase.b[n] = 0;
     BlinkPhase.timerA[n] = GameTimer(kBlinkDurationsA[n]);
     BlinkPhase.timerB[n] = GameTimer(kBlinkDurationsB[n]);
+  }
+}
+
+void AdvanceBlinkPhases(float frameTime) {
+  for (int n = 0; n < kBlinkChannels; ++n) {
+    AdvanceBlink(BlinkPhase.timerA[n], BlinkPhase.a[n], frameTime);
+    AdvanceBlink(BlinkPhase.timerB[n], BlinkPhase.b[n], frameTime);
   }
 }
 
@@ -46,17 +55,4 @@ float GetFade(std::uint32_t lampState, float minimum) {
   if (lampState & kLampInvert) on = !on;
   float p = BlinkPhase.timerB[n].Progress();
   return on ? minimum + (1.0f - minimum) * p : 1.0f - (1.0f - minimum) * p;
-}
-
-void ReadClock(std::uint32_t& seconds, std::uint32_t& microseconds) {
-  std::uint64_t freq = FrameClock.frequency;
-  if (freq == 0) {
-    seconds = 0;
-    microseconds = 0;
-    return;
-  }
-  std::uint64_t ticks = QueryClockTicks() - FrameClock.startTick;
-  std::uint64_t s = ticks / freq;
-  seconds = static_cast<std::uint32_t>(s);
-  microseconds = static_cast<std::uint32_t>((ticks - s * freq) * 1000000ull / freq);
 }

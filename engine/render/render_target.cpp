@@ -1,4 +1,4 @@
-#include "engine/platform/render_target.h"
+#include "engine/render/render_target.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/platform/engine.h"
+#include "engine/render/screen.h"
 #include "engine/files/trace.h"
-#include "engine/platform/sys/system.h"
+#include "engine/sys/system.h"
 
 RenderTarget* RenderTargets = nullptr;
 int RenderTargetCount = 0;
@@ -284,3 +284,23 @@ int FindMonitorWithMode(int start, int width, int height, int skip) {
   }
   return 0;
 }
+
+void BeginFrame() {
+  if (!RenderTargets || RenderTargetCount == 0) return;
+  if (RenderTargets[0].spanning && RenderTargetCount > 1) {
+    SetRenderTarget(RenderTargets[0]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  } else {
+    for (int i = 0; i < RenderTargetCount; ++i) {
+      RenderTarget& t = RenderTargets[i];
+      if (t.skipSwap) continue;
+      SetRenderTarget(t);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    SetRenderTarget(RenderTargets[0]);
+  }
+  SetTargetViewport(RenderTargets[0]);
+  CurrentTarget = 0;
+}
+
+int GetScreenCount() { return RenderTargetCount; }

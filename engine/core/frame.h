@@ -1,12 +1,12 @@
-// The frame loop's two steps, the engine window procedure with its input
-// callback slots, and the free-running blink phases and fade channels that
-// lamps and buttons follow.
+// The frame loop's two steps and the engine window procedure with its input
+// callback slots.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/platform/platform_window.h"
-#include "engine/platform/timers.h"
+#include "engine/base/blink.h"
+#include "engine/base/timers.h"
 
 // Seconds of the current frame after the 0.5 s limit.
 extern float FrameTime;
@@ -14,28 +14,6 @@ extern float FrameTime;
 // last raw frame time before the limit.
 extern std::uint32_t LastClockReading;
 extern float LastRawFrameTime;
-
-constexpr int kBlinkChannels = 5;
-// Ten free-running on/off phases: set A blinks lamps, set B drives the fades.
-// Each phase toggles when its timer expires.
-struct BlinkPhaseSet {
-  BlinkPhaseSet();
-  std::uint8_t a[kBlinkChannels] = {};
-  std::uint8_t b[kBlinkChannels] = {};
-  GameTimer timerA[kBlinkChannels];
-  GameTimer timerB[kBlinkChannels];
-};
-extern BlinkPhaseSet BlinkPhase;
-// Puts every phase off and every timer at 0 elapsed, with their durations.
-void ResetBlinkPhases();
-// Blink phase of set A channel n; channels past 4 have no timer and count as on.
-bool BlinkOn(int n);
-
-// Lamp state bits GetFade reads.
-constexpr std::uint32_t kLampInvert = 0x80;
-// Fade factor of fade channel (lampState & 7), a triangle wave between
-// `minimum` and 1; channels past 4 have no timer and give 1.
-float GetFade(std::uint32_t lampState, float minimum);
 
 enum InputSlot : std::uint16_t {
   INPUT_KEYDOWN = 0,
@@ -67,7 +45,6 @@ void ReadClock(std::uint32_t& seconds, std::uint32_t& microseconds);
 
 void UpdateFrame(WindowHandle window);
 void RenderFrame();
-void BeginFrame();
 void DrawFrame();
 void EndFrame();
 

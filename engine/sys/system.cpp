@@ -1,4 +1,4 @@
-#include "engine/platform/sys/system.h"
+#include "engine/sys/system.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "engine/platform/testing/test_engine.h"
+#include "engine/platform/testing/test_display.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -13,21 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string>
-
-#include "engine/platform/engine.h"
-#include "engine/platform/frame.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/sys/system.h"
 
 namespace {
 
 pid_t serverPid = -1;
 Display* helper = nullptr;  // keeps the test monitors alive and sends input
 int displayState = 0;       // 0 untried, 1 running, -1 failed
-bool quitSeen = false;
-int quitCode = 0;
 
 bool StartServer() {
   int fds[2];
@@ -76,8 +68,7 @@ bool StartServer() {
   return helper != nullptr;
 }
 
-bool ClientOrigin(int screen, int& x, int& y) {
-  WindowHandle w = GetRenderTargetWindow(screen);
+bool ClientOrigin(WindowHandle w, int& x, int& y) {
   int wx, wy, ww, wh, border;
   if (!w || !PlatformGetWindowGeometry(w, wx, wy, ww, wh, border)) return false;
   x = wx + border;
@@ -129,101 +120,6 @@ bool SetTestMonitors(int count) {
   return true;
 }
 
-bool StartTestEngine(int screens, std::uint32_t extraOptions) {
-  if (!UsePrivateDisplay() || !SetTestMonitors(screens >= 2 ? 2 : 1)) return false;
-  ResetTestGame();
-  ClearInputCallbacks();
-  quitSeen = false;
-  quitCode = 0;
-  EngineInitParams p;
-  p.className = "Velmorant";
-  p.title = "Velmorant";
-  p.width = 1024;
-  p.height = 768;
-  p.options = ENGINE_MULTIWINDOW | extraOptions;
-  p.screens = screens;
-  WindowHandle first = 0;
-  try {
-    first = StartEngine(p);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return false;
-  }
-  if (!first) {
-    ShutdownEngine();
-    ResetTestGame();
-    return false;
-  }
-  EndLoading();
-  SetFrameRateLimit(0.0f);
-  return true;
-}
-
-void StopTestEngine() {
-  ShutdownEngine();
-  SetFrameRateLimit(60.0f);
-}
-
-int RunTestFrames(int n) {
-  for (int i = 0; i < n; ++i) {
-    EngineMessage msg;
-    while (PeekEngineMessage(msg)) {
-      if (msg.message == WM_QUIT) {
-        quitSeen = true;
-        quitCode = static_cast<int>(static_cast<std::int64_t>(msg.wParam));
-        return i;
-      }
-      DispatchEngineMessage(msg);
-    }
-    UpdateFrame(FirstWindow);
-    RenderFrame();
-  }
-  return n;
-}
-
-bool PumpTestMessages(int ms, std::uint32_t message) {
-  std::uint64_t end = QueryClockTicks() + static_cast<std::uint64_t>(ms) * 1000000ull;
-  do {
-    EngineMessage msg;
-    while (PeekEngineMessage(msg)) {
-      if (msg.message == WM_QUIT) {
-        quitSeen = true;
-        quitCode = static_cast<int>(static_cast<std::int64_t>(msg.wParam));
-        if (message == WM_QUIT) return true;
-        continue;
-      }
-      DispatchEngineMessage(msg);
-      if (message == 0 || msg.message == message) return true;
-    }
-    SleepMs(1);
-  } while (QueryClockTicks() < end);
-  return false;
-}
-
-bool TestQuitSeen() { return quitSeen; }
-int TestQuitCode() { return quitCode; }
-
-std::vector<std::uint8_t> ReadScreen(int screen, int& width, int& height) {
-  std::vector<std::uint8_t> rgba;
-  width = height = 0;
-  PlatformSync();
-  WindowHandle w = GetRenderTargetWindow(screen);
-  if (!PlatformReadWindowPixels(w, rgba, width, height)) rgba.clear();
-  return rgba;
-}
-
-TestPixel ReadScreenPixel(int screen, int x, int y) {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> rgba = ReadScreen(screen, w, h);
-  TestPixel p;
-  if (x < 0 || y < 0 || x >= w || y >= h) return p;
-  const std::uint8_t* o = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-  p.r = o[0];
-  p.g = o[1];
-  p.b = o[2];
-  return p;
-}
-
 void SendTestKey(const char* key, bool press, bool release) {
   if (!helper) return;
   KeySym sym = XStringToKeysym(key);
@@ -234,9 +130,9 @@ void SendTestKey(const char* key, bool press, bool release) {
   XSync(helper, False);
 }
 
-void SendTestMouseMove(int screen, int x, int y) {
+void SendTestMouseMoveTo(WindowHandle w, int x, int y) {
   int ox = 0, oy = 0;
-  if (!helper || !ClientOrigin(screen, ox, oy)) return;
+  if (!helper || !ClientOrigin(w, ox, oy)) return;
   XTestFakeMotionEvent(helper, DefaultScreen(helper), ox + x, oy + y, CurrentTime);
   XSync(helper, False);
 }
@@ -247,14 +143,7 @@ void SendTestMouseButton(bool down) {
   XSync(helper, False);
 }
 
-void SendTestClick(int screen, int x, int y) {
-  SendTestMouseMove(screen, x, y);
-  SendTestMouseButton(true);
-  SendTestMouseButton(false);
-}
-
-void SendTestCloseRequest(int screen) {
-  WindowHandle w = GetRenderTargetWindow(screen);
+void SendTestCloseRequestTo(WindowHandle w) {
   if (!helper || !w) return;
   XEvent ev{};
   ev.xclient.type = ClientMessage;
@@ -267,8 +156,7 @@ void SendTestCloseRequest(int screen) {
   XSync(helper, False);
 }
 
-void DestroyTestWindowFromOutside(int screen) {
-  WindowHandle w = GetRenderTargetWindow(screen);
+void DestroyWindowFromOutside(WindowHandle w) {
   if (!helper || !w) return;
   XDestroyWindow(helper, w);
   XSync(helper, False);

@@ -31,6 +31,8 @@ struct RenderTarget {
 // The published targets (null and 0 outside StartEngine..ShutdownEngine).
 extern RenderTarget* RenderTargets;
 extern int RenderTargetCount;
+// The number of screens (render targets) the engine runs.
+int GetScreenCount();
 // The index whose context is current.
 extern int CurrentTarget;
 // Engine windows alive, and the last one created.
@@ -54,6 +56,9 @@ void SelectRenderTarget(int i);
 // Target i's window, or FirstWindow for an invalid index.
 WindowHandle GetRenderTargetWindow(int i);
 void SwapBuffer();
+// Clears every screen that is swapped (colour, depth and stencil) and leaves
+// screen 0 current with its viewport: the start of every drawn frame.
+void BeginFrame();
 // True when a swap-interval entry point exists.
 bool InitSwapControl();
 // Vertical sync on screen 0 only, so two windows never wait twice a frame.

@@ -1,6 +1,6 @@
 // The frame update's clock arithmetic, the blink phases and fades, and the
 // window procedure's input delivery through real X events.
-#include "engine/platform/frame.h"
+#include "engine/core/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "engine/graphics/buttons.h"
-#include "engine/platform/engine.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/sys/system.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/core/engine.h"
+#include "engine/render/render_target.h"
+#include "engine/sys/system.h"
+#include "engine/testing/standin/test_game.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 

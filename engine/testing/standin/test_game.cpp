@@ -1,10 +1,21 @@
-#include "engine/platform/testing/test_game.h"
+#include "engine/testing/standin/test_game.h"
 
-#include "engine/platform/game_hooks.h"
+#include "engine/core/game_hooks.h"
+#include "engine/testing/test_engine.h"
 
 TestGameRecord TestGame;
 
 void ResetTestGame() { TestGame = TestGameRecord{}; }
+
+namespace {
+
+// Every started test engine begins with an empty record.
+const bool kResetOnStart = [] {
+  OnTestEngineStarted = ResetTestGame;
+  return true;
+}();
+
+}  // namespace
 
 void UpdateMainGame(WindowHandle window, float frameTime, float reciprocal) {
   TestGame.updates.push_back({window, frameTime, reciprocal});

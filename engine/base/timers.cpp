@@ -1,4 +1,4 @@
-#include "engine/platform/timers.h"
+#include "engine/base/timers.h"
 
 #include <cmath>
 

@@ -2,10 +2,11 @@
 // hook), and whole frames on two windows under the software renderer.
 #include <benchmark/benchmark.h>
 
-#include "engine/platform/engine.h"
-#include "engine/platform/frame.h"
-#include "engine/platform/render_target.h"
-#include "engine/platform/testing/test_engine.h"
+#include "engine/core/engine.h"
+#include "engine/core/frame.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/standin/test_game.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 
