@@ -4,7 +4,7 @@
 # Benchmark program each. New modules need no edit here: a re-configure picks
 # them up.
 
-set(GAME_WARNINGS -Wall -Wextra)
+set(GAME_WARNINGS -Wall -Wextra -Wshadow -Wformat=2 -Wimplicit-fallthrough -Wnull-dereference)
 
 # Dozens of test programs link the same large static libraries; lld links
 # them several times faster than the default linker.

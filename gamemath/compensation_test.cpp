@@ -296,9 +296,9 @@ TEST_F(CompTest, DamagedFiles) {
     int64_t meter1;  // what meter 1 holds after the open
   };
   std::vector<uint8_t> copy1Bad = good;
-  copy1Bad[20] ^= 0x40;
+  copy1Bad.at(20) ^= 0x40;
   std::vector<uint8_t> bothBad = copy1Bad;
-  bothBad[338 + 20] ^= 0x40;
+  bothBad.at(338 + 20) ^= 0x40;
   std::vector<uint8_t> shortFile(good.begin(), good.begin() + 336);
   const Case cases[] = {
       {"copy 1 damaged", copy1Bad, 123456},

@@ -65,9 +65,9 @@ int32_t StakeIndex() {
 
 // Every search starts the same way: its set in force, one search counted,
 // the set copied into the working bands.
-void BeginSearch(int32_t set, const char* logLine) {
+void BeginSearch(int32_t set, const char* search) {
   BandSetInUse = set;
-  GameLog.Printf(logLine, set);
+  GameLog.Printf("%s - Reel band set = %d\n", search, set);
   GameMeters.Increment(kMeterSearches);
   LoadReelBandSet(set, true, kReelSetIndex);
 }
@@ -146,7 +146,7 @@ void ReadSearchGrid(int32_t* grid) {
 
 void ForceLosingSpin(int32_t* grid) {
   const int32_t set = WeightedPick(BandSetWeightsInForce());
-  BeginSearch(set, "FORCE LOSING SPIN - Reel band set = %d\n");
+  BeginSearch(set, "FORCE LOSING SPIN");
   for (int32_t draw = 0; draw < DrawLimit; ++draw) {
     SearchDraw(grid, nullptr);
     if (CurrentWin() == 0) return;
@@ -160,7 +160,7 @@ void ForceLosingSpin(int32_t* grid) {
 }
 
 void ForceCappedWin(int32_t* grid, int32_t cap) {
-  BeginSearch(0, "FORCE BIG WIN - Reel band set = %d\n");
+  BeginSearch(0, "FORCE BIG WIN");
   for (int32_t draw = 0; draw < DrawLimit; ++draw) {
     SearchDraw(grid, nullptr);
     const int32_t win = CurrentWin();
@@ -179,7 +179,7 @@ void ForceCappedWin(int32_t* grid, int32_t cap) {
 }
 
 void ForceBigWin(int32_t* grid) {
-  BeginSearch(0, "FORCE BIG WIN - Reel band set = %d\n");
+  BeginSearch(0, "FORCE BIG WIN");
   const int32_t* stops;
   if (GameRandom.Random(1000) < 330) {
     stops = BigWinStops[0];

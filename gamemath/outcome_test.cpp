@@ -43,7 +43,7 @@ int32_t ClassDraw(int32_t k) {
 class RecordingReels final : public OutcomeReels {
  public:
   WeightedTable& BandView(int32_t reel) override { return views[reel]; }
-  void SetHeld(int32_t reel, bool held) override { this->held[reel] = held; }
+  void SetHeld(int32_t reel, bool on) override { held[reel] = on; }
   void SetNoWindUp(int32_t reel) override { ++noWindUp[reel]; }
   void ClearExpandingReels() override { ++expandingCleared; }
 

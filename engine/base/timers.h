@@ -8,7 +8,7 @@
 class GameTimer {
  public:
   GameTimer() = default;
-  explicit GameTimer(float duration) : duration(duration) {}
+  explicit GameTimer(float seconds) : duration(seconds) {}
   virtual ~GameTimer() = default;
   GameTimer(const GameTimer&) = default;
   GameTimer& operator=(const GameTimer&) = default;

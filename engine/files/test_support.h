@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 class ScratchDir {
@@ -31,7 +32,9 @@ public:
 
   static std::string Read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
   }
   static void Write(const std::filesystem::path& p, const std::string& bytes) {
     std::filesystem::create_directories(p.parent_path().empty() ? "." : p.parent_path());

@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -221,15 +222,12 @@ bool DecodePNG(const uint8_t* data, size_t size, DecodedImage& out, const char**
 
 namespace {
 
-std::string Format(const char* fmt, const char* path) {
+__attribute__((format(printf, 1, 2))) std::string Format(const char* fmt, ...) {
   char buf[600];
-  std::snprintf(buf, sizeof buf, fmt, path);
-  return buf;
-}
-
-std::string Format(const char* fmt, const char* path, unsigned value) {
-  char buf[600];
-  std::snprintf(buf, sizeof buf, fmt, path, value);
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
   return buf;
 }
 
