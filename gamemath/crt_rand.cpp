@@ -1,6 +1,6 @@
-// The multiplier, increment and output bits are those of the Windows C
-// runtime, so a given srand() seed yields the same values as on the original
-// platform.
+// The multiplier, increment and output bits are those of the classic 15-bit
+// C runtime generator the game's cosmetic draws were tuned on, so a given
+// seed yields the same sequence, and the same looks, on every machine.
 #include "gamemath/crt_rand.h"
 
 namespace {

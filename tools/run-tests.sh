@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine and runs every test: the normal build (g++, warnings
-# as errors) with its tests, the AddressSanitizer/UBSan build (clang) with the
-# same tests, and a short run of every fuzz target.
+# Sets up a fresh machine and runs every test: the formatting and layer
+# checks, the normal build (g++, warnings as errors) with its tests and a
+# brief run of every benchmark, the AddressSanitizer/UBSan build (clang) with
+# the same tests, a ThreadSanitizer build of the tests that run threads, and
+# a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -12,6 +14,9 @@ bash tools/setup.sh
 
 export ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1
 
+echo "== formatting"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
 echo "== build (g++)"
 # Line tables are debug information enough for test failures and sanitizer
 # reports, and cost far less to compile and link than full debug information.
@@ -20,8 +25,18 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_WERROR=ON \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build -j"$JOBS"
 
+echo "== layers"
+(cd build && cmake --graphviz="$ROOT/build/graph/targets.dot" . >/dev/null)
+python3 tools/check-layers.py --graph build/graph/targets.dot
+
 echo "== tests (g++)"
 bash tools/with-display.sh ctest --test-dir build -j"$JOBS" --output-on-failure
+
+echo "== benchmarks (brief)"
+for b in build/bench/bench_*; do
+  echo "-- $(basename "$b")"
+  GAME_DATA_DIR="$ROOT/build/data" bash tools/with-display.sh "$b" --benchmark_min_time=0.01 >"$b.log" 2>&1 || { tail -30 "$b.log"; echo "benchmark $b failed"; exit 1; }
+done
 
 echo "== build (clang, ASan+UBSan, fuzzers)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ=ON \
@@ -31,6 +46,16 @@ cmake --build build-asan -j"$JOBS"
 
 echo "== tests (ASan+UBSan)"
 bash tools/with-display.sh ctest --test-dir build-asan -j"$JOBS" --output-on-failure
+
+echo "== build (clang, ThreadSanitizer: the tests that run threads)"
+TSAN_TESTS="hostlink_cab_client_test hostlink_hw_interface_test engine_graphics_texture_loader_test engine_audio_sound_test engine_audio_sound_record_test"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_TSAN=ON -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
+# shellcheck disable=SC2086
+cmake --build build-tsan -j"$JOBS" --target $TSAN_TESTS
+
+echo "== tests (ThreadSanitizer)"
+bash tools/with-display.sh ctest --test-dir build-tsan -j"$JOBS" --output-on-failure -R "^($(echo $TSAN_TESTS | tr ' ' '|'))\$"
 
 echo "== fuzz (${FUZZ_SECONDS}s each)"
 shopt -s nullglob

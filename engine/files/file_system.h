@@ -52,7 +52,8 @@ struct DirEntry {
   bool isDirectory = false;
 };
 // The entries of a folder whose names match `pattern` (a shell pattern such
-// as "*.h", letters compared without case as the original file system did),
+// as "*.h", letters compared without case, since the game names its files in
+// whatever case it likes),
 // sorted by name without case so the order never depends on the disk. Empty
 // when the folder does not exist. "." and ".." are never listed.
 std::vector<DirEntry> ListDirectory(const char* gamePath, const char* pattern);

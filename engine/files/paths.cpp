@@ -144,8 +144,8 @@ void MakeDirectories(const char* path) {
     while (next < p.size() && IsSep(p[next])) ++next;
     if (end == p.size()) break;  // the last component is the file
     prefix.append(p, i, end - i);
-    // A drive has no folder to make on the original system; here the drive
-    // maps to a folder that may not exist yet.
+    // A drive maps to a folder of its own, which may not exist yet: it is
+    // made like any other.
     MakeDirectory(prefix.c_str());
     prefix += '\\';
     i = next;

@@ -141,17 +141,15 @@ TEST(SafeDataFile, UnusableFileStillGivesDefaults) {
   EXPECT_FALSE(file.Save());
   EXPECT_FALSE(file.LastWriteOk());
 
-  // A missing file in a folder that cannot be written: not created either.
-  fs::create_directories("ro");
-  fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access("ro", W_OK) != 0) {  // root ignores the permission
-    Block b2{};
-    SafeDataFile ro("ro\\x.dat", b2.data(), b2.size(), FillDefaults);
-    EXPECT_EQ(ro.LastResult(), SAFE_LOAD_NO_FILE);
-    EXPECT_EQ(b2, kDefaults);
-    EXPECT_FALSE(ro.LastWriteOk());
-  }
-  fs::permissions("ro", fs::perms::owner_all);
+  // A missing file in a folder that cannot be made (its parent is a plain
+  // file, which stops root too): not created either.
+  ScratchDir::Write("NotAFolder", "x");
+  Block b2{};
+  SafeDataFile blocked("NotAFolder\\x.dat", b2.data(), b2.size(), FillDefaults);
+  EXPECT_EQ(blocked.LastResult(), SAFE_LOAD_NO_FILE);
+  EXPECT_EQ(b2, kDefaults);
+  EXPECT_FALSE(blocked.LastWriteOk());
+  EXPECT_TRUE(fs::is_regular_file("NotAFolder"));
 }
 
 // A save that dies after any number of bytes leaves a file whose load

@@ -92,7 +92,8 @@ void TraceLogV(const char* format, va_list args) {
     return;
   }
 
-  // The console alone also writes the file, as the original facility did.
+  // The console switch alone also writes the file: a cabinet has no console
+  // anybody reads, so what is meant for it must not be lost.
   std::string& traceFilePath = TraceFilePath();
   if (traceFilePath.empty()) {
     traceFilePath = FullNativePath(kTraceFileName);

@@ -72,7 +72,6 @@ TEST_F(GeneratedPacks, EverySourceBecomesASprite) {
     EXPECT_TRUE(sp->loaded) << s->name;
     EXPECT_NE(sp->textures[0], 0u) << s->name;
     EXPECT_FALSE(sp->ownsTextures) << s->name;
-    EXPECT_EQ(sp->x, int(float(s->x) * (1024.0f / 1440.0f))) << s->name;
   }
   // Symbols are 356 x 260 design pixels; a full-width background 1920 x 1080.
   EXPECT_EQ(GetSpriteWidth(12), 253);

@@ -64,6 +64,9 @@ bool StartServer() {
   }
   std::string name = ":" + number;
   setenv("DISPLAY", name.c_str(), 1);
+  // The engine uses Xlib from more than one thread and turns its locking on;
+  // a display opened before that would run unlocked beside locked ones.
+  XInitThreads();
   helper = XOpenDisplay(name.c_str());
   return helper != nullptr;
 }
