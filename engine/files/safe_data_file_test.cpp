@@ -141,15 +141,15 @@ TEST(SafeDataFile, UnusableFileStillGivesDefaults) {
   EXPECT_FALSE(file.Save());
   EXPECT_FALSE(file.LastWriteOk());
 
-  // A missing file in a folder that cannot be made (its parent is a plain
-  // file, which stops root too): not created either.
-  ScratchDir::Write("NotAFolder", "x");
+  // A missing file that cannot be written (its save's temporary name is taken
+  // by a folder, which stops root too): not created either.
+  fs::create_directories("Blocked/x.dat.tmp");
   Block b2{};
-  SafeDataFile blocked("NotAFolder\\x.dat", b2.data(), b2.size(), FillDefaults);
+  SafeDataFile blocked("Blocked\\x.dat", b2.data(), b2.size(), FillDefaults);
   EXPECT_EQ(blocked.LastResult(), SAFE_LOAD_NO_FILE);
   EXPECT_EQ(b2, kDefaults);
   EXPECT_FALSE(blocked.LastWriteOk());
-  EXPECT_TRUE(fs::is_regular_file("NotAFolder"));
+  EXPECT_FALSE(fs::exists("Blocked/x.dat"));
 }
 
 // A save that dies after any number of bytes leaves a file whose load
