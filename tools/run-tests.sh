@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 JOBS=$(nproc)
 FUZZ_SECONDS=${FUZZ_SECONDS:-5}
+# No picture, sound or pack entry the game reads needs a single allocation near this; a reader
+# that lets a header ask for more fails the fuzz run at once instead of after minutes.
+FUZZ_MALLOC_MB=${FUZZ_MALLOC_MB:-256}
 
 bash tools/setup.sh
 
@@ -57,7 +60,7 @@ cmake --build build-tsan -j"$JOBS" --target $TSAN_TESTS
 echo "== tests (ThreadSanitizer)"
 bash tools/with-display.sh ctest --test-dir build-tsan -j"$JOBS" --output-on-failure -R "^($(echo $TSAN_TESTS | tr ' ' '|'))\$"
 
-echo "== fuzz (${FUZZ_SECONDS}s each)"
+echo "== fuzz (${FUZZ_SECONDS}s each, allocations up to ${FUZZ_MALLOC_MB} MB)"
 shopt -s nullglob
 for f in build-asan/fuzz/fuzz_*; do
   name=$(basename "$f")
@@ -67,7 +70,8 @@ for f in build-asan/fuzz/fuzz_*; do
   seeds=()
   [ -d "$ROOT/tests/fuzz-seeds/$name" ] && seeds=("$ROOT/tests/fuzz-seeds/$name")
   echo "-- $name"
-  "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$corpus" "${seeds[@]}" 2>"build-asan/$name.log" \
+  "$f" -max_total_time="$FUZZ_SECONDS" -malloc_limit_mb="$FUZZ_MALLOC_MB" -rss_limit_mb=2048 -print_final_stats=0 \
+    "$corpus" "${seeds[@]}" 2>"build-asan/$name.log" \
     || { tail -50 "build-asan/$name.log"; echo "fuzz target $name failed"; exit 1; }
 done
 echo "all tests passed"

@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -135,7 +136,24 @@ void PngReadFromMemory(png_structp png, png_bytep dst, png_size_t n) {
   src->pos += n;
 }
 
-[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// The chunks of our pictures besides the pixels are a few bytes (a colour profile a few
+// kilobytes, an editor's own chunk perhaps a megabyte). libpng allocates and clears whatever length a text or
+// palette chunk header claims, up to 2 GiB, before it reads the data and finds the file too short; its chunk
+// limit bounds only what it inflates.
+constexpr png_alloc_size_t kPngChunkMemory = 4u << 20;
+// The most text, palette and unknown chunks kept from one file.
+constexpr png_uint_32 kPngChunkCount = 64;
+// The most pixel bytes one picture may decode to: 4096 x 4096 RGBA, several times the largest
+// picture the game shows.
+constexpr uint64_t kMaxPngBytes = 64ull << 20;
+
+// libpng's reason for the last failure on this thread, for the caller's trace.
+thread_local char pngFailure[192];
+
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+  std::snprintf(pngFailure, sizeof pngFailure, "corrupt PNG image (%s)", message ? message : "");
+  png_longjmp(png, 1);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 struct PngResult {
@@ -146,12 +164,46 @@ struct PngResult {
   std::vector<png_bytep> rows;
 };
 
+// Walks the chunk list before libpng does: every chunk must lie inside the file, and one
+// other than pixel data may not claim more than kPngChunkMemory, so no length from the file
+// reaches libpng's allocations unchecked.
+bool PngChunksFit(const uint8_t* data, size_t size) {
+  size_t pos = 8;
+  while (pos < size) {
+    if (size - pos < 8) {
+      std::snprintf(pngFailure, sizeof pngFailure, "corrupt PNG image (chunk header cut short)");
+      return false;
+    }
+    const uint32_t length = static_cast<uint32_t>(data[pos]) << 24 |
+                            static_cast<uint32_t>(data[pos + 1]) << 16 |
+                            static_cast<uint32_t>(data[pos + 2]) << 8 | data[pos + 3];
+    char type[5] = {};
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t c = data[pos + 4 + i];
+      type[i] = std::isalpha(c) ? static_cast<char>(c) : '?';
+    }
+    const uint64_t room = size - pos - 8;
+    const bool pixels = std::memcmp(type, "IDAT", 4) == 0;
+    if (static_cast<uint64_t>(length) + 4 > room || (!pixels && length > kPngChunkMemory)) {
+      std::snprintf(pngFailure, sizeof pngFailure,
+                    "corrupt PNG image (%s chunk claims %u bytes, the file holds %llu)", type, length,
+                    static_cast<unsigned long long>(room < 4 ? 0 : room - 4));
+      return false;
+    }
+    pos += 12 + static_cast<size_t>(length);
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+  }
+  return true;
+}
+
 // Runs libpng under its error jump. Everything it changes lives outside this frame, so a
 // jump back leaves no half-built object behind.
 bool PngReadInto(png_structp png, png_infop info, PngSource* src, PngResult& r) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, src, PngReadFromMemory);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_set_chunk_malloc_max(png, kPngChunkMemory);
+  png_set_chunk_cache_max(png, kPngChunkCount);
   png_set_sig_bytes(png, 8);
   png_read_info(png, info);
   const int colourType = png_get_color_type(png, info);
@@ -165,18 +217,31 @@ bool PngReadInto(png_structp png, png_infop info, PngSource* src, PngResult& r) 
   png_read_update_info(png, info);
 
   switch (png_get_color_type(png, info)) {
-    case PNG_COLOR_TYPE_GRAY: r.components = 1; break;
-    case PNG_COLOR_TYPE_RGB: r.components = 3; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: r.components = 2; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: r.components = 4; break;
-    default: return false;
+    case PNG_COLOR_TYPE_GRAY:
+      r.components = 1;
+      break;
+    case PNG_COLOR_TYPE_RGB:
+      r.components = 3;
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      r.components = 2;
+      break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      r.components = 4;
+      break;
+    default:
+      return false;
   }
   const uint32_t w = png_get_image_width(png, info);
   const uint32_t h = png_get_image_height(png, info);
   const uint64_t rowBytes = png_get_rowbytes(png, info);
   if (w == 0 || h == 0 || rowBytes != static_cast<uint64_t>(w) * r.components) return false;
   // zlib expands at most about 1032 to 1: a larger picture cannot come from this file.
-  if (rowBytes * h > (static_cast<uint64_t>(src->size) + 1024) * 1032) return false;
+  if (rowBytes * h > kMaxPngBytes || rowBytes * h > (static_cast<uint64_t>(src->size) + 1024) * 1032) {
+    std::snprintf(pngFailure, sizeof pngFailure,
+                  "corrupt PNG image (%u x %u pixels is more than the file or a picture can hold)", w, h);
+    return false;
+  }
   r.width = static_cast<int>(w);
   r.height = static_cast<int>(h);
   r.pixels.resize(static_cast<size_t>(rowBytes * h));
@@ -207,10 +272,11 @@ bool DecodePNG(const uint8_t* data, size_t size, DecodedImage& out, const char**
   }
   PngSource src{data, size, 8};
   PngResult r;
-  const bool ok = PngReadInto(png, info, &src, r);
+  std::strcpy(pngFailure, "corrupt PNG image");
+  const bool ok = PngChunksFit(data, size) && PngReadInto(png, info, &src, r);
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) {
-    *error = "corrupt PNG image";
+    *error = pngFailure;
     return false;
   }
   out.width = r.width;

@@ -25,7 +25,10 @@ struct DecodedImage {
 bool DecodeTGA(const uint8_t* data, size_t size, DecodedImage& out, const char** error);
 
 // Any PNG libpng reads, expanded to 8 bits per channel (palette to RGB, transparency to
-// alpha); rows come out bottom row first.
+// alpha); rows come out bottom row first. Every chunk must lie inside the file, one other than
+// the pixel data may claim at most 4 MiB, and the picture at most 64 MiB of pixels, so a damaged header fails
+// before libpng allocates for it. A failure's text names libpng's reason; it stays valid until the next
+// DecodePNG on the same thread.
 bool DecodePNG(const uint8_t* data, size_t size, DecodedImage& out, const char** error);
 
 // A 24-bit BMP strip of square frames side by side (side = the picture's height), cut into
@@ -71,8 +74,8 @@ struct DdsLayout {
   uint32_t height = 0;
   int bitsPerPixel = 0;
   DdsKind kind = DdsKind::Unsupported;
-  uint32_t internalFormat = 0;  // S3TC code, or GL_RGB / GL_RGBA
-  uint32_t sourceFormat = 0;    // GL_BGR / GL_BGRA for uncompressed images
+  uint32_t internalFormat = 0;   // S3TC code, or GL_RGB / GL_RGBA
+  uint32_t sourceFormat = 0;     // GL_BGR / GL_BGRA for uncompressed images
   std::vector<DdsLevel> levels;  // the levels whose data is all present, level 0 first
 };
 

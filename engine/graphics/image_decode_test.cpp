@@ -5,8 +5,14 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,8 +117,8 @@ TEST(DecodeTGA, BadFilesFailWithTheirMessage) {
 }
 
 // Writes a PNG with libpng; rows are given top first.
-Bytes MakePng(int w, int h, int colourType, int depth, const Bytes& rows, const std::vector<png_color>& palette = {},
-              const Bytes& trns = {}) {
+Bytes MakePng(int w, int h, int colourType, int depth, const Bytes& rows,
+              const std::vector<png_color>& palette = {}, const Bytes& trns = {}) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -136,8 +142,8 @@ Bytes MakePng(int w, int h, int colourType, int depth, const Bytes& rows, const 
 }
 
 TEST(DecodePNG, RowsComeOutBottomFirst) {
-  const Bytes rows = {255, 0, 0, 0, 255, 0,  // top row: red, green
-                      0, 0, 255, 9, 9, 9};   // bottom row: blue, grey
+  const Bytes rows = {255, 0, 0,   0, 255, 0,   // top row: red, green
+                      0,   0, 255, 9, 9,   9};  // bottom row: blue, grey
   const Bytes png = MakePng(2, 2, PNG_COLOR_TYPE_RGB, 8, rows);
   DecodedImage img;
   const char* err = nullptr;
@@ -157,7 +163,9 @@ TEST(DecodePNG, ExpandsToEightBitChannels) {
   const std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}};
   const Case cases[] = {
       {"16-bit grey alpha", MakePng(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, rows16), 2, {0x12, 0xAB}},
-      {"palette with transparency", MakePng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, palette, {0}), 4,
+      {"palette with transparency",
+       MakePng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, palette, {0}),
+       4,
        {10, 20, 30, 0, 40, 50, 60, 255}},
       {"1-bit grey", MakePng(8, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA0}), 1, {255, 0, 255, 0, 0, 0, 0, 0}},
   };
@@ -192,6 +200,137 @@ TEST(DecodePNG, BrokenFilesFail) {
     EXPECT_FALSE(DecodePNG(c.file.data(), c.file.size(), img, &err)) << c.name;
     EXPECT_TRUE(img.pixels.empty()) << c.name;
   }
+}
+
+void PutBE32(Bytes& b, uint32_t v) {
+  for (int i = 3; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// Appends one PNG chunk: length, type, data and the CRC over type and data. A chunk that
+// claims more than the data it carries ends the file there, without a CRC, the way a file
+// cut off inside that chunk would.
+void PutPngChunk(Bytes& f, const char* type, const Bytes& data, uint32_t claimed) {
+  PutBE32(f, claimed);
+  const size_t start = f.size();
+  f.insert(f.end(), type, type + 4);
+  f.insert(f.end(), data.begin(), data.end());
+  if (claimed == data.size()) PutBE32(f, uint32_t(crc32(0, f.data() + start, uInt(f.size() - start))));
+}
+
+// The 122-byte file of the field report: a sound 1 x 1 RGB header, then a `type` chunk
+// claiming 0x7A000006 bytes of which 81 follow. Also kept as a seed of the PNG fuzz target
+// (tests/fuzz-seeds/fuzz_png_fuzz/damaged-splt-length.png is this with sPLT).
+Bytes DamagedChunkPng(const char* type, uint32_t claimed = 0x7A000006) {
+  Bytes f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  PutBE32(ihdr, 1);
+  PutBE32(ihdr, 1);
+  ihdr.insert(ihdr.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+  PutPngChunk(f, "IHDR", ihdr, 13);
+  Bytes body = {'d', 'a', 'm', 'a', 'g', 'e', 'd', 0, 8};  // a palette name and its sample depth
+  body.resize(122 - f.size() - 8, 0x11);
+  PutPngChunk(f, type, body, claimed);
+  return f;
+}
+
+struct ChildDecode {
+  bool ok = true;
+  std::string error;
+  long growthKb = -1;  // how far resident memory rose while decoding
+};
+
+// Decodes in a child process so that its memory high-water mark belongs to this decode alone:
+// the child starts with the parent's resident pages, so the rise above them is what the
+// decoder allocated and touched.
+ChildDecode DecodePngInChild(const Bytes& file) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+      std::fclose(statm);
+    }
+    const long startKb = resident * (sysconf(_SC_PAGESIZE) / 1024);
+    DecodedImage img;
+    const char* err = "";
+    const bool ok = DecodePNG(file.data(), file.size(), img, &err);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    char line[300];
+    const int n =
+        std::snprintf(line, sizeof line, "%d %ld %s", ok ? 1 : 0, usage.ru_maxrss - startKb, err ? err : "");
+    if (write(pipeFds[1], line, size_t(n)) != n) _exit(2);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ChildDecode r;
+  int ok = 1;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%d %ld %n", &ok, &r.growthKb, &used) >= 2)
+    r.error = text.substr(size_t(used));
+  r.ok = ok != 0;
+  return r;
+}
+
+TEST(DecodePNG, ChunkLengthsBeyondTheFileFailBeforeAnyAllocation) {
+  // Each of these made libpng allocate and clear about 2 GB before it found the file short.
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* reason;
+  } cases[] = {
+      {"suggested palette near 2 GiB", DamagedChunkPng("sPLT"), "sPLT chunk claims 2046820358 bytes"},
+      {"text near 2 GiB", DamagedChunkPng("tEXt"), "tEXt chunk claims 2046820358 bytes"},
+      {"compressed text near 2 GiB", DamagedChunkPng("zTXt"), "zTXt chunk claims 2046820358 bytes"},
+      {"palette chunk larger than any picture needs", DamagedChunkPng("sPLT", 5u << 20),
+       "sPLT chunk claims 5242880 bytes"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.file.size(), 122u) << c.name;
+    const ChildDecode r = DecodePngInChild(c.file);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_NE(r.error.find(c.reason), std::string::npos)
+        << c.name << ": the failure names the chunk, got \"" << r.error << '"';
+    EXPECT_GE(r.growthKb, 0) << c.name << ": the child reported nothing";
+    EXPECT_LT(r.growthKb, 32 * 1024) << c.name << ": decoding took " << r.growthKb << " KB";
+  }
+}
+
+TEST(DecodePNG, TheFieldReportFileIsTheFuzzSeed) {
+  const char* root = std::getenv("GAME_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  std::ifstream in(std::string(root) + "/tests/fuzz-seeds/fuzz_png_fuzz/damaged-splt-length.png",
+                   std::ios::binary);
+  const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seed, DamagedChunkPng("sPLT")) << "the seed file differs from the generated one";
+}
+
+TEST(DecodePNG, PictureLargerThanAnyTheGameShowsFails) {
+  // 8192 x 4096 RGBA needs 128 MiB; pixel data of 200 KB could inflate that far, so only the
+  // cap on a picture's size stops it before the buffer is made.
+  Bytes f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  PutBE32(ihdr, 8192);
+  PutBE32(ihdr, 4096);
+  ihdr.insert(ihdr.end(), {8, PNG_COLOR_TYPE_RGB_ALPHA, 0, 0, 0});
+  PutPngChunk(f, "IHDR", ihdr, 13);
+  const Bytes pixelData(200 << 10, 0);
+  PutPngChunk(f, "IDAT", pixelData, uint32_t(pixelData.size()));
+  PutPngChunk(f, "IEND", {}, 0);
+  const ChildDecode r = DecodePngInChild(f);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("8192 x 4096"), std::string::npos) << r.error;
+  EXPECT_LT(r.growthKb, 32 * 1024) << "decoding took " << r.growthKb << " KB";
 }
 
 Bytes Bmp(int32_t w, int32_t h, int planes, int bpp, const Bytes& pixels) {
@@ -230,7 +369,8 @@ TEST(DecodeBMPStrip, CutsSquareFramesAndMakesMagentaClear) {
   ASSERT_EQ(strip.frames.size(), 3u);
   for (int k = 0; k < 3; ++k) {
     ASSERT_EQ(strip.frames[k].size(), 32u * 32 * 4);
-    EXPECT_EQ(Bytes(strip.frames[k].begin(), strip.frames[k].begin() + 4), (Bytes{2, 1, uint8_t(k), 255})) << k;
+    EXPECT_EQ(Bytes(strip.frames[k].begin(), strip.frames[k].begin() + 4), (Bytes{2, 1, uint8_t(k), 255}))
+        << k;
   }
   EXPECT_EQ(strip.frames[1][(5 * 32 + 7) * 4 + 3], 0);
   EXPECT_EQ(strip.frames[1][(5 * 32 + 8) * 4 + 3], 255);
@@ -244,13 +384,16 @@ TEST(DecodeBMPStrip, BadFilesFailWithTheirTraceLine) {
     int frames;
     const char* message;
   } cases[] = {
-      {"not bm", Bytes{'X', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, "***Unrecognised bitmap file: s.bmp\n"},
-      {"cut header", Cut(Bmp(96, 32, 1, 24, {}), 30), 1,
-       "***Failed to read bitmap header: s.bmp\n"},
-      {"planes", Bmp(96, 32, 2, 24, px), 1, "***LOAD BMP: Number of planes from s.bmp is: 2 - Must be equal to 1\n"},
+      {"not bm", Bytes{'X', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1,
+       "***Unrecognised bitmap file: s.bmp\n"},
+      {"cut header", Cut(Bmp(96, 32, 1, 24, {}), 30), 1, "***Failed to read bitmap header: s.bmp\n"},
+      {"planes", Bmp(96, 32, 2, 24, px), 1,
+       "***LOAD BMP: Number of planes from s.bmp is: 2 - Must be equal to 1\n"},
       {"bpp", Bmp(96, 32, 1, 32, px), 1, "***LOAD BMP: Bpp of s.bmp is : 32 - Must be 24\n"},
-      {"short data", Bmp(96, 32, 1, 24, Bytes(100, 0)), 1, "***LOAD BMP: Unable to read image data from s.bmp\n"},
-      {"too few frames in the strip", Bmp(96, 32, 1, 24, px), 4, "***LOAD BMP: Unable to read image data from s.bmp\n"},
+      {"short data", Bmp(96, 32, 1, 24, Bytes(100, 0)), 1,
+       "***LOAD BMP: Unable to read image data from s.bmp\n"},
+      {"too few frames in the strip", Bmp(96, 32, 1, 24, px), 4,
+       "***LOAD BMP: Unable to read image data from s.bmp\n"},
       {"int min width", Bmp(INT32_MIN, 32, 1, 24, px), 1, "***LOAD BMP: Unable to read width from s.bmp\n"},
       {"zero height", Bmp(96, 0, 1, 24, px), 1, "***LOAD BMP: Unable to read height from s.bmp\n"},
   };
@@ -350,7 +493,9 @@ TEST(ParseDDS, UnsupportedFormatsGiveNoLevels) {
   const struct {
     const char* name;
     DdsHeader header;
-  } cases[] = {{"DXT2", {4, 4, 1, "DXT2"}}, {"16-bit RGB", {4, 4, 1, nullptr, 16}}, {"8-bit RGB", {4, 4, 1, nullptr, 8}}};
+  } cases[] = {{"DXT2", {4, 4, 1, "DXT2"}},
+               {"16-bit RGB", {4, 4, 1, nullptr, 16}},
+               {"8-bit RGB", {4, 4, 1, nullptr, 8}}};
   for (const auto& c : cases) {
     const Bytes f = Dds(c.header, 64);
     DdsLayout l;

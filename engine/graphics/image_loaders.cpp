@@ -35,10 +35,14 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
 
 GLenum FormatOf(int components) {
   switch (components) {
-    case 1: return GL_LUMINANCE;
-    case 2: return GL_LUMINANCE_ALPHA;
-    case 3: return GL_RGB;
-    default: return GL_RGBA;
+    case 1:
+      return GL_LUMINANCE;
+    case 2:
+      return GL_LUMINANCE_ALPHA;
+    case 3:
+      return GL_RGB;
+    default:
+      return GL_RGBA;
   }
 }
 
@@ -116,6 +120,8 @@ std::unique_ptr<PNGImage> ReadPNG(const char* path) {
   const char* error = nullptr;
   if (!DecodePNG(file.data(), file.size(), img, &error)) {
     TraceLog("***Error: \"%s\" is not a valid PNG image!\n", path);
+    // A damaged file says what libpng refused, so an oversized chunk is told from a cut file.
+    if (std::strncmp(error, "corrupt", 7) == 0) TraceLog("***Error: \"%s\": %s\n", path, error);
     return nullptr;
   }
   auto out = std::make_unique<PNGImage>();
@@ -189,10 +195,12 @@ bool DDSImage::Load(MemoryFile& file) {
       const GLint level = static_cast<GLint>(i);
       if (layout.kind == DdsKind::Compressed) {
         glCompressedTexImage2D(GL_TEXTURE_2D, level, layout.internalFormat, static_cast<GLsizei>(l.width),
-                               static_cast<GLsizei>(l.height), 0, static_cast<GLsizei>(l.size), pixels + l.offset);
+                               static_cast<GLsizei>(l.height), 0, static_cast<GLsizei>(l.size),
+                               pixels + l.offset);
       } else {
-        glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(layout.internalFormat), static_cast<GLsizei>(l.width),
-                     static_cast<GLsizei>(l.height), 0, layout.sourceFormat, GL_UNSIGNED_BYTE, pixels + l.offset);
+        glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(layout.internalFormat),
+                     static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height), 0, layout.sourceFormat,
+                     GL_UNSIGNED_BYTE, pixels + l.offset);
       }
     }
   }

@@ -3,15 +3,21 @@
 // never parsed as further entries and no size from the file drives an allocation unchecked.
 #include "engine/graphics/pack_format.h"
 
-#include "engine/graphics/image_decode.h"
-
-#include <rapidxml/rapidxml.hpp>
 #include <zlib.h>
 
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <rapidxml/rapidxml.hpp>
+
+#include "engine/graphics/image_decode.h"
+
+namespace {
+
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+}  // namespace
 
 uint32_t NameKey(const char* name, size_t maxLength) {
   uint32_t key = 5381;
@@ -51,7 +57,10 @@ PackStep NextPackEntry(const uint8_t* data, size_t size, size_t& pos, PackEntry&
       *error = "pack entry data cut short";
       return PackStep::Broken;
     }
-    if (e.unpackedSize > kMaxPackEntrySize) {
+    // The unpacked buffer is made before inflating: a size no stream of this length can
+    // inflate to (zlib expands at most about 1032 to 1) would only cost memory.
+    if (e.unpackedSize > kMaxPackEntrySize ||
+        e.unpackedSize > static_cast<uint64_t>(e.packedSize) * kMaxInflateRatio + 1024) {
       *error = "pack entry too large";
       return PackStep::Broken;
     }
@@ -106,11 +115,14 @@ namespace {
 // The loader copies attribute values into 260-character buffers: 259 characters and a NUL.
 constexpr size_t kAttributeChars = 259;
 
-std::string Clip(const char* value, size_t size) { return std::string(value, size < kAttributeChars ? size : kAttributeChars); }
+std::string Clip(const char* value, size_t size) {
+  return std::string(value, size < kAttributeChars ? size : kAttributeChars);
+}
 
 }  // namespace
 
-bool ParseAtlas(const char* text, size_t size, std::vector<AtlasElement>& out, std::vector<std::string>& notes) {
+bool ParseAtlas(const char* text, size_t size, std::vector<AtlasElement>& out,
+                std::vector<std::string>& notes) {
   // RapidXML parses in place, in a buffer one byte longer than the text for the NUL.
   std::vector<char> buffer(text, text + size);
   buffer.push_back('\0');
@@ -122,7 +134,8 @@ bool ParseAtlas(const char* text, size_t size, std::vector<AtlasElement>& out, s
     return false;
   }
   rapidxml::xml_node<>* bitmaps = doc.first_node("bitmaps");
-  while (bitmaps != nullptr && bitmaps->type() != rapidxml::node_element) bitmaps = bitmaps->next_sibling("bitmaps");
+  while (bitmaps != nullptr && bitmaps->type() != rapidxml::node_element)
+    bitmaps = bitmaps->next_sibling("bitmaps");
   if (bitmaps == nullptr) {
     notes.push_back("atlas has no \"bitmaps\" element");
     return false;
@@ -131,7 +144,8 @@ bool ParseAtlas(const char* text, size_t size, std::vector<AtlasElement>& out, s
     if (child->type() != rapidxml::node_element) continue;
     const rapidxml::xml_attribute<>* attr[6] = {};
     int count = 0;
-    for (rapidxml::xml_attribute<>* a = child->first_attribute(); a != nullptr && count < 6; a = a->next_attribute()) {
+    for (rapidxml::xml_attribute<>* a = child->first_attribute(); a != nullptr && count < 6;
+         a = a->next_attribute()) {
       attr[count++] = a;
     }
     if (count < 6) {

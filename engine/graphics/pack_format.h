@@ -14,7 +14,8 @@
 uint32_t NameKey(const char* name, size_t maxLength = SIZE_MAX);
 
 constexpr size_t kPackNameSize = 255;
-// The largest unpacked size a compressed entry may claim; a stored one is bounded by the file.
+// The largest unpacked size a compressed entry may claim; it must also be one its packed bytes
+// can inflate to. A stored one is bounded by the file.
 constexpr uint32_t kMaxPackEntrySize = 256u << 20;
 
 struct PackEntry {
@@ -41,8 +42,8 @@ PackStep NextPackEntry(const uint8_t* data, size_t size, size_t& pos, PackEntry&
 bool UnpackEntry(const PackEntry& entry, std::vector<uint8_t>& image, const char** error);
 
 struct AtlasElement {
-  std::string source;    // first attribute, lower-cased, at most 259 characters
-  std::string resource;  // second attribute as written, at most 259 characters
+  std::string source;                  // first attribute, lower-cased, at most 259 characters
+  std::string resource;                // second attribute as written, at most 259 characters
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // pixels in the pack image, y growing downwards
 };
 
@@ -50,7 +51,8 @@ struct AtlasElement {
 // elements in document order; children with fewer than six attributes or an empty rectangle
 // are left out with a line in `notes`. A malformed document or one without "bitmaps" gives
 // false with the reason in `notes`.
-bool ParseAtlas(const char* text, size_t size, std::vector<AtlasElement>& out, std::vector<std::string>& notes);
+bool ParseAtlas(const char* text, size_t size, std::vector<AtlasElement>& out,
+                std::vector<std::string>& notes);
 
 // The C library's atoi without its undefined behaviour: leading blanks, an optional sign and
 // the digits that follow; no digits give 0 and values beyond int are clamped.

@@ -121,6 +121,15 @@ TEST(PackEntries, BrokenEntriesStopTheReading) {
   AddEntry(hugeUnpacked, "huge", Bytes(100, 1), true);
   hugeUnpacked[firstEnd + 259] = 0xF0;  // claims ~4 GiB unpacked
 
+  // Under the entry cap, but 100 packed bytes cannot inflate to 200 MiB: the buffer for it
+  // would be made and cleared before the stream is found short.
+  Bytes overInflated = good;
+  AddEntry(overInflated, "inflated", Bytes(100, 1), true);
+  overInflated[firstEnd + 256] = 0;
+  overInflated[firstEnd + 257] = 0;
+  overInflated[firstEnd + 258] = 0x80;
+  overInflated[firstEnd + 259] = 0x0C;
+
   Bytes cutPackedSize = good;
   AddEntry(cutPackedSize, "cut", Bytes(10, 1), true);
   cutPackedSize.resize(firstEnd + 262);
@@ -132,6 +141,7 @@ TEST(PackEntries, BrokenEntriesStopTheReading) {
                {"cut data", cutData},
                {"packed size beyond the file", lyingPacked},
                {"huge unpacked size", hugeUnpacked},
+               {"unpacked size beyond what the stream can give", overInflated},
                {"cut packed size", cutPackedSize}};
   for (const auto& c : cases) {
     size_t pos = 4;
@@ -175,8 +185,15 @@ TEST(AtoiClamped, BehavesLikeAtoi) {
   const struct {
     const char* text;
     int value;
-  } cases[] = {{"200.9", 200},           {"100px", 100},         {" 0", 0},   {"abc", 0}, {"-12", -12},
-               {"+7", 7},                {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"", 0}};
+  } cases[] = {{"200.9", 200},
+               {"100px", 100},
+               {" 0", 0},
+               {"abc", 0},
+               {"-12", -12},
+               {"+7", 7},
+               {"99999999999", INT32_MAX},
+               {"-99999999999", INT32_MIN},
+               {"", 0}};
   for (const auto& c : cases) EXPECT_EQ(AtoiClamped(c.text), c.value) << c.text;
 }
 
@@ -187,7 +204,8 @@ bool Parse(const std::string& text, std::vector<AtlasElement>& out, std::vector<
 TEST(ParseAtlas, TakesAttributesByPosition) {
   const std::string text =
       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<other/>\n<bitmaps>\n"
-      "  <b src=\"Graphics\\Reels\\LP3_Q.PNG\" r=\"Page&amp;1\" a=\"64\" b=\"8\" c=\"192\" d=\"40.5\" extra=\"x\"/>\n"
+      "  <b src=\"Graphics\\Reels\\LP3_Q.PNG\" r=\"Page&amp;1\" a=\"64\" b=\"8\" c=\"192\" d=\"40.5\" "
+      "extra=\"x\"/>\n"
       "  text between elements\n"
       "  <anything q=\"B\" w=\"p\" e=\"0\" r=\"0\" t=\"10\" y=\"20\"/>\n"
       "</bitmaps>\n";
@@ -236,7 +254,7 @@ TEST(ParseAtlas, LongValuesAreCut) {
 
 TEST(ParseAtlas, DocumentsWithoutElementsFail) {
   const char* const cases[] = {
-      "<bitmaps><b s=\"x\"</bitmaps>",  // malformed
+      "<bitmaps><b s=\"x\"</bitmaps>",                                                // malformed
       "<Bitmaps><b s=\"a\" r=\"p\" x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\"/></Bitmaps>",  // case matters
       "",
       "<bitmaps>",

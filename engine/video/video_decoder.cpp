@@ -12,6 +12,7 @@ extern "C" {
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/files/file_system.h"
 #include "engine/files/trace.h"
@@ -21,6 +22,10 @@ namespace {
 constexpr double kDefaultFramesPerSecond = 25.0;
 // Pictures beyond this edge are refused: they could not become one texture.
 constexpr int kMaxPictureSide = 8192;
+// The converted picture's buffer is made from the header before any picture arrives, and the
+// decoders make theirs from it too; 4096 x 4096 (64 MiB as BGRA) is far above any clip the game
+// plays, so a header claiming more fails the open instead of costing the memory.
+constexpr int64_t kMaxPicturePixels = 4096 * 4096;
 
 double Rate(AVRational r) {
   if (r.num <= 0 || r.den <= 0) return 0.0;
@@ -67,7 +72,12 @@ VideoDecoder* OpenVideoDecoder(const char* path, int outputFormat) {
   const int opened = avformat_open_input(&d->formatContext, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (opened != 0) return fail();
-  if (avformat_find_stream_info(d->formatContext, nullptr) < 0) return fail();
+  // The probe decodes pictures with decoders of its own; they get the same limit.
+  std::vector<AVDictionary*> probeOptions(d->formatContext->nb_streams, nullptr);
+  for (AVDictionary*& o : probeOptions) av_dict_set_int(&o, "max_pixels", kMaxPicturePixels, 0);
+  const int probed = avformat_find_stream_info(d->formatContext, probeOptions.data());
+  for (AVDictionary*& o : probeOptions) av_dict_free(&o);
+  if (probed < 0) return fail();
 
   AVStream* stream = nullptr;
   for (unsigned i = 0; i < d->formatContext->nb_streams; ++i) {
@@ -92,11 +102,14 @@ VideoDecoder* OpenVideoDecoder(const char* path, int outputFormat) {
     std::fprintf(stderr, "Couldn't copy codec context");
     return fail();
   }
+  d->decoderContext->max_pixels = kMaxPicturePixels;
   if (avcodec_open2(d->decoderContext, d->codec, nullptr) < 0) return fail();
 
   d->width = d->decoderContext->width;
   d->height = d->decoderContext->height;
-  if (d->width <= 0 || d->height <= 0 || d->width > kMaxPictureSide || d->height > kMaxPictureSide) return fail();
+  if (d->width <= 0 || d->height <= 0 || d->width > kMaxPictureSide || d->height > kMaxPictureSide ||
+      static_cast<int64_t>(d->width) * d->height > kMaxPicturePixels)
+    return fail();
   d->decodedFrame = av_frame_alloc();
   d->convertedFrame = av_frame_alloc();
   d->packet = av_packet_alloc();
@@ -133,10 +146,11 @@ uint8_t* VideoDecoder::NextFrame() {
       // A picture whose size or format differs from the first one's is
       // scaled to the size the buffer (and the texture) was made for.
       scaler = sws_getCachedContext(scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width,
-                                    height, static_cast<AVPixelFormat>(outputFormat), SWS_FAST_BILINEAR, nullptr,
-                                    nullptr, nullptr);
+                                    height, static_cast<AVPixelFormat>(outputFormat), SWS_FAST_BILINEAR,
+                                    nullptr, nullptr, nullptr);
       const bool usable = scaler && f->width > 0 && f->height > 0;
-      if (usable) sws_scale(scaler, f->data, f->linesize, 0, f->height, convertedFrame->data, convertedFrame->linesize);
+      if (usable)
+        sws_scale(scaler, f->data, f->linesize, 0, f->height, convertedFrame->data, convertedFrame->linesize);
       av_frame_unref(decodedFrame);
       if (usable) return buffer;
       continue;
