@@ -1,22 +1,21 @@
 // Connection, I/O thread, framing and the request hand-over.
 #include "hostlink/cab_client.h"
 
-#include "engine/files/trace.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+
+#include "engine/files/trace.h"
 
 namespace {
 
 constexpr char STX = 0x02;
 constexpr char ETX = 0x03;
 
-} // namespace
+}  // namespace
 
 void QueryTimer::Arm(float seconds, int32_t repeats, bool enabled) {
-  if (seconds < 0)
-    seconds = 999999.9f;
+  if (seconds < 0) seconds = 999999.9f;
   start_ = NowMs();
   period_ = seconds;
   repeats_ = repeats;
@@ -25,11 +24,9 @@ void QueryTimer::Arm(float seconds, int32_t repeats, bool enabled) {
 }
 
 bool QueryTimer::Expired() {
-  if (disabled_)
-    return false;
+  if (disabled_) return false;
   int64_t now = NowMs();
-  if (now <= deadline_)
-    return false;
+  if (now <= deadline_) return false;
   if (repeats_ > 0) {
     deadline_ = now + static_cast<int64_t>(static_cast<double>(period_) * 1000.0);
     --repeats_;
@@ -42,21 +39,22 @@ int64_t QueryTimer::NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-CabClient::CabClient(CabLinkMode mode, int32_t inputCount, int32_t outputCount, const char* host, uint16_t port,
-                     CabClientTimeouts timeouts)
-    : timeouts_(timeouts), inputCount_(std::clamp(inputCount, 0, kMaxIo)),
+CabClient::CabClient(CabLinkMode mode, int32_t inputCount, int32_t outputCount, const char* host,
+                     uint16_t port, CabClientTimeouts timeouts)
+    : timeouts_(timeouts),
+      inputCount_(std::clamp(inputCount, 0, kMaxIo)),
       outputCount_(std::clamp(outputCount, 0, kMaxIo)) {
   mode_ = LINK_LOOPBACK;
   if (mode == LINK_CONNECTED) {
     switch (hostnet::ConnectTcp(host, port, socket_)) {
-    case hostnet::ConnectResult::Connected:
-      mode_ = LINK_CONNECTED;
-      break;
-    case hostnet::ConnectResult::Refused:
-      mode_ = LINK_FAILED;
-      break;
-    case hostnet::ConnectResult::NoSocket:
-      break;
+      case hostnet::ConnectResult::Connected:
+        mode_ = LINK_CONNECTED;
+        break;
+      case hostnet::ConnectResult::Refused:
+        mode_ = LINK_FAILED;
+        break;
+      case hostnet::ConnectResult::NoSocket:
+        break;
     }
   }
   // The reply callbacks keep their values per process; a new link starts
@@ -69,14 +67,12 @@ CabClient::CabClient(CabLinkMode mode, int32_t inputCount, int32_t outputCount, 
 CabClient::~CabClient() {
   running_ = false;
   wake_.Signal();
-  if (thread_.joinable())
-    thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void CabClient::IoThread() {
   alive_ = true;
-  while (running_)
-    Poll();
+  while (running_) Poll();
   alive_ = false;
 }
 
@@ -85,8 +81,7 @@ void CabClient::Poll() {
   // Sleeps in poll on the socket and the wake-up, so a handed-over request
   // leaves at once and an answer is parsed as soon as it lands.
   int ready = hostnet::WaitReadable(connected ? socket_.Get() : -1, wake_.Get(), 10);
-  if (ready & 2)
-    wake_.Drain();
+  if (ready & 2) wake_.Drain();
   if ((ready & 1) && connected) {
     char chunk[2048];
     long n = hostnet::ReceiveSome(socket_, chunk, sizeof chunk);
@@ -103,8 +98,7 @@ void CabClient::SendPendingRequest() {
   uint64_t serial;
   {
     std::lock_guard lock(mutex_);
-    if (!slot_)
-      return;
+    if (!slot_) return;
     // The I/O thread takes its own copy, so a query that gives up waiting can
     // never leave it sending freed memory.
     frame = std::move(*slot_);
@@ -114,8 +108,7 @@ void CabClient::SendPendingRequest() {
   bool sent = false;
   if (mode_ == LINK_CONNECTED && socket_.Valid()) {
     sent = hostnet::SendAll(socket_, frame.data(), frame.size(), timeouts_.sendMs);
-    if (!sent)
-      LinkLost();
+    if (!sent) LinkLost();
   }
   {
     std::lock_guard lock(mutex_);
@@ -126,8 +119,7 @@ void CabClient::SendPendingRequest() {
 }
 
 void CabClient::LinkLost() {
-  if (linkLost_.exchange(true))
-    return;
+  if (linkLost_.exchange(true)) return;
   TraceLog("Cabinet host link lost\n");
   mode_ = LINK_FAILED;
   socket_.Close();
@@ -141,8 +133,7 @@ void CabClient::LinkLost() {
 }
 
 void CabClient::RaiseError() {
-  if (ErrorCallback callback = errorCallback_.load())
-    callback();
+  if (ErrorCallback callback = errorCallback_.load()) callback();
 }
 
 int32_t CabClient::Query(const char* text, bool waitReply, ReplyCallback callback, bool noId) {
@@ -150,22 +141,19 @@ int32_t CabClient::Query(const char* text, bool waitReply, ReplyCallback callbac
 }
 
 CabClient::QueryResult CabClient::QueryWithAnswer(const char* text, bool waitReply, ReplyCallback callback,
-                                                  bool noId) {
+                                                  bool noId, bool keepIfLate) {
   QueryResult result;
-  if (text == nullptr)
-    return result;
+  if (text == nullptr) return result;
   using Clock = std::chrono::steady_clock;
   const int32_t id = nextId_;
   char header[16];
   std::snprintf(header, sizeof header, "%c%d/", STX, noId ? 0 : id);
 
   std::unique_lock lock(mutex_);
-  if (slot_)
-    return result;
+  if (slot_) return result;
   uint64_t entry = 0;
   if (callback != nullptr || waitReply) {
-    if (callback != nullptr)
-      callback(0);
+    if (callback != nullptr) callback(0);
     // Unanswered entries nobody waits for any more are dropped, so a host
     // that ignores some requests cannot fill the list.
     const int64_t now = QueryTimer::NowMs();
@@ -201,8 +189,7 @@ CabClient::QueryResult CabClient::QueryWithAnswer(const char* text, bool waitRep
 
   auto findEntry = [&]() -> WaitEntry* {
     for (WaitEntry& e : waitList_)
-      if (e.serial == entry)
-        return &e;
+      if (e.serial == entry) return &e;
     return nullptr;
   };
   if (sent && waitReply && entry != 0) {
@@ -218,16 +205,17 @@ CabClient::QueryResult CabClient::QueryWithAnswer(const char* text, bool waitRep
   if (entry != 0) {
     if (WaitEntry* e = findEntry()) {
       result.answer = e->answer;
-      if (e->waiter)
-        std::erase_if(waitList_, [&](const WaitEntry& w) { return w.serial == entry; });
+      // Under the same lock as the delivery of answers, so an answer cannot
+      // slip in between giving up and remembering the request.
+      if (keepIfLate && sent && e->answer.outcome == 0) abandonedStakes_.push_back(id);
+      if (e->waiter) std::erase_if(waitList_, [&](const WaitEntry& w) { return w.serial == entry; });
     }
   }
   lock.unlock();
 
   int32_t expected = id;
   nextId_.compare_exchange_strong(expected, id + 1);
-  if (sent)
-    result.id = id;
+  if (sent) result.id = id;
   return result;
 }
 
@@ -236,23 +224,22 @@ int32_t CabClient::WaitListCount() const {
   return static_cast<int32_t>(waitList_.size());
 }
 
-void CabClient::DeliverAnswer(int32_t id, const Answer& answer) {
-  if (id < 0)
-    return;
+bool CabClient::DeliverAnswer(int32_t id, const Answer& answer) {
+  if (id < 0) return false;
+  bool late = false;
   {
     std::lock_guard lock(mutex_);
+    late = std::erase(abandonedStakes_, id) > 0;
     for (auto it = waitList_.begin(); it != waitList_.end(); ++it) {
-      if (it->requestId != id || it->answer.outcome != 0)
-        continue;
+      if (it->requestId != id || it->answer.outcome != 0) continue;
       it->answer = answer;
-      if (it->callback != nullptr)
-        it->callback(answer.outcome);
-      if (!it->waiter)
-        waitList_.erase(it);
+      if (it->callback != nullptr) it->callback(answer.outcome);
+      if (!it->waiter) waitList_.erase(it);
       break;
     }
   }
   changed_.notify_all();
+  return late;
 }
 
 void CabClient::ReceiveBytes(const char* data, size_t length) {
@@ -264,8 +251,7 @@ void CabClient::ReceiveBytes(const char* data, size_t length) {
       partial_.clear();
       continue;
     }
-    if (!inMessage_)
-      continue;
+    if (!inMessage_) continue;
     if (c == ETX) {
       inMessage_ = false;
       ProcessResponse(partial_);

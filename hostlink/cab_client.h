@@ -18,9 +18,9 @@
 #include "hostlink/host_socket.h"
 
 enum CabLinkMode : int32_t {
-  LINK_LOOPBACK = 0, // no socket could be made; requests go nowhere
+  LINK_LOOPBACK = 0,  // no socket could be made; requests go nowhere
   LINK_CONNECTED = 1,
-  LINK_FAILED = 2, // refused, or lost later; requests are dropped
+  LINK_FAILED = 2,  // refused, or lost later; requests are dropped
 };
 
 // The "state=" of an output request.
@@ -44,15 +44,15 @@ bool TransferAnswered(int32_t value);
 // Limits of the link. The defaults are the production values; tests shorten
 // them.
 struct CabClientTimeouts {
-  int handOverMs = 8000; // until the I/O thread has sent a request
-  int answerMs = 8000;   // until the answer with the request's id arrives
-  int sendMs = 1000;     // for all of one frame to leave the socket
-  int payingMs = 120000; // a pay-out the host never ends stops counting
+  int handOverMs = 8000;  // until the I/O thread has sent a request
+  int answerMs = 8000;    // until the answer with the request's id arrives
+  int sendMs = 1000;      // for all of one frame to leave the socket
+  int payingMs = 120000;  // a pay-out the host never ends stops counting
 };
 
 // A deadline on a monotonic millisecond clock.
 class QueryTimer {
-public:
+ public:
   // A negative time means 999999.9 s.
   void Arm(float seconds, int32_t repeats, bool enabled);
   void Start(float seconds) { Arm(seconds, 0, true); }
@@ -60,7 +60,7 @@ public:
   int64_t Deadline() const { return deadline_; }
   static int64_t NowMs();
 
-private:
+ private:
   int64_t deadline_ = 0;
   int64_t start_ = 0;
   int32_t repeats_ = 0;
@@ -69,9 +69,9 @@ private:
 };
 
 class CabClient {
-public:
+ public:
   static constexpr int32_t kMaxIo = 32;
-  static constexpr size_t kMaxMessage = 1024; // STX and ETX included
+  static constexpr size_t kMaxMessage = 1024;  // STX and ETX included
   static constexpr int32_t kMaxPairs = 256;
   static constexpr int32_t kWaitListCapacity = 256;
   static constexpr int32_t kMaxMoney = 1000000000;
@@ -87,12 +87,13 @@ public:
 
   // What an answer said about the request it answers.
   struct Answer {
-    int32_t outcome = 0; // 0 none (time-out or lost link), 1 accepted, REPLY_REFUSED
+    int32_t outcome = 0;  // 0 none (time-out or lost link), 1 accepted, REPLY_REFUSED
     bool sawPlayId = false;
     bool sawSpendable = false;
+    int32_t playId = -1;  // the "pId=" of this answer, when it had one
   };
   struct QueryResult {
-    int32_t id = -1; // -1 when not handed over
+    int32_t id = -1;  // -1 when not handed over
     Answer answer;
   };
 
@@ -100,28 +101,49 @@ public:
   // and, with waitReply, answered. Returns the id, or -1 when the text is
   // null, another request is waiting, or the request never left.
   int32_t Query(const char* text, bool waitReply, ReplyCallback callback, bool noId);
-  QueryResult QueryWithAnswer(const char* text, bool waitReply, ReplyCallback callback, bool noId);
+  // keepIfLate: a request sent but not answered in time is remembered, so an
+  // answer that comes after all is recognised (see the late plays below).
+  QueryResult QueryWithAnswer(const char* text, bool waitReply, ReplyCallback callback, bool noId,
+                              bool keepIfLate = false);
 
   // Requests.
   bool Initialise(int32_t count, const char* const* parameters);
   // Sends "newp" and returns true only once the host has accepted it with a
-  // play id. A play left open from before is reported first.
+  // play id. Plays left open from before are reported first, and no stake is
+  // taken while one of them is not booked or too many stake answers are
+  // outstanding.
   bool SendNewPlay(int32_t spend);
-  // Reports the open play's win; true once the host has accepted it, or when
-  // no play is open. The play and its win stay kept until then.
+  // Reports the open play's win, then every late play; true once the host has
+  // accepted them all, or when none is open. Each stays kept until booked.
   bool SendEndPlay();
   void SendCollect();
   void SendTransfer();
   bool Output(int32_t state, int32_t count, const int32_t* outputs);
   bool OutputArray(int32_t state, int32_t count, const int32_t* outputs, bool force);
 
-  // The play the host has opened and not yet booked, kept across restarts by
-  // whoever installs the hook (called on every change).
-  using PlayRecordHook = void (*)(void* context, bool open, int32_t playId, int32_t win);
+  // The plays the host has opened and not yet booked: the one being played,
+  // with its win so far, and late plays, whose stake answer came after the
+  // wait for it had ended; the game never played them, so they end with no
+  // win. At most kMaxLatePlays stake answers are outstanding at once.
+  static constexpr int32_t kMaxLatePlays = 8;
+  struct OpenPlayRecord {
+    bool open = false;  // a play is being played
+    int32_t playId = -1;
+    int32_t win = 0;
+    int32_t lateCount = 0;
+    int32_t late[kMaxLatePlays] = {};
+  };
+  // Kept across restarts by whoever installs the hook. It is called on every
+  // change, from the main thread or, when a late answer arrives, from the I/O
+  // thread, never from both at once.
+  using PlayRecordHook = void (*)(void* context, const OpenPlayRecord& record);
   void SetPlayRecordHook(PlayRecordHook hook, void* context);
-  void RestoreOpenPlay(int32_t playId, int32_t win);
-  bool HasOpenPlay() const { return playOpen_; }
-  // Reports the open play to the host now; true when none is left open.
+  void RestoreOpenPlay(const OpenPlayRecord& record);
+  // The play being played, or a late one, is not booked yet.
+  bool HasOpenPlay() const;
+  int32_t LatePlayCount() const;
+  // Reports the open play and the late plays to the host now; true when none
+  // is left open.
   bool SettleOpenPlay();
 
   // Wallet. AddWin adds to the open play's win (negative amounts and wins
@@ -186,12 +208,12 @@ public:
   // are reassembled, an over-long message is skipped to the next STX.
   void ReceiveBytes(const char* data, size_t length);
 
-private:
+ private:
   struct WaitEntry {
     int32_t requestId;
     ReplyCallback callback;
-    bool waiter;       // a query is waiting for it and removes it
-    int64_t expiresMs; // unanswered entries without a waiter go after this
+    bool waiter;        // a query is waiting for it and removes it
+    int64_t expiresMs;  // unanswered entries without a waiter go after this
     uint64_t serial;
     Answer answer;
   };
@@ -202,11 +224,16 @@ private:
   void LinkLost();
   void RaiseError();
   void SaveOpenPlay();
+  void SaveOpenPlayLocked();
+  void NoteLateStakeAnswer(const Answer& answer);
+  bool EndOnePlay(int32_t playId, int32_t win);
   void WriteBinding(const std::atomic<std::atomic<int32_t>*>& binding, int32_t value);
 
   // Parser helpers.
-  void ParsePair(std::string_view pair, bool& sawPlayId, bool& sawSpendable);
-  void DeliverAnswer(int32_t id, const Answer& answer);
+  void ParsePair(std::string_view pair, Answer& answer);
+  // Hands the answer to its waiting request; true when it answers a stake
+  // request given up on earlier (a late answer).
+  bool DeliverAnswer(int32_t id, const Answer& answer);
 
   CabClientTimeouts timeouts_;
   std::thread thread_;
@@ -233,6 +260,9 @@ private:
   bool doneSent_ = false;    // whether that frame left the socket
   uint64_t entrySerial_ = 0;
   std::vector<WaitEntry> waitList_;
+  // Stake requests sent whose answer the wait gave up on; their answer may
+  // still come.
+  std::vector<int32_t> abandonedStakes_;
 
   int32_t inputCount_;
   int32_t outputCount_;
@@ -272,15 +302,12 @@ private:
   mutable std::mutex textMutex_;
   std::string varsRoot_, modeText_, platformId_, action_, reason_, hostVersionLetters_;
 
-  // A stake request given up on before its answer came: when the answer
-  // arrives after all, the host has opened a play the game never played,
-  // and that play is closed with no win before the next one.
-  std::atomic<int32_t> abandonedNewPlayId_{-1};
-  std::atomic<int32_t> lateOpenPlayId_{-1};
-
-  // The open play (main thread only).
+  // The open plays. Changed by the main thread, and by the I/O thread when a
+  // late answer adds a late play; the record hook runs under the same lock.
+  mutable std::mutex playMutex_;
   bool playOpen_ = false;
   int32_t openPlayId_ = -1;
+  std::vector<int32_t> latePlays_;
   PlayRecordHook playHook_ = nullptr;
   void* playHookContext_ = nullptr;
 };

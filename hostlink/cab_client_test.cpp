@@ -55,24 +55,25 @@ CabClientTimeouts ShortTimeouts() {
 std::atomic<int> errorCalls{0};
 void CountError() { ++errorCalls; }
 
-template <typename Pred> bool Eventually(Pred pred, int ms = 2000) {
+template <typename Pred>
+bool Eventually(Pred pred, int ms = 2000) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < until) {
-    if (pred())
-      return true;
+    if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return pred();
 }
 
 class CabClientTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(host.Listening());
     errorCalls = 0;
   }
   std::unique_ptr<CabClient> Connect() {
-    auto client = std::make_unique<CabClient>(LINK_CONNECTED, 24, 32, "127.0.0.1", host.Port(), ShortTimeouts());
+    auto client =
+        std::make_unique<CabClient>(LINK_CONNECTED, 24, 32, "127.0.0.1", host.Port(), ShortTimeouts());
     client->SetErrorCallback(CountError);
     EXPECT_TRUE(host.WaitConnected(2000));
     return client;
@@ -100,16 +101,19 @@ TEST_F(CabClientTest, StartUpBytesIdsAndLampInit) {
   EXPECT_FALSE(client->IsHostIncompatible("QVX", 5));
 
   int32_t all[28];
-  for (int i = 0; i < 28; ++i)
-    all[i] = i;
+  for (int i = 0; i < 28; ++i) all[i] = i;
   EXPECT_TRUE(client->OutputArray(OUTPUT_OFF, 28, all, true));
   ASSERT_GE(host.WaitFrame("sops", 1000), 0);
   auto frames = host.Frames();
   ASSERT_EQ(frames.size(), 2u);
-  const std::string ini = "\x02" "1/ini?ver=1.0.15&appId=Velmorant.?&\x03";
+  const std::string ini =
+      "\x02"
+      "1/ini?ver=1.0.15&appId=Velmorant.?&\x03";
   EXPECT_EQ(frames[0].raw, ini);
   EXPECT_EQ(frames[0].raw.size(), 37u);
-  EXPECT_EQ(frames[1].raw, "\x02" "0/sops?ops=268435455&state=0\x03");
+  EXPECT_EQ(frames[1].raw,
+            "\x02"
+            "0/sops?ops=268435455&state=0\x03");
   // The id-less request still used up id 2.
   EXPECT_EQ(client->GetNextId(), 3);
 
@@ -230,18 +234,11 @@ TEST_F(CabClientTest, StakeOnlyCountsOnceTheHostAccepts) {
 TEST_F(CabClientTest, RefusedEndOfPlayKeepsTheWinUntilBooked) {
   host.SetStartWallet(100, 0);
   host.SetPolicy(RequestKind::EndPlay, Policy(Reply::Never));
-  int32_t savedPlay = -2, savedWin = -2;
-  bool savedOpen = false;
-  struct Saved {
-    int32_t* play;
-    int32_t* win;
-    bool* open;
-  } saved{&savedPlay, &savedWin, &savedOpen};
-  auto hook = [](void* ctx, bool open, int32_t play, int32_t win) {
-    auto* s = static_cast<Saved*>(ctx);
-    *s->open = open;
-    *s->play = play;
-    *s->win = win;
+  CabClient::OpenPlayRecord saved;
+  saved.playId = -2;
+  saved.win = -2;
+  auto hook = [](void* ctx, const CabClient::OpenPlayRecord& r) {
+    *static_cast<CabClient::OpenPlayRecord*>(ctx) = r;
   };
   {
     auto client = Connect();
@@ -249,26 +246,26 @@ TEST_F(CabClientTest, RefusedEndOfPlayKeepsTheWinUntilBooked) {
     Start(*client);
     ASSERT_TRUE(client->SendNewPlay(100));
     client->AddWin(400);
-    EXPECT_TRUE(savedOpen);
-    EXPECT_EQ(savedWin, 400);
+    EXPECT_TRUE(saved.open);
+    EXPECT_EQ(saved.win, 400);
     EXPECT_FALSE(client->SendEndPlay()) << "no answer: not booked";
     EXPECT_EQ(client->GetPendingWin(), 400);
     EXPECT_FALSE(client->SendNewPlay(25)) << "no new play while the last win is unbooked";
-    EXPECT_TRUE(savedOpen);
+    EXPECT_TRUE(saved.open);
   }
   ASSERT_TRUE(host.WaitDisconnected(2000));
   // The next start reports the kept play before anything else.
   host.SetPolicy(RequestKind::EndPlay, Policy(Reply::AtOnce));
   auto client = Connect();
   client->SetPlayRecordHook(hook, &saved);
-  client->RestoreOpenPlay(savedPlay, savedWin);
+  client->RestoreOpenPlay(saved);
   Start(*client);
   const size_t before = host.Frames().size();
   EXPECT_TRUE(client->SettleOpenPlay());
   auto frames = host.Frames();
   ASSERT_GT(frames.size(), before);
   EXPECT_EQ(frames[before].text, "endp?pId=1000&win=400");
-  EXPECT_FALSE(savedOpen);
+  EXPECT_FALSE(saved.open);
   EXPECT_EQ(host.Bank(), 400);
   EXPECT_EQ(host.OpenPlayId(), -1);
   std::string why;
@@ -278,7 +275,7 @@ TEST_F(CabClientTest, RefusedEndOfPlayKeepsTheWinUntilBooked) {
 TEST_F(CabClientTest, LateStakeAnswerClosesThePlayItOpened) {
   host.SetStartWallet(200, 0);
   ReplyPolicy late;
-  late.delayMs = 900; // past the client's answer wait
+  late.delayMs = 900;  // past the client's answer wait
   host.SetPolicy(RequestKind::NewPlay, late);
   auto client = Connect();
   Start(*client);
@@ -342,14 +339,18 @@ TEST_F(CabClientTest, HostileStream) {
   } rows[] = {
       {"junk before", {"junk" + HostEmulator::Framed(0, "wallet?spendable=11")}, 11},
       {"lone ETX and ETX pair", {ETX + ETX + HostEmulator::Framed(0, "wallet?spendable=12")}, 12},
-      {"STX without ETX, then a frame", {STX + "0/wallet?spend", HostEmulator::Framed(0, "wallet?spendable=13")}, 13},
+      {"STX without ETX, then a frame",
+       {STX + "0/wallet?spend", HostEmulator::Framed(0, "wallet?spendable=13")},
+       13},
       {"split in the middle", {STX + "0/wallet?spen", "dable=14" + ETX}, 14},
-      {"merged", {HostEmulator::Framed(0, "wallet?spendable=1") + HostEmulator::Framed(0, "wallet?spendable=15")},
+      {"merged",
+       {HostEmulator::Framed(0, "wallet?spendable=1") + HostEmulator::Framed(0, "wallet?spendable=15")},
        15},
       {"over-long then a frame", {STX + longBody + ETX + HostEmulator::Framed(0, "wallet?spendable=16")}, 16},
       {"2 KB burst", {burst + HostEmulator::Framed(0, "wallet?spendable=17")}, 17},
-      {"NUL inside", {STX + "0/wallet?spendable=9" + std::string(1, '\0') + "&bank=5" + ETX,
-                      HostEmulator::Framed(0, "wallet?spendable=18")},
+      {"NUL inside",
+       {STX + "0/wallet?spendable=9" + std::string(1, '\0') + "&bank=5" + ETX,
+        HostEmulator::Framed(0, "wallet?spendable=18")},
        18},
   };
   for (const Row& row : rows) {
@@ -372,8 +373,7 @@ TEST_F(CabClientTest, UnansweredRequestsDoNotFillTheWaitList) {
   host.SetStrict(false);
   auto client = Connect();
   Start(*client);
-  for (int i = 0; i < 300; ++i)
-    client->SendTransfer();
+  for (int i = 0; i < 300; ++i) client->SendTransfer();
   EXPECT_LE(client->WaitListCount(), 1);
   EXPECT_FALSE(TransferAnswered(-1));
   EXPECT_TRUE(client->SendNewPlay(25)) << "a stake is still awaited and confirmed";
@@ -388,4 +388,4 @@ TEST_F(CabClientTest, PayingIsBounded) {
   EXPECT_TRUE(Eventually([&] { return client->IsPaying() == 0; }, 3000));
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@ std::atomic<int32_t> newPlayAnsweredValue{0};
 std::atomic<int32_t> transferAnsweredValue{0};
 
 bool KeepOrReport(std::atomic<int32_t>& stored, int32_t value) {
-  if (value == -1)
-    return stored > 0;
+  if (value == -1) return stored > 0;
   stored = value;
   return false;
 }
@@ -37,16 +36,12 @@ bool ReadInt(std::string_view text, size_t& pos, int32_t& out) {
   int64_t value = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
     value = value * 10 + (text[i] - '0');
-    if (value > static_cast<int64_t>(INT32_MAX) + 1)
-      return false;
+    if (value > static_cast<int64_t>(INT32_MAX) + 1) return false;
     ++i;
   }
-  if (i == digits)
-    return false;
-  if (negative)
-    value = -value;
-  if (value > INT32_MAX || value < INT32_MIN)
-    return false;
+  if (i == digits) return false;
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return false;
   out = static_cast<int32_t>(value);
   pos = i;
   return true;
@@ -63,12 +58,10 @@ void ReadIntList(std::string_view text, const char* separators, int32_t* out, in
   size_t pos = 0;
   for (int i = 0; i < count; ++i) {
     if (i > 0) {
-      if (pos >= text.size() || text[pos] != separators[i - 1])
-        return;
+      if (pos >= text.size() || text[pos] != separators[i - 1]) return;
       ++pos;
     }
-    if (!ReadInt(text, pos, out[i]))
-      return;
+    if (!ReadInt(text, pos, out[i])) return;
   }
 }
 
@@ -80,17 +73,44 @@ std::string Cut(std::string_view text, size_t room) { return std::string(text.su
 std::string CutPrintable(std::string_view text, size_t room) {
   std::string out = Cut(text, room);
   for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      c = '?';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   return out;
 }
 
 // The host's keys in matching order: the first key the pair begins with
 // decides, so the order is part of the protocol.
 enum class Key {
-  Show, Closed, MId, Currency, Sap, Split, Pot, Transferable, Collectable, Paying, Spendable, Credit, Bank,
-  Mode, PlatformId, PId, VarsRoot, Cursor, ASounds, GSounds, CRect, UserName, UserPwd, Rtm, Border, I,
-  Action, Reason, Rtp, Category, Ver,
+  Show,
+  Closed,
+  MId,
+  Currency,
+  Sap,
+  Split,
+  Pot,
+  Transferable,
+  Collectable,
+  Paying,
+  Spendable,
+  Credit,
+  Bank,
+  Mode,
+  PlatformId,
+  PId,
+  VarsRoot,
+  Cursor,
+  ASounds,
+  GSounds,
+  CRect,
+  UserName,
+  UserPwd,
+  Rtm,
+  Border,
+  I,
+  Action,
+  Reason,
+  Rtp,
+  Category,
+  Ver,
 };
 
 struct KeyName {
@@ -136,7 +156,7 @@ constexpr KeyName kKeys[] = {
 // id-less frames or run into overflow.
 constexpr int32_t kMaxHostId = INT32_MAX - (1 << 20);
 
-} // namespace
+}  // namespace
 
 bool NewPlayAnswered(int32_t value) { return KeepOrReport(newPlayAnsweredValue, value); }
 bool TransferAnswered(int32_t value) { return KeepOrReport(transferAnsweredValue, value); }
@@ -146,8 +166,7 @@ int32_t CabClient::ProcessResponse(std::string_view body) {
   body = body.substr(0, body.find('\0'));
   size_t pos = 0;
   auto skip = [&](std::string_view set) {
-    while (pos < body.size() && set.find(body[pos]) != std::string_view::npos)
-      ++pos;
+    while (pos < body.size() && set.find(body[pos]) != std::string_view::npos) ++pos;
   };
   skip(" ");
   int32_t id = -1;
@@ -158,8 +177,7 @@ int32_t CabClient::ProcessResponse(std::string_view body) {
   if (slash != std::string_view::npos && (question == std::string_view::npos || slash < question)) {
     int32_t value;
     size_t at = pos;
-    if (pos != slash && ReadInt(body.substr(0, slash), at, value) && value >= 0)
-      id = value;
+    if (pos != slash && ReadInt(body.substr(0, slash), at, value) && value >= 0) id = value;
     pos = slash + 1;
     skip(" ");
   }
@@ -183,28 +201,22 @@ int32_t CabClient::ProcessResponse(std::string_view body) {
   while (pos < body.size()) {
     // A message past the pair limit is cut there and does not count as an
     // answer.
-    if (++pairs > kMaxPairs)
-      return id;
+    if (++pairs > kMaxPairs) return id;
     const size_t amp = body.find('&', pos);
     const size_t end = amp == std::string_view::npos ? body.size() : amp;
-    ParsePair(body.substr(pos, end - pos), answer.sawPlayId, answer.sawSpendable);
+    ParsePair(body.substr(pos, end - pos), answer);
     pos = amp == std::string_view::npos ? body.size() : amp + 1;
   }
-  DeliverAnswer(id, answer);
-  if (id >= 0 && id == abandonedNewPlayId_ && answer.outcome == 1 && answer.sawPlayId) {
-    lateOpenPlayId_ = playId_.load();
-    abandonedNewPlayId_ = -1;
-  }
+  if (DeliverAnswer(id, answer)) NoteLateStakeAnswer(answer);
   lastAnsweredId_ = id;
   return id;
 }
 
 void CabClient::WriteBinding(const std::atomic<std::atomic<int32_t>*>& binding, int32_t value) {
-  if (std::atomic<int32_t>* target = binding.load())
-    *target = value;
+  if (std::atomic<int32_t>* target = binding.load()) *target = value;
 }
 
-void CabClient::ParsePair(std::string_view pair, bool& sawPlayId, bool& sawSpendable) {
+void CabClient::ParsePair(std::string_view pair, Answer& answer) {
   const KeyName* found = nullptr;
   for (const KeyName& k : kKeys) {
     if (pair.substr(0, k.name.size()) == k.name) {
@@ -212,231 +224,284 @@ void CabClient::ParsePair(std::string_view pair, bool& sawPlayId, bool& sawSpend
       break;
     }
   }
-  if (found == nullptr)
-    return;
+  if (found == nullptr) return;
   const std::string_view value = pair.substr(found->name.size());
   int32_t number = 0;
   const bool isNumber = ReadInt(value, number);
   auto money = [&](std::atomic<int32_t>& field) {
-    if (!isNumber || !IsMoney(number))
-      return false;
+    if (!isNumber || !IsMoney(number)) return false;
     field = number;
     return true;
   };
   switch (found->key) {
-  case Key::Show:
-    // Only with a window handle, which the game never gives.
-    break;
-  case Key::Closed: {
-    const uint32_t mask = isNumber ? static_cast<uint32_t>(number) : 0u;
-    for (int32_t i = 0; i < inputCount_; ++i)
-      inputs_[i] = static_cast<uint8_t>((mask >> i) & 1u);
-    break;
-  }
-  case Key::MId:
-    if (isNumber && number >= 1 && number < kMaxHostId)
-      nextId_ = number;
-    break;
-  case Key::Sap: {
-    int32_t values[4] = {};
-    ReadIntList(value, ":|:", values, 4);
-    std::copy(values, values + 4, sap_);
-    break;
-  }
-  case Key::Transferable:
-    money(transferable_);
-    break;
-  case Key::Collectable:
-    money(collectable_);
-    break;
-  case Key::Paying:
-    if (isNumber) {
-      if (number != 0 && paying_ == 0)
-        payingSinceMs_ = QueryTimer::NowMs();
-      paying_ = number;
+    case Key::Show:
+      // Only with a window handle, which the game never gives.
+      break;
+    case Key::Closed: {
+      const uint32_t mask = isNumber ? static_cast<uint32_t>(number) : 0u;
+      for (int32_t i = 0; i < inputCount_; ++i) inputs_[i] = static_cast<uint8_t>((mask >> i) & 1u);
+      break;
     }
-    break;
-  case Key::Spendable:
-    if (money(spendable_)) {
-      sawSpendable = true;
-      WriteBinding(spendableBinding_, number);
+    case Key::MId:
+      if (isNumber && number >= 1 && number < kMaxHostId) nextId_ = number;
+      break;
+    case Key::Sap: {
+      int32_t values[4] = {};
+      ReadIntList(value, ":|:", values, 4);
+      std::copy(values, values + 4, sap_);
+      break;
     }
-    break;
-  case Key::Credit:
-    if (money(credit_))
-      WriteBinding(creditBinding_, number);
-    break;
-  case Key::Bank:
-    if (money(bank_))
-      WriteBinding(bankBinding_, number);
-    break;
-  case Key::Mode: {
-    std::lock_guard lock(textMutex_);
-    modeText_ = CutPrintable(value, 127);
-    break;
-  }
-  case Key::PlatformId: {
-    std::string id = CutPrintable(value, 127);
-    // The debugger's lines go to the trace, which is silent unless switched on.
-    TraceLog("platformId: %s\n", id.c_str());
-    TraceLog("configure Pellucor\n");
-    std::lock_guard lock(textMutex_);
-    platformId_ = std::move(id);
-    break;
-  }
-  case Key::PId:
-    if (isNumber && number >= 0) {
-      playId_ = number;
-      sawPlayId = true;
+    case Key::Transferable:
+      money(transferable_);
+      break;
+    case Key::Collectable:
+      money(collectable_);
+      break;
+    case Key::Paying:
+      if (isNumber) {
+        if (number != 0 && paying_ == 0) payingSinceMs_ = QueryTimer::NowMs();
+        paying_ = number;
+      }
+      break;
+    case Key::Spendable:
+      if (money(spendable_)) {
+        answer.sawSpendable = true;
+        WriteBinding(spendableBinding_, number);
+      }
+      break;
+    case Key::Credit:
+      if (money(credit_)) WriteBinding(creditBinding_, number);
+      break;
+    case Key::Bank:
+      if (money(bank_)) WriteBinding(bankBinding_, number);
+      break;
+    case Key::Mode: {
+      std::lock_guard lock(textMutex_);
+      modeText_ = CutPrintable(value, 127);
+      break;
     }
-    break;
-  case Key::VarsRoot: {
-    // Cut first, so the added backslash still fits the 260-character field.
-    std::string root = Cut(value, 258);
-    if (root.empty() || root.back() != '\\')
-      root += '\\';
-    std::lock_guard lock(textMutex_);
-    varsRoot_ = std::move(root);
-    break;
-  }
-  case Key::Cursor:
-    // Only recorded: the windows belong to the main thread, which shows or
-    // hides its cursor itself.
-    cursorShown_ = isNumber && number > 0;
-    break;
-  case Key::GSounds:
-    if (isNumber)
-      gameSounds_ = number;
-    break;
-  case Key::CRect:
-    ReadIntList(value, ",,,", clientRect_, 4);
-    break;
-  case Key::Border:
-    border_ = isNumber && number > 0;
-    break;
-  case Key::Action: {
-    std::lock_guard lock(textMutex_);
-    action_ = CutPrintable(value, 255);
-    break;
-  }
-  case Key::Reason: {
-    std::lock_guard lock(textMutex_);
-    reason_ = CutPrintable(value, 255);
-    break;
-  }
-  case Key::Rtp:
-    if (isNumber) {
-      rtp_ = number;
-      if (auto handler = rtpHandler_.load())
-        handler(number);
+    case Key::PlatformId: {
+      std::string id = CutPrintable(value, 127);
+      // The debugger's lines go to the trace, which is silent unless switched on.
+      TraceLog("platformId: %s\n", id.c_str());
+      TraceLog("configure Pellucor\n");
+      std::lock_guard lock(textMutex_);
+      platformId_ = std::move(id);
+      break;
     }
-    break;
-  case Key::Category: {
-    int32_t category = 0;
-    if (!value.empty() && (value[0] == 'B' || value[0] == 'b'))
-      category = value.size() >= 2 && value[1] == '3' ? 2 : 1;
-    category_ = category;
-    if (auto handler = categoryHandler_.load())
-      handler(category);
-    break;
-  }
-  case Key::Ver: {
-    // Three letters, one separator, a number; a shorter value is no version.
-    std::string letters;
-    int32_t version = 0;
-    if (value.size() >= 5) {
-      letters = std::string(value.substr(0, 3));
-      size_t at = 4;
-      int32_t parsed;
-      if (ReadInt(value, at, parsed))
-        version = parsed;
+    case Key::PId:
+      if (isNumber && number >= 0) {
+        playId_ = number;
+        answer.playId = number;
+        answer.sawPlayId = true;
+      }
+      break;
+    case Key::VarsRoot: {
+      // Cut first, so the added backslash still fits the 260-character field.
+      std::string root = Cut(value, 258);
+      if (root.empty() || root.back() != '\\') root += '\\';
+      std::lock_guard lock(textMutex_);
+      varsRoot_ = std::move(root);
+      break;
     }
-    hostVersionNumber_ = version;
-    std::lock_guard lock(textMutex_);
-    hostVersionLetters_ = std::move(letters);
-    break;
-  }
-  default:
-    // "currency=", "split=", "pot=", "asounds=", "username=", "userpwd=",
-    // "rtm=", "i=": read past; the user's name and password are never kept.
-    break;
+    case Key::Cursor:
+      // Only recorded: the windows belong to the main thread, which shows or
+      // hides its cursor itself.
+      cursorShown_ = isNumber && number > 0;
+      break;
+    case Key::GSounds:
+      if (isNumber) gameSounds_ = number;
+      break;
+    case Key::CRect:
+      ReadIntList(value, ",,,", clientRect_, 4);
+      break;
+    case Key::Border:
+      border_ = isNumber && number > 0;
+      break;
+    case Key::Action: {
+      std::lock_guard lock(textMutex_);
+      action_ = CutPrintable(value, 255);
+      break;
+    }
+    case Key::Reason: {
+      std::lock_guard lock(textMutex_);
+      reason_ = CutPrintable(value, 255);
+      break;
+    }
+    case Key::Rtp:
+      if (isNumber) {
+        rtp_ = number;
+        if (auto handler = rtpHandler_.load()) handler(number);
+      }
+      break;
+    case Key::Category: {
+      int32_t category = 0;
+      if (!value.empty() && (value[0] == 'B' || value[0] == 'b'))
+        category = value.size() >= 2 && value[1] == '3' ? 2 : 1;
+      category_ = category;
+      if (auto handler = categoryHandler_.load()) handler(category);
+      break;
+    }
+    case Key::Ver: {
+      // Three letters, one separator, a number; a shorter value is no version.
+      std::string letters;
+      int32_t version = 0;
+      if (value.size() >= 5) {
+        letters = std::string(value.substr(0, 3));
+        size_t at = 4;
+        int32_t parsed;
+        if (ReadInt(value, at, parsed)) version = parsed;
+      }
+      hostVersionNumber_ = version;
+      std::lock_guard lock(textMutex_);
+      hostVersionLetters_ = std::move(letters);
+      break;
+    }
+    default:
+      // "currency=", "split=", "pot=", "asounds=", "username=", "userpwd=",
+      // "rtm=", "i=": read past; the user's name and password are never kept.
+      break;
   }
 }
 
 bool CabClient::Initialise(int32_t count, const char* const* parameters) {
   std::string text = "ini?";
   for (int32_t i = 0; i < count; ++i) {
-    if (parameters[i] == nullptr)
-      continue;
+    if (parameters[i] == nullptr) continue;
     text += parameters[i];
     text += '&';
   }
-  if (text.size() > 511)
-    text.resize(511);
+  if (text.size() > 511) text.resize(511);
   return Query(text.c_str(), true, nullptr, false) >= 0;
 }
 
 void CabClient::SetPlayRecordHook(PlayRecordHook hook, void* context) {
+  std::lock_guard lock(playMutex_);
   playHook_ = hook;
   playHookContext_ = context;
 }
 
 void CabClient::SaveOpenPlay() {
-  if (playHook_ != nullptr)
-    playHook_(playHookContext_, playOpen_, openPlayId_, pendingWin_);
+  std::lock_guard lock(playMutex_);
+  SaveOpenPlayLocked();
 }
 
-void CabClient::RestoreOpenPlay(int32_t playId, int32_t win) {
-  playOpen_ = true;
-  openPlayId_ = playId;
-  pendingWin_ = std::max(win, 0);
+void CabClient::SaveOpenPlayLocked() {
+  if (playHook_ == nullptr) return;
+  OpenPlayRecord record;
+  record.open = playOpen_;
+  record.playId = openPlayId_;
+  record.win = pendingWin_;
+  record.lateCount = static_cast<int32_t>(std::min<size_t>(latePlays_.size(), kMaxLatePlays));
+  std::copy_n(latePlays_.begin(), record.lateCount, record.late);
+  playHook_(playHookContext_, record);
+}
+
+void CabClient::RestoreOpenPlay(const OpenPlayRecord& record) {
+  std::lock_guard lock(playMutex_);
+  playOpen_ = record.open;
+  openPlayId_ = record.open ? record.playId : -1;
+  pendingWin_ = record.open ? std::max(record.win, 0) : 0;
+  latePlays_.assign(record.late, record.late + std::clamp(record.lateCount, 0, kMaxLatePlays));
+}
+
+bool CabClient::HasOpenPlay() const {
+  std::lock_guard lock(playMutex_);
+  return playOpen_ || !latePlays_.empty();
+}
+
+int32_t CabClient::LatePlayCount() const {
+  std::lock_guard lock(playMutex_);
+  return static_cast<int32_t>(latePlays_.size());
+}
+
+// I/O thread. The host took the stake and opened a play for a request the
+// game gave up on: the play is kept at once, in the record too, so that it is
+// ended whatever comes next, the next stake's answer or the end of the run.
+void CabClient::NoteLateStakeAnswer(const Answer& answer) {
+  if (answer.outcome != 1 || !answer.sawPlayId) {
+    TraceLog("Late stake answer without a play (%s)\n", answer.outcome == 1 ? "no play id" : "refused");
+    return;
+  }
+  std::lock_guard lock(playMutex_);
+  const bool known = (playOpen_ && openPlayId_ == answer.playId) ||
+                     std::find(latePlays_.begin(), latePlays_.end(), answer.playId) != latePlays_.end();
+  if (known) return;
+  latePlays_.push_back(answer.playId);
+  TraceLog("Play %d opened by a late stake answer; it is ended with no win\n", answer.playId);
+  SaveOpenPlayLocked();
+}
+
+bool CabClient::EndOnePlay(int32_t playId, int32_t win) {
+  char text[256];
+  std::snprintf(text, sizeof text, "endp?pId=%d&win=%d", playId, win);
+  const QueryResult result = QueryWithAnswer(text, true, nullptr, false);
+  return result.id >= 0 && result.answer.outcome == 1;
 }
 
 bool CabClient::SettleOpenPlay() {
-  const int32_t late = lateOpenPlayId_.exchange(-1);
-  if (late >= 0 && !playOpen_) {
-    playOpen_ = true;
-    openPlayId_ = late;
-    pendingWin_ = 0;
-    SaveOpenPlay();
+  // The play being played first, so its win is booked whatever the late
+  // plays meet; each is dropped from the record only once the host booked it.
+  bool open;
+  int32_t playId;
+  {
+    std::lock_guard lock(playMutex_);
+    open = playOpen_;
+    playId = openPlayId_;
   }
-  if (!playOpen_)
-    return true;
-  char text[256];
-  std::snprintf(text, sizeof text, "endp?pId=%d&win=%d", openPlayId_, pendingWin_.load());
-  QueryResult result = QueryWithAnswer(text, true, nullptr, false);
-  if (result.id < 0 || result.answer.outcome != 1)
-    return false; // kept, with its win, until the host books it
-  playOpen_ = false;
-  pendingWin_ = 0;
-  SaveOpenPlay();
+  if (open) {
+    if (!EndOnePlay(playId, pendingWin_)) return false;  // kept, with its win, until the host books it
+    std::lock_guard lock(playMutex_);
+    playOpen_ = false;
+    pendingWin_ = 0;
+    SaveOpenPlayLocked();
+  }
+  for (;;) {
+    int32_t late;
+    {
+      std::lock_guard lock(playMutex_);
+      if (latePlays_.empty()) break;
+      late = latePlays_.front();
+    }
+    if (!EndOnePlay(late, 0)) return false;
+    std::lock_guard lock(playMutex_);
+    std::erase(latePlays_, late);
+    SaveOpenPlayLocked();
+  }
   WriteBinding(bankBinding_, GetBankWithWin());
   return true;
 }
 
 bool CabClient::SendNewPlay(int32_t spend) {
-  if (linkLost_ || terminate_ || mode_ != LINK_CONNECTED)
-    return false;
-  // A win the host has not booked yet goes first; no new play until it has.
-  if (!SettleOpenPlay())
-    return false;
-  if (spendable_ <= 0)
-    return false;
+  if (linkLost_ || terminate_ || mode_ != LINK_CONNECTED) return false;
+  // Wins the host has not booked yet go first; no new play until they are.
+  if (!SettleOpenPlay()) return false;
+  if (spendable_ <= 0) return false;
+  {
+    std::scoped_lock lock(mutex_, playMutex_);
+    if (abandonedStakes_.size() + latePlays_.size() >= static_cast<size_t>(kMaxLatePlays)) {
+      TraceLog("No stake taken: %zu stake answers are still outstanding\n", abandonedStakes_.size());
+      return false;
+    }
+  }
   char text[64];
   std::snprintf(text, sizeof text, "newp?spend=%d", spend);
-  QueryResult result = QueryWithAnswer(text, true, NewPlayAnswered, false);
+  QueryResult result = QueryWithAnswer(text, true, NewPlayAnswered, false, true);
   // The stake counts as taken only once the host has accepted it and named
-  // the play it opened.
+  // the play it opened; a later answer is a late play.
   if (result.id < 0 || result.answer.outcome != 1 || !result.answer.sawPlayId) {
-    if (result.id >= 0 && result.answer.outcome == 0)
-      abandonedNewPlayId_ = result.id;
     NewPlayAnswered(REPLY_REFUSED);
     return false;
   }
-  playOpen_ = true;
-  openPlayId_ = playId_;
-  pendingWin_ = 0;
-  SaveOpenPlay();
+  {
+    // The play id of this answer itself: a late answer parsed meanwhile has
+    // changed the host's last "pId=".
+    std::lock_guard lock(playMutex_);
+    playOpen_ = true;
+    openPlayId_ = result.answer.playId;
+    pendingWin_ = 0;
+    SaveOpenPlayLocked();
+  }
   return true;
 }
 
@@ -450,13 +515,11 @@ bool CabClient::SendEndPlay() {
 }
 
 void CabClient::SendCollect() {
-  if (collectable_ != 0)
-    Query("collect", false, nullptr, false);
+  if (collectable_ != 0) Query("collect", false, nullptr, false);
 }
 
 void CabClient::SendTransfer() {
-  if (transferable_ != 0)
-    Query("transfer", false, TransferAnswered, false);
+  if (transferable_ != 0) Query("transfer", false, TransferAnswered, false);
 }
 
 bool CabClient::Output(int32_t state, int32_t count, const int32_t* outputs) {
@@ -467,22 +530,17 @@ bool CabClient::OutputArray(int32_t state, int32_t count, const int32_t* outputs
   uint32_t mask = 0;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t o = outputs[i];
-    if (o < 0 || o >= outputCount_)
-      continue;
-    if (force || outputs_[o] != state)
-      mask |= 1u << (o % 32);
+    if (o < 0 || o >= outputCount_) continue;
+    if (force || outputs_[o] != state) mask |= 1u << (o % 32);
   }
-  if (mask == 0)
-    return false;
+  if (mask == 0) return false;
   char text[64];
   std::snprintf(text, sizeof text, "sops?ops=%d&state=%d", static_cast<int32_t>(mask), state);
-  if (Query(text, false, nullptr, true) < 0)
-    return false;
+  if (Query(text, false, nullptr, true) < 0) return false;
   // Recorded only once sent, so a lost request is sent again on the next
   // report of the same state.
   for (int32_t o = 0; o < outputCount_; ++o)
-    if (mask & (1u << o))
-      outputs_[o] = state;
+    if (mask & (1u << o)) outputs_[o] = state;
   return true;
 }
 
@@ -493,8 +551,7 @@ int32_t CabClient::GetOutputState(int32_t output) const {
 int32_t CabClient::ComputeWinUnderLimit(int32_t amount) {
   int32_t under = 0;
   const int32_t limit = winLimit_, pending = pendingWin_;
-  if (limit > 0 && pending < limit)
-    under = std::min(limit - pending, amount);
+  if (limit > 0 && pending < limit) under = std::min(limit - pending, amount);
   winUnderLimit_ = under;
   return under;
 }
@@ -506,13 +563,11 @@ int32_t CabClient::GetBankWithWin() const {
 
 int32_t CabClient::AddWin(int32_t amount) {
   // Only a play the host opened can win, and a win is never negative.
-  if (amount < 0 || !playOpen_)
-    return GetBankWithWin();
+  if (amount < 0 || !playOpen_) return GetBankWithWin();
   ComputeWinUnderLimit(amount);
   int64_t pending = static_cast<int64_t>(pendingWin_) + amount;
   const int32_t limit = winLimit_;
-  if (limit > 0 && pending > limit)
-    pending = limit;
+  if (limit > 0 && pending > limit) pending = limit;
   pendingWin_ = static_cast<int32_t>(std::min<int64_t>(pending, kMaxMoney));
   SaveOpenPlay();
   WriteBinding(bankBinding_, GetBankWithWin());
@@ -520,47 +575,39 @@ int32_t CabClient::AddWin(int32_t amount) {
 }
 
 int32_t CabClient::IsPaying() const {
-  if (linkLost_ || terminate_)
-    return 0;
+  if (linkLost_ || terminate_) return 0;
   const int32_t paying = paying_;
-  if (paying != 0 && QueryTimer::NowMs() - payingSinceMs_ > timeouts_.payingMs)
-    return 0;
+  if (paying != 0 && QueryTimer::NowMs() - payingSinceMs_ > timeouts_.payingMs) return 0;
   return paying;
 }
 
 bool CabClient::ReadInput(int32_t input, int32_t value) {
-  if (input < 0 || input >= inputCount_)
-    return false;
+  if (input < 0 || input >= inputCount_) return false;
   if (value != -1) {
     latches_[input] = value != 0;
     return false;
   }
-  if (latches_[input].exchange(0) != 0)
-    return true;
+  if (latches_[input].exchange(0) != 0) return true;
   return inputs_[input] != 0;
 }
 
 void CabClient::BindBank(std::atomic<int32_t>* binding) {
   bankBinding_ = binding;
-  if (binding != nullptr)
-    *binding = GetBankWithWin();
+  if (binding != nullptr) *binding = GetBankWithWin();
 }
 
 void CabClient::BindSpendable(std::atomic<int32_t>* binding) {
   spendableBinding_ = binding;
-  if (binding != nullptr)
-    *binding = spendable_.load();
+  if (binding != nullptr) *binding = spendable_.load();
 }
 
 void CabClient::BindCredit(std::atomic<int32_t>* binding) {
   creditBinding_ = binding;
-  if (binding != nullptr)
-    *binding = credit_.load();
+  if (binding != nullptr) *binding = credit_.load();
 }
 
 bool CabClient::IsHostIncompatible(const char* letters, int32_t minimum) const {
-  if (GetHostVersionLetters() != (letters ? letters : ""))
-    return true;
+  if (GetHostVersionLetters() != (letters ? letters : "")) return true;
   return minimum >= 0 && hostVersionNumber_ < minimum;
 }
 

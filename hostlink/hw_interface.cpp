@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/files/file_system.h"
 #include "engine/files/safe_data_file.h"
 #include "engine/files/trace.h"
 #include "game/quit_request.h"
@@ -17,45 +18,98 @@ constexpr const char* kHostLetters = "QVX";
 constexpr int32_t kHostMinimum = 5;
 constexpr int32_t kLampOutputs = 28;
 
-} // namespace
+}  // namespace
 
-// The play the host has opened and not yet booked, with its win so far, kept
-// in a checksummed file from the moment the host accepts the stake until it
-// books the win, so neither a refused report nor an ended run loses it.
+// The plays the host has opened and not yet booked, kept in a checksummed
+// file from the moment the host opens one until it books it, so neither a
+// refused report, a late stake answer nor an ended run loses one. The record
+// began as {open, play id, win, unused}; the unused field now numbers the
+// layout, and the late plays follow. A file of the first layout is read as
+// such and carried over.
 struct HWInterface::PlayStore {
-  struct Record {
+  static constexpr int32_t kLayout = 2;
+  struct FirstRecord {
     int32_t open;
     int32_t playId;
     int32_t win;
     int32_t reserved;
   };
+  struct Record {
+    int32_t open;
+    int32_t playId;
+    int32_t win;
+    int32_t layout;
+    int32_t lateCount;
+    int32_t late[CabClient::kMaxLatePlays];
+  };
+  static_assert(sizeof(Record) == 20 + 4 * CabClient::kMaxLatePlays);
 
-  explicit PlayStore(const std::string& name) : file(name.c_str(), &record, sizeof record, nullptr, Valid) {}
+  explicit PlayStore(const std::string& name)
+      : carried(ReadFirstLayout(name)), file(name.c_str(), &record, sizeof record, FillCarried, Valid) {}
 
-  bool Load(int32_t& playId, int32_t& win) const {
-    if (file.LastResult() != SAFE_LOAD_OK || record.open != 1)
-      return false;
-    playId = record.playId;
-    win = record.win;
-    return true;
+  bool Load(CabClient::OpenPlayRecord& out) const {
+    if (file.LastResult() != SAFE_LOAD_OK && !carried) return false;
+    out.open = record.open == 1;
+    out.playId = record.playId;
+    out.win = record.win;
+    out.lateCount = record.lateCount;
+    std::copy_n(record.late, CabClient::kMaxLatePlays, out.late);
+    return out.open || out.lateCount > 0;
   }
-  void Save(bool open, int32_t playId, int32_t win) {
-    record = {open ? 1 : 0, playId, win, 0};
+  void Save(const CabClient::OpenPlayRecord& r) {
+    record = {r.open ? 1 : 0, r.playId, r.win, kLayout, r.lateCount, {}};
+    std::copy_n(r.late, CabClient::kMaxLatePlays, record.late);
     if (!file.Save())
-      TraceLog("Cannot keep the open play %d (win %d) in %s\n", playId, win, file.Path().c_str());
+      TraceLog("Cannot keep the open play %d (win %d) and %d late plays in %s\n", r.playId, r.win,
+               r.lateCount, file.Path().c_str());
   }
   static bool Valid(const void* block, uint32_t length) {
-    if (length != sizeof(Record))
-      return false;
+    if (length != sizeof(Record)) return false;
     // The copy may sit at any byte offset of the file image.
     Record r;
     std::memcpy(&r, block, sizeof r);
-    return (r.open == 0 || r.open == 1) && r.win >= 0 && r.win <= CabClient::kMaxMoney;
+    if (r.layout != kLayout || (r.open != 0 && r.open != 1) || r.win < 0 || r.win > CabClient::kMaxMoney ||
+        r.lateCount < 0 || r.lateCount > CabClient::kMaxLatePlays)
+      return false;
+    return std::all_of(r.late, r.late + r.lateCount, [](int32_t id) { return id >= 0; });
   }
-  static void Hook(void* context, bool open, int32_t playId, int32_t win) {
-    static_cast<PlayStore*>(context)->Save(open, playId, win);
+  static void Hook(void* context, const CabClient::OpenPlayRecord& r) {
+    static_cast<PlayStore*>(context)->Save(r);
   }
 
+  // A file exactly the size of the first layout's is read with it; its play
+  // becomes the defaults of the new layout, which are written over it in one
+  // save, so no moment exists at which the play is in neither.
+  static bool ReadFirstLayout(const std::string& name) {
+    carriedRecord = {0, -1, 0, kLayout, 0, {}};
+    FILE* f = OpenFile(name.c_str(), "rb");
+    if (f == nullptr) return false;
+    const bool firstSize =
+        std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == 2 * long{sizeof(FirstRecord)} + 4;
+    std::fclose(f);
+    if (!firstSize) return false;
+    FirstRecord old = {};
+    SafeDataFile first(name.c_str(), &old, sizeof old, nullptr, ValidFirst);
+    if (first.LastResult() != SAFE_LOAD_OK || old.open != 1) return false;
+    carriedRecord.open = 1;
+    carriedRecord.playId = old.playId;
+    carriedRecord.win = old.win;
+    return true;
+  }
+  static bool ValidFirst(const void* block, uint32_t length) {
+    if (length != sizeof(FirstRecord)) return false;
+    FirstRecord r;
+    std::memcpy(&r, block, sizeof r);
+    return (r.open == 0 || r.open == 1) && r.win >= 0 && r.win <= CabClient::kMaxMoney;
+  }
+  static void FillCarried(void* block, uint32_t length) {
+    std::memset(block, 0, length);
+    if (length == sizeof(Record)) std::memcpy(block, &carriedRecord, sizeof carriedRecord);
+  }
+
+  // Only the one store of the interface is ever being built at a time.
+  static inline Record carriedRecord = {};
+  bool carried;
   Record record = {};
   SafeDataFile file;
 };
@@ -92,9 +146,8 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
   }
   if (!settings.openPlayFile.empty()) {
     playStore = std::make_unique<PlayStore>(settings.openPlayFile);
-    int32_t playId, win;
-    if (playStore->Load(playId, win))
-      client->RestoreOpenPlay(playId, win);
+    CabClient::OpenPlayRecord kept;
+    if (playStore->Load(kept)) client->RestoreOpenPlay(kept);
     client->SetPlayRecordHook(PlayStore::Hook, playStore.get());
   }
 
@@ -115,10 +168,9 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
     RequestQuit();
     return;
   }
-  // A win kept from a run that ended before the host booked it is reported
-  // before any new play.
-  if (client->HasOpenPlay())
-    client->SettleOpenPlay();
+  // A win kept from a run that ended before the host booked it, and plays a
+  // late stake answer opened, are reported before any new play.
+  if (client->HasOpenPlay()) client->SettleOpenPlay();
 }
 
 HWInterface::~HWInterface() = default;
@@ -136,8 +188,7 @@ bool HWInterface::IsExitRequested() { return client->IsTerminated() || client->I
 bool HWInterface::CanAffordStake() { return (bankPlay ? bankMirror.load() : creditMirror.load()) >= stake; }
 
 int32_t HWInterface::GetBalance() {
-  if (bankPlay)
-    return bankMirror = client->GetBankWithWin();
+  if (bankPlay) return bankMirror = client->GetBankWithWin();
   return creditMirror = client->GetSpendable();
 }
 
@@ -147,8 +198,7 @@ int32_t HWInterface::TakeStake(int32_t amount) {
   creditMirror = client->GetSpendable();
   std::atomic<int32_t>& copy = bankPlay ? bankMirror : creditMirror;
   const int32_t balance = copy;
-  if (balance < amount)
-    return amount - balance;
+  if (balance < amount) return amount - balance;
   // From here to the end of play the host's category waits, so the stake is
   // checked against the category the game will be decided and paid under. A
   // change that came in after the game's own stake check would otherwise take
@@ -194,15 +244,13 @@ int32_t HWInterface::AddWin(int32_t amount) {
 int32_t HWInterface::GetBank() { return bankMirror = client->GetBankWithWin(); }
 
 int32_t HWInterface::TransferBankToCredit() {
-  if (bankPlay)
-    return 0;
+  if (bankPlay) return 0;
   // The copies move before the request goes, so the host's answer, which
   // may arrive before the send returns, has the last word.
   const int32_t amount = client->GetTransferable();
   bankMirror -= amount;
   creditMirror += amount;
-  if (amount != 0)
-    client->SendTransfer();
+  if (amount != 0) client->SendTransfer();
   return amount;
 }
 
@@ -227,12 +275,12 @@ void HWInterface::SetStake(int32_t amount) { stake = amount; }
 
 int32_t HWInterface::GetMaxPrize() {
   switch (GetMachineCategory()) {
-  case CATEGORY_B4:
-    return 40000;
-  case CATEGORY_B3:
-    return 50000;
-  default:
-    return 10000;
+    case CATEGORY_B4:
+      return 40000;
+    case CATEGORY_B3:
+      return 50000;
+    default:
+      return 10000;
   }
 }
 
@@ -254,36 +302,28 @@ bool HWInterface::ReadInput(int32_t input) { return client->ReadInput(input, -1)
 // The lamp cache follows what the host was actually sent, so a request that
 // could not go out is tried again on the next report.
 void HWInterface::LampOn(int32_t lamp) {
-  if (lamp < 0 || lamp >= kLampCount || lampCache[lamp] == 1)
-    return;
+  if (lamp < 0 || lamp >= kLampCount || lampCache[lamp] == 1) return;
   client->Output(OUTPUT_ON, 1, &lamp);
-  if (client->GetOutputState(lamp) == OUTPUT_ON)
-    lampCache[lamp] = 1;
+  if (client->GetOutputState(lamp) == OUTPUT_ON) lampCache[lamp] = 1;
 }
 
 void HWInterface::LampOff(int32_t lamp) {
-  if (lamp < 0 || lamp >= kLampCount || lampCache[lamp] == 0)
-    return;
+  if (lamp < 0 || lamp >= kLampCount || lampCache[lamp] == 0) return;
   client->Output(OUTPUT_OFF, 1, &lamp);
-  if (client->GetOutputState(lamp) == OUTPUT_OFF)
-    lampCache[lamp] = 0;
+  if (client->GetOutputState(lamp) == OUTPUT_OFF) lampCache[lamp] = 0;
 }
 
 void HWInterface::LampFlash(int32_t lamp, int32_t phase) {
-  if (lamp < 0 || lamp >= kLampCount)
-    return;
+  if (lamp < 0 || lamp >= kLampCount) return;
   const int32_t state = phase == 0 || phase == 1 ? OUTPUT_FLASH1 : OUTPUT_FLASH2;
-  if (lampCache[lamp] == 10 + state)
-    return;
+  if (lampCache[lamp] == 10 + state) return;
   client->Output(state, 1, &lamp);
-  if (client->GetOutputState(lamp) == state)
-    lampCache[lamp] = 10 + state;
+  if (client->GetOutputState(lamp) == state) lampCache[lamp] = 10 + state;
 }
 
 void HWInterface::InitLamps() {
   int32_t outputs[kLampOutputs];
-  for (int32_t i = 0; i < kLampOutputs; ++i)
-    outputs[i] = i;
+  for (int32_t i = 0; i < kLampOutputs; ++i) outputs[i] = i;
   client->OutputArray(OUTPUT_OFF, kLampOutputs, outputs, true);
   std::fill(std::begin(lampCache), std::end(lampCache), 0);
 }
@@ -298,12 +338,12 @@ void HWInterface::SetReservedValue(int32_t value) { reservedValue = value; }
 
 const char* HWInterface::GetCategoryName() {
   switch (GetMachineCategory()) {
-  case CATEGORY_B4:
-    return "B4";
-  case CATEGORY_B3:
-    return "B3";
-  default:
-    return "C";
+    case CATEGORY_B4:
+      return "B4";
+    case CATEGORY_B3:
+      return "B3";
+    default:
+      return "C";
   }
 }
 
@@ -318,12 +358,11 @@ namespace {
 std::mutex globalMutex;
 std::unique_ptr<HWInterface> globalStorage;
 
-} // namespace
+}  // namespace
 
 void InitGlobalHWInterface(const char* appId, const char* version, const HostLinkSettings& settings) {
   std::lock_guard lock(globalMutex);
-  if (globalStorage)
-    return;
+  if (globalStorage) return;
   globalStorage = std::make_unique<HWInterface>(appId, version, settings);
   GlobalHWInterface = globalStorage.get();
   // Registered after every static object is built, so this runs before their
@@ -333,8 +372,7 @@ void InitGlobalHWInterface(const char* appId, const char* version, const HostLin
 
 void ShutdownGlobalHWInterface() {
   std::lock_guard lock(globalMutex);
-  if (GetCabinetInterface() == GlobalHWInterface)
-    SetCabinetInterface(nullptr);
+  if (GetCabinetInterface() == GlobalHWInterface) SetCabinetInterface(nullptr);
   GlobalHWInterface = nullptr;
   globalStorage.reset();
 }
