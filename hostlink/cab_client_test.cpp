@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "tools/cabhost/host_emulator.h"
@@ -290,6 +291,117 @@ TEST_F(CabClientTest, LateStakeAnswerClosesThePlayItOpened) {
   std::string why;
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
   EXPECT_TRUE(host.ProtocolErrors().empty()) << host.ProtocolErrors().front();
+}
+
+// What the open-play record was told, from either thread.
+struct RecordSeen {
+  std::mutex mutex;
+  CabClient::OpenPlayRecord last;
+  int32_t mostLate = 0;
+};
+void SeeRecord(void* context, const CabClient::OpenPlayRecord& record) {
+  auto* seen = static_cast<RecordSeen*>(context);
+  std::lock_guard lock(seen->mutex);
+  seen->last = record;
+  seen->mostLate = std::max(seen->mostLate, record.lateCount);
+}
+
+TEST_F(CabClientTest, LateStakeAnswersEndEveryPlayOnce) {
+  // The first stake's answer is held past the client's wait and let go at a
+  // chosen point; every play the host opened must be ended once, the late
+  // ones with no win.
+  enum class Lands { BeforeNextStake, WhileNextStakeInFlight, AfterNextPlayEnded, TwoBeforeNextStake };
+  struct Played {
+    int32_t id;
+    int32_t win;
+  };
+  struct Row {
+    const char* name;
+    Lands lands;
+    std::vector<Played> ledger;  // what the host must have booked, in order of opening
+  } rows[] = {
+      {"before the next stake", Lands::BeforeNextStake, {{1000, 0}, {1001, 30}}},
+      {"while the next stake is in flight", Lands::WhileNextStakeInFlight, {{1000, 0}, {1001, 30}}},
+      {"after the next play ended", Lands::AfterNextPlayEnded, {{1000, 0}, {1001, 30}, {1002, 0}}},
+      {"two late answers before the next stake",
+       Lands::TwoBeforeNextStake,
+       {{1000, 0}, {1001, 0}, {1002, 10}}},
+  };
+  for (const Row& row : rows) {
+    HostEmulator h(0);
+    h.SetStartWallet(1000, 0);
+    ReplyPolicy held;
+    held.delayMs = 60000;  // until the test lets it go
+    h.SetPolicy(RequestKind::NewPlay, held);
+    CabClientTimeouts timeouts = ShortTimeouts();
+    timeouts.answerMs = 1000;
+    CabClient client(LINK_CONNECTED, 24, 32, "127.0.0.1", h.Port(), timeouts);
+    RecordSeen seen;
+    client.SetPlayRecordHook(SeeRecord, &seen);
+    const char* params[] = {"ver=1.0.15", "appId=Velmorant.?"};
+    ASSERT_TRUE(client.Initialise(2, params)) << row.name;
+    ASSERT_FALSE(client.SendNewPlay(100)) << row.name << ": its answer is late";
+
+    auto land = [&](int count, int32_t lateAfter) {
+      EXPECT_EQ(h.DeliverDelayedNow(count), count) << row.name;
+      EXPECT_TRUE(Eventually([&] { return client.LatePlayCount() == lateAfter; })) << row.name;
+    };
+    auto play = [&](int32_t stake, int32_t win) {
+      ASSERT_TRUE(client.SendNewPlay(stake)) << row.name;
+      client.AddWin(win);
+      ASSERT_TRUE(client.SendEndPlay()) << row.name;
+    };
+    switch (row.lands) {
+      case Lands::BeforeNextStake:
+        land(1, 1);
+        h.SetPolicy(RequestKind::NewPlay, ReplyPolicy{});
+        play(50, 30);
+        break;
+      case Lands::WhileNextStakeInFlight: {
+        // The next stake's answer is held as well, and goes once the late one
+        // has landed.
+        bool taken = false;
+        std::thread stake([&] { taken = client.SendNewPlay(50); });
+        EXPECT_TRUE(Eventually([&] { return h.FramesWith("newp").size() == 2; })) << row.name;
+        land(1, 1);
+        EXPECT_EQ(h.DeliverDelayedNow(1), 1) << row.name;
+        stake.join();
+        ASSERT_TRUE(taken) << row.name;
+        client.AddWin(30);
+        ASSERT_TRUE(client.SendEndPlay()) << row.name;
+        break;
+      }
+      case Lands::AfterNextPlayEnded:
+        h.SetPolicy(RequestKind::NewPlay, ReplyPolicy{});
+        play(50, 30);
+        land(1, 1);
+        play(25, 0);
+        break;
+      case Lands::TwoBeforeNextStake:
+        ASSERT_FALSE(client.SendNewPlay(50)) << row.name << ": late as well";
+        land(2, 2);
+        h.SetPolicy(RequestKind::NewPlay, ReplyPolicy{});
+        play(25, 10);
+        break;
+    }
+
+    const std::vector<cabhost::PlayEntry> plays = h.Plays();
+    ASSERT_EQ(plays.size(), row.ledger.size()) << row.name;
+    for (size_t i = 0; i < plays.size(); ++i) {
+      EXPECT_EQ(plays[i].id, row.ledger[i].id) << row.name << ", play " << i;
+      EXPECT_EQ(plays[i].ends, 1) << row.name << ", play " << plays[i].id << " ended this often";
+      EXPECT_EQ(plays[i].win, row.ledger[i].win) << row.name << ", play " << plays[i].id;
+    }
+    std::string why;
+    EXPECT_TRUE(h.EveryPlayEndedOnce(&why)) << row.name << ": " << why;
+    EXPECT_TRUE(h.AccountsBalance(&why)) << row.name << ": " << why;
+    EXPECT_TRUE(h.ProtocolErrors().empty()) << row.name << ": " << h.ProtocolErrors().front();
+    EXPECT_FALSE(client.HasOpenPlay()) << row.name;
+    std::lock_guard lock(seen.mutex);
+    EXPECT_GE(seen.mostLate, 1) << row.name << ": the late play was kept in the record";
+    EXPECT_EQ(seen.last.lateCount, 0) << row.name << ": and left it once booked";
+    EXPECT_FALSE(seen.last.open) << row.name;
+  }
 }
 
 TEST_F(CabClientTest, EndOfPlayWithoutAnAnsweredStakeIsRefused) {

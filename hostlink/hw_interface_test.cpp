@@ -3,12 +3,18 @@
 #include "hostlink/hw_interface.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "engine/files/safe_data_file.h"
 #include "game/quit_request.h"
 #include "gamemath/category.h"
 #include "tools/cabhost/host_emulator.h"
@@ -20,11 +26,11 @@ using cabhost::Reply;
 using cabhost::ReplyPolicy;
 using cabhost::RequestKind;
 
-template <typename Pred> bool Eventually(Pred pred, int ms = 2000) {
+template <typename Pred>
+bool Eventually(Pred pred, int ms = 2000) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < until) {
-    if (pred())
-      return true;
+    if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return pred();
@@ -42,7 +48,7 @@ HostLinkSettings TestSettings(uint16_t port) {
 }
 
 class HWInterfaceTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(host.Listening());
     QuitRequested = false;
@@ -70,13 +76,17 @@ TEST_F(HWInterfaceTest, StartUpExchangeAndLamps) {
   ASSERT_GE(host.WaitFrame("sops", 1000), 0);
   auto frames = host.Frames();
   ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(frames[0].raw, "\x02" "1/ini?ver=1.0.15&appId=Velmorant.?&\x03");
-  EXPECT_EQ(frames[1].raw, "\x02" "0/sops?ops=268435455&state=0\x03");
+  EXPECT_EQ(frames[0].raw,
+            "\x02"
+            "1/ini?ver=1.0.15&appId=Velmorant.?&\x03");
+  EXPECT_EQ(frames[1].raw,
+            "\x02"
+            "0/sops?ops=268435455&state=0\x03");
 
   struct Row {
     const char* name;
     void (*call)(HWInterface&);
-    const char* frame; // nullptr: nothing is sent
+    const char* frame;  // nullptr: nothing is sent
   } rows[] = {
       {"flash phase 0", [](HWInterface& c) { c.LampFlash(7, 0); }, "sops?ops=128&state=5"},
       {"flash phase 1 again", [](HWInterface& c) { c.LampFlash(7, 1); }, nullptr},
@@ -290,8 +300,11 @@ TEST_F(HWInterfaceTest, HostGoneMidGame) {
 TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
   struct Row {
     const char* name;
-    bool refuseReport; // else the host ends the game before the report
-  } rows[] = {{"refused report", true}, {"term mid-game", false}};
+    bool refuseReport;  // else the host ends the game before the report
+    bool firstLayout;   // the file is rewritten as the record's first layout kept it
+  } rows[] = {{"refused report", true, false},
+              {"term mid-game", false, false},
+              {"file of the first layout", true, true}};
   for (const Row& row : rows) {
     std::string folder = (std::filesystem::temp_directory_path() / "hostlink-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(folder.data()), nullptr);
@@ -318,6 +331,15 @@ TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
     }
     ASSERT_TRUE(h.WaitDisconnected(2000)) << row.name;
     EXPECT_EQ(h.BookedWins(), 0) << row.name;
+    if (row.firstLayout) {
+      // {open, play id, win, unused}, kept twice with its sums.
+      std::filesystem::remove(folder + "/HostPlay.dat");
+      int32_t first[4] = {1, 1000, 400, 0};
+      SafeDataFile old(settings.openPlayFile.c_str(), first, sizeof first);
+      first[0] = 1, first[1] = 1000, first[2] = 400, first[3] = 0;
+      ASSERT_TRUE(old.Save()) << row.name;
+      ASSERT_EQ(std::filesystem::file_size(folder + "/HostPlay.dat"), 36u) << row.name;
+    }
 
     h.SetPolicy(RequestKind::EndPlay, ReplyPolicy{});
     QuitRequested = false;
@@ -338,6 +360,88 @@ TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
   }
 }
 
+// Waits for one byte from the child; false when it does not come in time.
+bool ReadStep(int fd, char expected, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  char got = 0;
+  return poll(&p, 1, timeoutMs) == 1 && read(fd, &got, 1) == 1 && got == expected;
+}
+
+TEST_F(HWInterfaceTest, LateStakeAnswerJustBeforeAKillIsEndedAfterTheRestart) {
+  std::string folder = (std::filesystem::temp_directory_path() / "hostlink-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  HostEmulator h(0);
+  h.SetStartWallet(500, 0);
+  ReplyPolicy held;
+  held.delayMs = 60000;  // until the test lets it go
+  h.SetPolicy(RequestKind::NewPlay, held);
+  HostLinkSettings settings = TestSettings(h.Port());
+  settings.openPlayFile = folder + "/HostPlay.dat";
+  std::replace(settings.openPlayFile.begin(), settings.openPlayFile.end(), '/', '\\');
+
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The game's side alone, in a process of its own, told each step by the
+    // test and killed outright at the end; it never returns to the test.
+    close(toParent[0]);
+    close(toChild[1]);
+    auto step = [&](char c) {
+      if (write(toParent[1], &c, 1) != 1) _exit(3);
+    };
+    HWInterface cab("Velmorant.?", "1.0.15", settings);
+    cab.SetStake(100);
+    if (cab.TakeStake(100) != 1) _exit(1);  // the first answer must be late
+    step('a');
+    if (!ReadStep(toChild[0], 'g', 10000)) _exit(2);
+    cab.SetStake(50);
+    if (cab.TakeStake(50) != 0) _exit(1);
+    cab.AddWin(40);
+    step('b');
+    while (cab.Client()->LatePlayCount() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    step('c');
+    for (;;) pause();
+  }
+  close(toParent[1]);
+  close(toChild[0]);
+  EXPECT_TRUE(ReadStep(toParent[0], 'a', 10000)) << "the first stake was not left late";
+  h.SetPolicy(RequestKind::NewPlay, ReplyPolicy{});
+  const char go = 'g';
+  EXPECT_EQ(write(toChild[1], &go, 1), 1);
+  EXPECT_TRUE(ReadStep(toParent[0], 'b', 10000)) << "the second play did not start";
+  EXPECT_EQ(h.DeliverDelayedNow(), 1);
+  // Killed as soon as the child has the late answer, before it plays on.
+  EXPECT_TRUE(ReadStep(toParent[0], 'c', 5000)) << "the late answer was not kept";
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself: " << status;
+  close(toParent[0]);
+  close(toChild[1]);
+  ASSERT_TRUE(h.WaitDisconnected(2000));
+  EXPECT_EQ(h.BookedWins(), 0);
+
+  {
+    HWInterface cab("Velmorant.?", "1.0.15", settings);
+    EXPECT_FALSE(QuitRequested);
+    EXPECT_TRUE(Eventually([&] { return cab.GetBank() == 40; }));
+  }
+  const std::vector<cabhost::PlayEntry> plays = h.Plays();
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_EQ(plays[0].id, 1000);
+  EXPECT_EQ(plays[0].win, 0) << "the late play, never played";
+  EXPECT_EQ(plays[1].id, 1001);
+  EXPECT_EQ(plays[1].win, 40) << "the play under way when the game was killed";
+  std::string why;
+  EXPECT_TRUE(h.EveryPlayEndedOnce(&why)) << why;
+  EXPECT_TRUE(h.AccountsBalance(&why)) << why;
+  EXPECT_TRUE(h.ProtocolErrors().empty()) << h.ProtocolErrors().front();
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(HWInterfaceTest, GlobalInterfaceIsBuiltOnce) {
   EXPECT_EQ(GlobalHWInterface, nullptr);
   InitGlobalHWInterface("Velmorant.?", "1.0.15", TestSettings(host.Port()));
@@ -352,4 +456,4 @@ TEST_F(HWInterfaceTest, GlobalInterfaceIsBuiltOnce) {
   EXPECT_EQ(GetCabinetInterface(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -20,33 +20,29 @@ int64_t NowMs() {
 }
 
 bool ToInt(const std::string& text, int32_t& out) {
-  if (text.empty())
-    return false;
+  if (text.empty()) return false;
   char* end = nullptr;
   errno = 0;
   long long v = std::strtoll(text.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
-    return false;
+  if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
   out = static_cast<int32_t>(v);
   return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string HostEmulator::Framed(int32_t id, const std::string& text) {
   return std::string(1, STX) + std::to_string(id) + "/" + text + std::string(1, ETX);
 }
 
 HostEmulator::HostEmulator(uint16_t port) {
-  if (hostnet::ListenTcp("127.0.0.1", port, listener_, port_))
-    thread_ = std::thread([this] { Run(); });
+  if (hostnet::ListenTcp("127.0.0.1", port, listener_, port_)) thread_ = std::thread([this] { Run(); });
 }
 
 HostEmulator::~HostEmulator() {
   running_ = false;
   wake_.Signal();
-  if (thread_.joinable())
-    thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void HostEmulator::Run() {
@@ -55,13 +51,11 @@ void HostEmulator::Run() {
     {
       std::lock_guard lock(mutex_);
       const int64_t now = NowMs();
-      for (const Scheduled& s : scheduled_)
-        wait = std::min(wait, std::max<int64_t>(0, s.dueMs - now));
+      for (const Scheduled& s : scheduled_) wait = std::min(wait, std::max<int64_t>(0, s.dueMs - now));
     }
     int ready = hostnet::WaitReadable3(listener_.Get(), conn_.Valid() ? conn_.Get() : -1, wake_.Get(),
                                        static_cast<int>(wait));
-    if (ready & 4)
-      wake_.Drain();
+    if (ready & 4) wake_.Drain();
     if (ready & 1) {
       hostnet::Fd accepted = hostnet::AcceptTcp(listener_);
       if (accepted.Valid()) {
@@ -99,8 +93,7 @@ void HostEmulator::Run() {
       const int64_t now = NowMs();
       auto it = std::stable_partition(scheduled_.begin(), scheduled_.end(),
                                       [now](const Scheduled& s) { return s.dueMs > now; });
-      for (auto i = it; i != scheduled_.end(); ++i)
-        due.push_back(std::move(i->action));
+      for (auto i = it; i != scheduled_.end(); ++i) due.push_back(std::move(i->action));
       scheduled_.erase(it, scheduled_.end());
     }
     for (auto& action : due) {
@@ -117,26 +110,22 @@ void HostEmulator::Schedule(int delayMs, std::function<void()> action) {
 }
 
 void HostEmulator::Send(const std::string& bytes) {
-  if (!conn_.Valid())
-    return;
+  if (!conn_.Valid()) return;
   std::string out = held_ + bytes;
   held_.clear();
-  if (!hostnet::SendAll(conn_, out.data(), out.size(), 2000))
-    Error("send to the game failed");
+  if (!hostnet::SendAll(conn_, out.data(), out.size(), 2000)) Error("send to the game failed");
 }
 
 void HostEmulator::Error(const std::string& what) {
   errors_.push_back(what);
-  if (!strict_)
-    std::fprintf(stderr, "cabhost: %s\n", what.c_str());
+  if (!strict_) std::fprintf(stderr, "cabhost: %s\n", what.c_str());
 }
 
 void HostEmulator::OnBytes(const char* data, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     const char c = data[i];
     if (c == STX) {
-      if (inFrame_)
-        Error("STX inside a frame");
+      if (inFrame_) Error("STX inside a frame");
       inFrame_ = true;
       inbox_.assign(1, c);
     } else if (!inFrame_) {
@@ -162,10 +151,8 @@ std::string HostEmulator::WalletPairs() const {
 }
 
 int32_t HostEmulator::MaxPrize() const {
-  if (category_ == "B4" || category_ == "b4")
-    return 40000;
-  if (category_ == "B3" || category_ == "b3")
-    return 50000;
+  if (category_ == "B4" || category_ == "b4") return 40000;
+  if (category_ == "B3" || category_ == "b3") return 50000;
   return 10000;
 }
 
@@ -184,7 +171,7 @@ void HostEmulator::DropConnection(bool reset) {
 }
 
 void HostEmulator::Answer(RequestKind kind, int32_t id, const std::string& normal,
-                          const std::function<void()>& effect) {
+                          const std::function<void()>& effect, const std::function<void()>& onSent) {
   const ReplyPolicy& p = policies_[static_cast<int>(kind)];
   if (p.closeOnReceive || p.resetOnReceive) {
     DropConnection(p.resetOnReceive);
@@ -193,36 +180,33 @@ void HostEmulator::Answer(RequestKind kind, int32_t id, const std::string& norma
   std::string text;
   int32_t answerId = id;
   switch (p.reply) {
-  case Reply::Never:
-    return;
-  case Reply::Fail:
-    text = "fail";
-    break;
-  case Reply::WrongId:
-    if (effect)
-      effect();
-    answerId = id + 5000;
-    text = normal;
-    break;
-  case Reply::Custom:
-    if (effect)
-      effect();
-    text = p.custom;
-    break;
-  case Reply::AtOnce:
-    if (effect)
-      effect();
-    text = normal;
-    break;
+    case Reply::Never:
+      return;
+    case Reply::Fail:
+      text = "fail";
+      break;
+    case Reply::WrongId:
+      if (effect) effect();
+      answerId = id + 5000;
+      text = normal;
+      break;
+    case Reply::Custom:
+      if (effect) effect();
+      text = p.custom;
+      break;
+    case Reply::AtOnce:
+      if (effect) effect();
+      text = normal;
+      break;
   }
-  if (text.empty())
-    return;
+  if (text.empty()) return;
   // The pairs are fixed when the request is handled; a delayed answer
   // reports the wallet of that moment.
   std::string bytes = Framed(answerId, text);
-  if (p.termAfter)
-    bytes += Framed(0, "term");
-  auto deliver = [this, bytes, p]() {
+  if (p.termAfter) bytes += Framed(0, "term");
+  const std::function<void()> sent = p.reply == Reply::AtOnce ? onSent : nullptr;
+  auto deliver = [this, bytes, p, sent]() {
+    if (sent) sent();
     if (p.coalesce) {
       held_ += bytes;
       return;
@@ -237,11 +221,12 @@ void HostEmulator::Answer(RequestKind kind, int32_t id, const std::string& norma
       if (i == 0)
         Send(part);
       else
-        scheduled_.push_back({NowMs() + static_cast<int64_t>(i) * p.splitGapMs, [this, part] { Send(part); }});
+        scheduled_.push_back(
+            {NowMs() + static_cast<int64_t>(i) * p.splitGapMs, [this, part] { Send(part); }});
     }
   };
   if (p.delayMs > 0)
-    scheduled_.push_back({NowMs() + p.delayMs, deliver});
+    scheduled_.push_back({NowMs() + p.delayMs, deliver, true});
   else
     deliver();
 }
@@ -263,8 +248,7 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
   frames_.push_back(frame);
   changed_.notify_all();
 
-  if (raw.size() > 511 + 13)
-    Error("frame too long");
+  if (raw.size() > 511 + 13) Error("frame too long");
   if (id != 0 && id != expectedId_)
     Error("id " + std::to_string(id) + " where " + std::to_string(expectedId_) + " was due");
   expectedId_ = (id != 0 ? id : expectedId_) + 1;
@@ -276,24 +260,26 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
   static const std::regex endp(R"(endp\?pId=(-?\d+)&win=(-?\d+))");
   static const std::regex sops(R"(sops\?ops=(-?\d+)&state=(-?\d+))");
   if (std::regex_match(text, m, ini)) {
-    if (m[1] != "1.0.15" || m[2] != "Velmorant.?")
-      Error("unexpected start-up request: " + text);
+    if (m[1] != "1.0.15" || m[2] != "Velmorant.?") Error("unexpected start-up request: " + text);
     std::string answer = "ini?";
-    if (!version_.empty())
-      answer += "ver=" + version_ + "&";
+    if (!version_.empty()) answer += "ver=" + version_ + "&";
     answer += "category=" + category_ + "&rtp=" + std::to_string(rtp_) + "&" + WalletPairs() +
               "&closed=" + std::to_string(inputs_);
-    if (!iniExtra_.empty())
-      answer += "&" + iniExtra_;
+    if (!iniExtra_.empty()) answer += "&" + iniExtra_;
     Answer(RequestKind::Ini, id, answer, nullptr);
   } else if (std::regex_match(text, m, newp)) {
     int32_t stake = 0;
     ToInt(m[1], stake);
     const ReplyPolicy& p = policies_[static_cast<int>(RequestKind::NewPlay)];
     bool ok = true;
-    if (openPlay_ >= 0) {
-      Error("new play while play " + std::to_string(openPlay_) + " is open");
-      ok = false;
+    // A play whose answer is still on its way is no fault of the game's: it
+    // cannot end a play it has not heard of.
+    for (const Play& open : plays_) {
+      if (open.entry.ends == 0 && open.announced) {
+        Error("new play while play " + std::to_string(open.entry.id) + " is open");
+        ok = false;
+        break;
+      }
     }
     if (!StakeAllowed(stake) || stake > credit_) {
       Error("stake " + std::to_string(stake) + " not allowed with credit " + std::to_string(credit_));
@@ -307,23 +293,35 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
     auto effect = [this, stake, play] {
       credit_ -= stake;
       stakes_ += stake;
-      openPlay_ = play;
-      openStake_ = stake;
+      Play opened;
+      opened.entry.id = play;
+      opened.entry.stake = stake;
+      plays_.push_back(opened);
       ++nextPlayId_;
+    };
+    auto announced = [this, play] {
+      for (Play& p : plays_)
+        if (p.entry.id == play) p.announced = true;
     };
     // The answer reports the wallet after the stake.
     char pairs[320];
-    std::snprintf(pairs, sizeof pairs,
-                  "newp?pId=%d&spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u",
-                  play, credit_ - stake, credit_ - stake, bank_, bank_, bank_, inputs_);
-    Answer(RequestKind::NewPlay, id, pairs, effect);
+    std::snprintf(
+        pairs, sizeof pairs,
+        "newp?pId=%d&spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u", play,
+        credit_ - stake, credit_ - stake, bank_, bank_, bank_, inputs_);
+    Answer(RequestKind::NewPlay, id, pairs, effect, announced);
   } else if (std::regex_match(text, m, endp)) {
     int32_t play = 0, win = 0;
     ToInt(m[1], play);
     ToInt(m[2], win);
     bool ok = true;
-    if (openPlay_ < 0 || play != openPlay_) {
-      Error("end of play " + std::to_string(play) + " while " + std::to_string(openPlay_) + " is open");
+    auto found =
+        std::find_if(plays_.begin(), plays_.end(), [play](const Play& p) { return p.entry.id == play; });
+    if (found == plays_.end()) {
+      Error("end of play " + std::to_string(play) + ", which was never opened");
+      ok = false;
+    } else if (found->entry.ends != 0) {
+      Error("end of play " + std::to_string(play) + " again");
       ok = false;
     }
     if (win < 0 || win > MaxPrize()) {
@@ -334,15 +332,20 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
       Send(Framed(id, "fail"));
       return;
     }
-    auto effect = [this, win] {
+    auto effect = [this, win, play] {
       bank_ += win;
       wins_ += win;
-      openPlay_ = -1;
+      for (Play& p : plays_) {
+        if (p.entry.id == play) {
+          ++p.entry.ends;
+          p.entry.win += win;
+        }
+      }
     };
     char pairs[320];
     std::snprintf(pairs, sizeof pairs,
-                  "endp?spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u", credit_,
-                  credit_, bank_ + win, bank_ + win, bank_ + win, inputs_);
+                  "endp?spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u",
+                  credit_, credit_, bank_ + win, bank_ + win, bank_ + win, inputs_);
     Answer(RequestKind::EndPlay, id, pairs, effect);
   } else if (text == "collect") {
     if (bank_ <= 0) {
@@ -360,8 +363,9 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
                             }});
     };
     char pairs[320];
-    std::snprintf(pairs, sizeof pairs, "wallet?paying=1&bank=%d&collectable=0&transferable=0&spendable=%d&credit=%d",
-                  bank_ - c, credit_, credit_);
+    std::snprintf(pairs, sizeof pairs,
+                  "wallet?paying=1&bank=%d&collectable=0&transferable=0&spendable=%d&credit=%d", bank_ - c,
+                  credit_, credit_);
     Answer(RequestKind::Collect, id, pairs, effect);
   } else if (text == "transfer") {
     if (bank_ <= 0) {
@@ -381,15 +385,12 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
     int32_t mask = 0, state = 0;
     ToInt(m[1], mask);
     ToInt(m[2], state);
-    if (id != 0)
-      Error("output request with an id");
-    if (static_cast<uint32_t>(mask) & ~0x0FFFFFFFu)
-      Error("output outside 0-27");
+    if (id != 0) Error("output request with an id");
+    if (static_cast<uint32_t>(mask) & ~0x0FFFFFFFu) Error("output outside 0-27");
     if (state != 0 && state != 1 && state != 3 && state != 5)
       Error("unknown output state " + std::to_string(state));
     for (int i = 0; i < 32; ++i)
-      if (static_cast<uint32_t>(mask) & (1u << i))
-        lamps_[i] = static_cast<uint32_t>(state);
+      if (static_cast<uint32_t>(mask) & (1u << i)) lamps_[i] = static_cast<uint32_t>(state);
     Answer(RequestKind::Sops, id, "", nullptr);
   } else {
     Error("unknown request: " + text);
@@ -467,8 +468,7 @@ void HostEmulator::PushSettings(const std::string& pairs) {
   std::smatch m;
   static const std::regex mid(R"((?:^|&)mId=(\d+))");
   int32_t next;
-  if (std::regex_search(pairs, m, mid) && ToInt(m[1], next))
-    expectedId_ = next;
+  if (std::regex_search(pairs, m, mid) && ToInt(m[1], next)) expectedId_ = next;
   Send(Framed(0, "wallet?" + pairs));
 }
 
@@ -510,8 +510,7 @@ std::vector<Frame> HostEmulator::FramesWith(const std::string& prefix) const {
   std::lock_guard lock(mutex_);
   std::vector<Frame> out;
   for (const Frame& f : frames_)
-    if (f.text.rfind(prefix, 0) == 0)
-      out.push_back(f);
+    if (f.text.rfind(prefix, 0) == 0) out.push_back(f);
   return out;
 }
 
@@ -569,7 +568,42 @@ int32_t HostEmulator::PaidOut() const {
 }
 int32_t HostEmulator::OpenPlayId() const {
   std::lock_guard lock(mutex_);
-  return openPlay_;
+  for (const Play& p : plays_)
+    if (p.entry.ends == 0) return p.entry.id;
+  return -1;
+}
+
+std::vector<PlayEntry> HostEmulator::Plays() const {
+  std::lock_guard lock(mutex_);
+  std::vector<PlayEntry> out;
+  for (const Play& p : plays_) out.push_back(p.entry);
+  return out;
+}
+
+bool HostEmulator::EveryPlayEndedOnce(std::string* why) const {
+  std::lock_guard lock(mutex_);
+  for (const Play& p : plays_) {
+    if (p.entry.ends != 1) {
+      if (why != nullptr)
+        *why = "play " + std::to_string(p.entry.id) + " ended " + std::to_string(p.entry.ends) + " times";
+      return false;
+    }
+  }
+  return true;
+}
+
+int HostEmulator::DeliverDelayedNow(int count) {
+  std::lock_guard lock(mutex_);
+  const int64_t now = NowMs();
+  int released = 0;
+  for (Scheduled& s : scheduled_) {
+    if (released < count && s.delayedAnswer && s.dueMs > now) {
+      s.dueMs = now;
+      ++released;
+    }
+  }
+  wake_.Signal();
+  return released;
 }
 int32_t HostEmulator::BookedWins() const {
   std::lock_guard lock(mutex_);
@@ -580,9 +614,8 @@ bool HostEmulator::AccountsBalance(std::string* why) const {
   std::lock_guard lock(mutex_);
   const int64_t in = static_cast<int64_t>(initialCredit_) + initialBank_ + inserted_;
   const int64_t out = static_cast<int64_t>(credit_) + bank_ + paidOut_ + stakes_ - wins_;
-  if (in != out && why != nullptr)
-    *why = "in " + std::to_string(in) + " but out " + std::to_string(out);
+  if (in != out && why != nullptr) *why = "in " + std::to_string(in) + " but out " + std::to_string(out);
   return in == out;
 }
 
-} // namespace cabhost
+}  // namespace cabhost

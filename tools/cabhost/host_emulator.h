@@ -23,35 +23,43 @@ constexpr uint16_t kDefaultPort = 6669;
 enum class RequestKind { Ini, NewPlay, EndPlay, Collect, Transfer, Sops, Count };
 
 enum class Reply {
-  AtOnce,  // the normal answer
-  Never,   // no answer, and the request has no effect
-  Fail,    // "fail" with the request's id, no effect
-  WrongId, // the normal answer with an id nobody waits for
-  Custom,  // the text given, framed with the request's id
+  AtOnce,   // the normal answer
+  Never,    // no answer, and the request has no effect
+  Fail,     // "fail" with the request's id, no effect
+  WrongId,  // the normal answer with an id nobody waits for
+  Custom,   // the text given, framed with the request's id
 };
 
 struct ReplyPolicy {
   Reply reply = Reply::AtOnce;
-  int delayMs = 0;          // the answer leaves this much later
-  int splitInto = 1;        // the answer's bytes in this many writes...
-  int splitGapMs = 20;      // ...this far apart
-  bool coalesce = false;    // held back and sent in one write with the next message
-  bool termAfter = false;   // a "term" follows the answer
-  bool closeOnReceive = false; // the connection is closed instead of answering
-  bool resetOnReceive = false; // the connection is reset instead of answering
+  int delayMs = 0;              // the answer leaves this much later
+  int splitInto = 1;            // the answer's bytes in this many writes...
+  int splitGapMs = 20;          // ...this far apart
+  bool coalesce = false;        // held back and sent in one write with the next message
+  bool termAfter = false;       // a "term" follows the answer
+  bool closeOnReceive = false;  // the connection is closed instead of answering
+  bool resetOnReceive = false;  // the connection is reset instead of answering
   std::string custom;
+};
+
+// One play the host opened, as its ledger keeps it.
+struct PlayEntry {
+  int32_t id = -1;
+  int32_t stake = 0;
+  int32_t ends = 0;  // end-of-play reports booked for it
+  int32_t win = 0;   // what they booked
 };
 
 // One frame the game sent.
 struct Frame {
   int64_t timeMs = 0;
-  std::string raw; // STX ... ETX as received
+  std::string raw;  // STX ... ETX as received
   int32_t id = -1;
   std::string text;
 };
 
 class HostEmulator {
-public:
+ public:
   // Listens on 127.0.0.1:port; port 0 takes any free port (see Port()).
   explicit HostEmulator(uint16_t port = kDefaultPort);
   ~HostEmulator();
@@ -66,7 +74,7 @@ public:
   void SetVersion(const std::string& version);
   void SetCategory(const std::string& category);
   void SetRtp(int32_t rtp);
-  void SetIniExtra(const std::string& pairs); // more pairs for the start-up answer
+  void SetIniExtra(const std::string& pairs);  // more pairs for the start-up answer
   void SetPolicy(RequestKind kind, const ReplyPolicy& policy);
   void SetPayTime(int ms);
   void SetStrict(bool strict);
@@ -82,7 +90,7 @@ public:
 
   // Unsolicited messages, id 0.
   void PushWallet();
-  void PushSettings(const std::string& pairs); // "0/wallet?<pairs>"
+  void PushSettings(const std::string& pairs);  // "0/wallet?<pairs>"
   void Term();
   // Sends bytes exactly as given (junk, split or merged frames).
   void SendRaw(const std::string& bytes);
@@ -90,6 +98,10 @@ public:
   void SendPieces(const std::vector<std::string>& pieces, int gapMs);
   void Close();
   void Reset();
+  // Sends the first `count` answers still held back by their delay now, in
+  // order, so a test decides where a late answer lands among the game's
+  // requests. Returns how many went.
+  int DeliverDelayedNow(int count = INT32_MAX);
 
   // What the game did.
   std::vector<Frame> Frames() const;
@@ -106,26 +118,37 @@ public:
   int32_t Credit() const;
   int32_t Bank() const;
   int32_t PaidOut() const;
-  int32_t OpenPlayId() const; // -1 when none is open
+  int32_t OpenPlayId() const;  // the oldest open play; -1 when none is open
   int32_t BookedWins() const;
+  // Every play opened so far, in order.
+  std::vector<PlayEntry> Plays() const;
+  // Every play opened was ended exactly once.
+  bool EveryPlayEndedOnce(std::string* why = nullptr) const;
   // initial credit + bank + inserted = credit + bank + paid out + stakes - wins
   bool AccountsBalance(std::string* why = nullptr) const;
 
   // Frames a message with an id: STX id "/" text ETX.
   static std::string Framed(int32_t id, const std::string& text);
 
-private:
+ private:
   struct Scheduled {
     int64_t dueMs;
     std::function<void()> action;
+    bool delayedAnswer = false;
+  };
+  struct Play {
+    PlayEntry entry;
+    bool announced = false;  // its answer has gone to the game
   };
 
   void Run();
   void OnBytes(const char* data, size_t length);
   void OnFrame(const std::string& raw, const std::string& body);
-  void Answer(RequestKind kind, int32_t id, const std::string& normal, const std::function<void()>& effect);
+  // onSent runs when the normal answer leaves (after any delay).
+  void Answer(RequestKind kind, int32_t id, const std::string& normal, const std::function<void()>& effect,
+              const std::function<void()>& onSent = nullptr);
   void Schedule(int delayMs, std::function<void()> action);
-  void Send(const std::string& bytes); // on the server thread, lock held
+  void Send(const std::string& bytes);  // on the server thread, lock held
   void SendNow(const std::string& bytes);
   void Error(const std::string& what);
   std::string WalletPairs() const;
@@ -143,7 +166,7 @@ private:
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<Scheduled> scheduled_;
-  std::string held_; // a coalesced answer waiting for the next message
+  std::string held_;  // a coalesced answer waiting for the next message
   std::string inbox_;
   bool inFrame_ = false;
   std::vector<Frame> frames_;
@@ -163,9 +186,10 @@ private:
   int32_t credit_ = 0, bank_ = 0, paying_ = 0;
   int32_t initialCredit_ = 0, initialBank_ = 0, inserted_ = 0, paidOut_ = 0;
   int64_t stakes_ = 0, wins_ = 0;
-  int32_t openPlay_ = -1, openStake_ = 0, nextPlayId_ = 1000;
+  std::vector<Play> plays_;
+  int32_t nextPlayId_ = 1000;
   uint32_t inputs_ = 0;
   uint32_t lamps_[32] = {};
 };
 
-} // namespace cabhost
+}  // namespace cabhost
