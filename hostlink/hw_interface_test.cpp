@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -382,29 +384,21 @@ TEST_F(HWInterfaceTest, LateStakeAnswerJustBeforeAKillIsEndedAfterTheRestart) {
   int toParent[2], toChild[2];
   ASSERT_EQ(pipe(toParent), 0);
   ASSERT_EQ(pipe(toChild), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The game's side alone, in a process of its own, told each step by the
-    // test and killed outright at the end; it never returns to the test.
-    close(toParent[0]);
-    close(toChild[1]);
-    auto step = [&](char c) {
-      if (write(toParent[1], &c, 1) != 1) _exit(3);
-    };
-    HWInterface cab("Velmorant.?", "1.0.15", settings);
-    cab.SetStake(100);
-    if (cab.TakeStake(100) != 1) _exit(1);  // the first answer must be late
-    step('a');
-    if (!ReadStep(toChild[0], 'g', 10000)) _exit(2);
-    cab.SetStake(50);
-    if (cab.TakeStake(50) != 0) _exit(1);
-    cab.AddWin(40);
-    step('b');
-    while (cab.Client()->LatePlayCount() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    step('c');
-    for (;;) pause();
-  }
+  // The game's side runs in a process of its own, started afresh from this
+  // program (a fork of a process with threads may not start threads), and is
+  // killed outright at the end.
+  const std::string role = "HOSTLINK_LATE_CHILD=" + std::to_string(h.Port()) + ":" +
+                           std::to_string(toChild[0]) + ":" + std::to_string(toParent[1]) + ":" +
+                           settings.openPlayFile;
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(const_cast<char*>(role.c_str()));
+  env.push_back(nullptr);
+  char filter[] = "--gtest_filter=LateStakeChild.GameSideUntilKilled";
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, filter, nullptr};
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, env.data()), 0);
   close(toParent[1]);
   close(toChild[0]);
   EXPECT_TRUE(ReadStep(toParent[0], 'a', 10000)) << "the first stake was not left late";
@@ -440,6 +434,33 @@ TEST_F(HWInterfaceTest, LateStakeAnswerJustBeforeAKillIsEndedAfterTheRestart) {
   EXPECT_TRUE(h.AccountsBalance(&why)) << why;
   EXPECT_TRUE(h.ProtocolErrors().empty()) << h.ProtocolErrors().front();
   std::filesystem::remove_all(folder);
+}
+
+// The game's side of the test above, run only in the process it starts:
+// each step is told to the test through a pipe, and nothing here returns
+// once it has begun.
+TEST(LateStakeChild, GameSideUntilKilled) {
+  const char* role = std::getenv("HOSTLINK_LATE_CHILD");
+  if (role == nullptr) GTEST_SKIP() << "started by LateStakeAnswerJustBeforeAKillIsEndedAfterTheRestart";
+  int port = 0, fromParent = -1, toParent = -1, used = 0;
+  if (std::sscanf(role, "%d:%d:%d:%n", &port, &fromParent, &toParent, &used) != 3) _exit(4);
+  HostLinkSettings settings = TestSettings(static_cast<uint16_t>(port));
+  settings.openPlayFile = role + used;
+  auto step = [&](char c) {
+    if (write(toParent, &c, 1) != 1) _exit(3);
+  };
+  HWInterface cab("Velmorant.?", "1.0.15", settings);
+  cab.SetStake(100);
+  if (cab.TakeStake(100) != 1) _exit(1);  // the first answer must be late
+  step('a');
+  if (!ReadStep(fromParent, 'g', 10000)) _exit(2);
+  cab.SetStake(50);
+  if (cab.TakeStake(50) != 0) _exit(1);
+  cab.AddWin(40);
+  step('b');
+  while (cab.Client()->LatePlayCount() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  step('c');
+  for (;;) pause();
 }
 
 TEST_F(HWInterfaceTest, GlobalInterfaceIsBuiltOnce) {

@@ -300,8 +300,8 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
       ++nextPlayId_;
     };
     auto announced = [this, play] {
-      for (Play& p : plays_)
-        if (p.entry.id == play) p.announced = true;
+      for (Play& opened : plays_)
+        if (opened.entry.id == play) opened.announced = true;
     };
     // The answer reports the wallet after the stake.
     char pairs[320];
@@ -335,10 +335,10 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
     auto effect = [this, win, play] {
       bank_ += win;
       wins_ += win;
-      for (Play& p : plays_) {
-        if (p.entry.id == play) {
-          ++p.entry.ends;
-          p.entry.win += win;
+      for (Play& ended : plays_) {
+        if (ended.entry.id == play) {
+          ++ended.entry.ends;
+          ended.entry.win += win;
         }
       }
     };
