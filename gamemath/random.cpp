@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "engine/files/log_file.h"
+#include "engine/files/trace.h"
+#include "engine/sys/system.h"
 #include "gamemath/crt_rand.h"
 
 namespace {
@@ -35,6 +37,22 @@ uint32_t SystemTicks() {
 }
 
 constinit SeedClock seedClock = {nullptr, nullptr};
+
+// The clock values alone are a few guessable bits for a game that moves
+// money, so every key word is mixed with entropy from the operating system.
+// A fixed clock (tests) fixes the entropy too.
+void SeedEntropy(uint32_t words[4]) {
+  if (seedClock.seconds || seedClock.ticks) {
+    if (seedClock.entropy) {
+      seedClock.entropy(words);
+    } else {
+      for (int i = 0; i < 4; ++i) words[i] = 0;
+    }
+    return;
+  }
+  if (!ReadSystemEntropy(words, 4 * sizeof(uint32_t)))
+    TraceLog("No entropy from the system: the random seed comes from the clock alone\n");
+}
 
 uint32_t SeedSeconds() { return seedClock.seconds ? seedClock.seconds() : SystemSeconds(); }
 uint32_t SeedTicks() { return seedClock.ticks ? seedClock.ticks() : SystemTicks(); }
@@ -144,6 +162,9 @@ RandomSource::RandomSource() {
   key[1] = static_cast<uint32_t>(CrtRand());
   key[2] = SeedTicks();
   key[3] = static_cast<uint32_t>(CrtRand());
+  uint32_t entropy[4];
+  SeedEntropy(entropy);
+  for (int i = 0; i < 4; ++i) key[i] ^= entropy[i];
   SeedStateByArray(key);
 }
 

@@ -20,12 +20,16 @@ void GenerateState();
 uint32_t NextStateWord();
 
 // The time and tick counts a RandomSource construction seeds from: calendar
-// seconds (low 32 bits) and milliseconds since system start. Tests fix them.
+// seconds (low 32 bits) and milliseconds since system start, and the
+// operating-system entropy mixed into the seed key. Tests fix them: while
+// either clock is fixed, the entropy is the `entropy` function's words, or
+// none (zeros) when it is null, so a fixed clock gives a fixed seed.
 struct SeedClock {
   uint32_t (*seconds)();
   uint32_t (*ticks)();
+  void (*entropy)(uint32_t words[4]) = nullptr;
 };
-// Null functions restore the system clocks.
+// Null functions restore the system clocks and entropy.
 void SetSeedClock(SeedClock clock);
 
 // Draws 32-bit words from the shared state.
@@ -59,7 +63,8 @@ class MTRand53 : public MTRand_int32 {
 class RandomSource {
  public:
   // Seeds the shared state: with 5489 the first time, then by array from the
-  // time, the C generator (srand'ed with the time) and the tick count. Every
+  // time, the C generator (srand'ed with the time) and the tick count, each
+  // key word mixed with a word of operating-system entropy. Every
   // construction re-seeds, so the last source built decides the state.
   RandomSource();
   ~RandomSource();

@@ -100,6 +100,43 @@ TEST_F(FixedClock, EveryConstructionReseedsTheSharedState) {
   EXPECT_EQ(GameRandom.Random(1000000), b);
 }
 
+void FixedEntropy(uint32_t words[4]) {
+  const uint32_t fixed[4] = {0xdeadbeefu, 0x01234567u, 0x89abcdefu, 0x0badf00du};
+  for (int i = 0; i < 4; ++i) words[i] = fixed[i];
+}
+
+TEST(RandomSource, SeedKeyMixesTheSeamEntropyIntoEveryWordInOrder) {
+  SetSeedClock({&FixedSeconds, &FixedTicks, &FixedEntropy});
+  RandomSource source;
+  std::array<uint32_t, 5> drawn;
+  for (uint32_t& w : drawn) w = NextStateWord();
+  SetSeedClock({nullptr, nullptr});
+
+  uint32_t entropy[4];
+  FixedEntropy(entropy);
+  CrtSrand(FixedSeconds());
+  uint32_t key[4];
+  key[0] = FixedSeconds() ^ entropy[0];
+  key[1] = static_cast<uint32_t>(CrtRand()) ^ entropy[1];
+  key[2] = FixedTicks() ^ entropy[2];
+  key[3] = static_cast<uint32_t>(CrtRand()) ^ entropy[3];
+  SeedStateByArray(key);
+  for (size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], NextStateWord()) << "word " << i;
+}
+
+TEST(RandomSource, SystemClockSeedsDifferEvenWithinOneTick) {
+  // Two sources built back to back mostly share the second and the tick;
+  // only the system's entropy tells their seeds apart then.
+  int equal = 0;
+  for (int i = 0; i < 8; ++i) {
+    { RandomSource a; }
+    const uint32_t first = NextStateWord();
+    { RandomSource b; }
+    if (NextStateWord() == first) ++equal;
+  }
+  EXPECT_EQ(equal, 0) << "sources built in the same tick drew the same sequence";
+}
+
 TEST(RandomSource, IntegerRangesHitBothEndsAndNothingOutside) {
   SeedState(99u);
   RandomSource& r = GameRandom;

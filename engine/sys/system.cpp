@@ -1,12 +1,14 @@
 #include "engine/sys/system.h"
 
+#include <sys/random.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
-#include <atomic>
 
 namespace {
 
@@ -33,6 +35,21 @@ std::uint64_t QueryClockTicks() {
 std::uint64_t QueryClockFrequency() { return kNanosPerSecond; }
 
 void SetClockSource(ClockSourceFn fn) { clockSource.store(fn, std::memory_order_relaxed); }
+
+bool ReadSystemEntropy(void* out, std::size_t length) {
+  auto* bytes = static_cast<unsigned char*>(out);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = getrandom(bytes + done, length - done, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      std::memset(out, 0, length);
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
 
 std::uint32_t GetTickCountMs() { return static_cast<std::uint32_t>(QueryClockTicks() / 1000000ull); }
 

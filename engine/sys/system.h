@@ -2,6 +2,7 @@
 // millisecond tick count, sleeping, and the message box that only reports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Monotonic clock in ticks since an arbitrary origin; never goes backwards.
@@ -12,6 +13,10 @@ std::uint64_t QueryClockFrequency();
 // Milliseconds of the monotonic clock as a wrapping 32-bit count, the unit
 // the random seeding and the fall-back frame clock work in.
 std::uint32_t GetTickCountMs();
+
+// Fills `out` with `length` bytes from the operating system's random source
+// (getrandom). False, with the buffer zeroed, when the source failed.
+bool ReadSystemEntropy(void* out, std::size_t length);
 
 // Blocks the calling thread for at least `ms` milliseconds.
 void SleepMs(std::uint32_t ms);
