@@ -90,7 +90,8 @@ SYSTEM_HEADER_HOMES = ("engine/platform/", "hostlink/host_socket.")
 WINDOWING_LIBS = re.compile(r"^(X11::|OpenGL::GLX)")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
-TEST_FILE = re.compile(r"_(test|bench|fuzz)\.cpp$")
+# Headers shared by the tests of one folder count as tests.
+TEST_FILE = re.compile(r"(_(test|bench|fuzz)\.cpp|_test_support\.h)$")
 
 
 def layer_of(path):

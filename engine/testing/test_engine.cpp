@@ -1,6 +1,5 @@
 #include "engine/testing/test_engine.h"
 
-
 #include <cstdio>
 #include <exception>
 
@@ -16,9 +15,7 @@ namespace {
 bool quitSeen = false;
 int quitCode = 0;
 
-}  // namespace
-
-bool StartTestEngine(int screens, std::uint32_t extraOptions) {
+bool StartForTest(int screens, std::uint32_t extraOptions, bool endLoading) {
   if (!UsePrivateDisplay() || !SetTestMonitors(screens >= 2 ? 2 : 1)) return false;
   ClearInputCallbacks();
   quitSeen = false;
@@ -42,11 +39,19 @@ bool StartTestEngine(int screens, std::uint32_t extraOptions) {
     if (OnTestEngineStarted) OnTestEngineStarted();
     return false;
   }
-  EndLoading();
+  if (endLoading) EndLoading();
   SetFrameRateLimit(0.0f);
   if (OnTestEngineStarted) OnTestEngineStarted();
   return true;
 }
+
+}  // namespace
+
+bool StartTestEngine(int screens, std::uint32_t extraOptions) {
+  return StartForTest(screens, extraOptions, true);
+}
+
+bool StartGameTestEngine(int screens) { return StartForTest(screens, 0, false); }
 
 void StopTestEngine() {
   ShutdownEngine();
@@ -106,7 +111,8 @@ TestPixel ReadScreenPixel(int screen, int x, int y) {
   std::vector<std::uint8_t> rgba = ReadScreen(screen, w, h);
   TestPixel p;
   if (x < 0 || y < 0 || x >= w || y >= h) return p;
-  const std::uint8_t* o = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+  const std::uint8_t* o =
+      &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
   p.r = o[0];
   p.g = o[1];
   p.b = o[2];

@@ -19,7 +19,8 @@
 //
 // GL calls outside frames need a current context: SelectRenderTarget(i).
 // Frames run unpaced; SetFrameRateLimit() restores the pacing of the loop.
-// Link engine_testgame (engine tests do already).
+// Link engine_testgame (engine tests do already); tests of the real game
+// link engine_testing and start with StartGameTestEngine.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,11 @@ extern void (*OnTestEngineStarted)();
 bool StartTestEngine(int screens, std::uint32_t extraOptions = 0);
 // ShutdownEngine.
 void StopTestEngine();
+
+// For tests of the real game: starts the engine as the program does and
+// leaves the loading screen up, for the game's open to end it in the first
+// frame. Frames run unpaced. Stop with StopTestEngine.
+bool StartGameTestEngine(int screens);
 
 struct ScopedTestEngine {
   explicit ScopedTestEngine(int screens, std::uint32_t extraOptions = 0)

@@ -1,0 +1,96 @@
+#include "game/flow_stand_ins.h"
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
+#include "engine/files/log_file.h"
+#include "game/main_game.h"
+
+namespace {
+
+int32_t shownGrid[9] = {};
+DashboardValues dashboard;
+bool offerRepeat = false;
+
+}  // namespace
+
+void OpenReels() {}
+void CloseReels() {}
+void SetReelsVisible(bool) {}
+
+void UpdateReelSpin(float) {
+  // What the spin ends with once the last reel has stopped.
+  const int32_t* grid = GetResultGrid();
+  std::copy(grid, grid + 9, shownGrid);
+  GameLog.Printf("MAIN GAME - REEL SPIN DONE\n");
+  GameState.Set(MG_SHOWLINES);
+}
+
+void UpdateWildExpand(float) {}
+const int32_t* GetShownGrid() { return shownGrid; }
+
+void OpenWinShow() {}
+void CloseWinShow() {}
+bool ShowWinningLines(float) { return true; }
+void ClearWinShow() {}
+void HideLineBadge() {}
+void CycleIdleLines(float) {}
+
+void OpenDashboard() { dashboard = DashboardValues{}; }
+void CloseDashboard() {}
+void SetWinDisplayValue(int32_t pence) { dashboard.win = pence; }
+void SetBankDisplayOverride(bool on, int32_t pence) {
+  dashboard.bankOverride = on;
+  dashboard.bank = pence;
+}
+void SetBankDisplayVisible(bool on) { dashboard.bankVisible = on; }
+const DashboardValues& GetDashboardValues() { return dashboard; }
+void OpenDashboardMessages() {}
+void CloseDashboardMessages() {}
+void UpdateDashboardMessages(float) {}
+
+void InitInfoPages() {}
+void SetSecondScreenMode(int32_t) {}
+void ResetSecondScreenMode() {}
+bool UpdateInfoPages(float) { return true; }
+
+void OpenPaytable() {}
+void UpdatePaytable(float) {}
+void ResetPaytableDisplay() {}
+
+void OpenDemoMenu() {}
+
+void LoadFeatureSelect() {}
+void FreeFeatureSelect() {}
+void DecideWildTeaser() {}
+bool IsFeatureTriggered() { return false; }
+bool UpdateFeatureIntro(float) { return true; }
+int32_t GetFeatureType() { return 0; }
+void OpenGlintrockBonus() {}
+void CloseGlintrockBonus() {}
+bool RunGlintrockBonus(float) { return true; }
+void OpenPickAReel() {}
+void ClosePickAReel() {}
+bool RunPickAReel(float) { return true; }
+void OpenPlanetPotsBonus() {}
+void ClosePlanetPotsBonus() {}
+bool RunPlanetPotsBonus(float) { return true; }
+
+void OpenPots() {}
+void ClosePots() {}
+void UpdatePots(float) {}
+void ContributeToPots() {}
+
+void OpenBigWin() {}
+void CloseBigWin() {}
+bool IsBigWin(int32_t) { return false; }
+void StartBigWin(int32_t) {}
+bool UpdateBigWin(float) { return true; }
+
+void OpenRepeatFeature() {}
+void CloseRepeatFeature() {}
+bool& OfferRepeat() { return offerRepeat; }
+bool RunRepeatFeature(float) { return true; }
+
+void StartSimulation() {}
+bool RunSimulationBatch() { return true; }
