@@ -349,6 +349,21 @@ TEST_F(MainGame, CollectWaitKeepsFramingAndHonoursTermAndItsTimeOut) {
   }
 }
 
+TEST_F(MainGame, WithoutAHostTheGameOpensAndEndsNormally) {
+  uint16_t port;
+  {
+    cabhost::HostEmulator gone(0);
+    port = gone.Port();
+  }
+  InitGlobalHWInterface("Velmorant.?", "1.0.15", gametest::TestSettings(port));
+  EXPECT_TRUE(QuitRequested) << "a missing host asks the game to end";
+  ASSERT_TRUE(StartGameTestEngine(1));
+  engineRunning_ = true;
+  EXPECT_TRUE(FramesUntil([] { return TestQuitSeen(); }));
+  EXPECT_EQ(TestQuitCode(), 0);
+  EXPECT_NE(GameState.current, MG_OPEN) << "the open ran first";
+}
+
 TEST(CountUp, StepsByWhatIsLeft) {
   struct Row {
     int32_t remaining, step;

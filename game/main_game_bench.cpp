@@ -1,0 +1,145 @@
+// The game's own per-frame work outside GL, in the states a frame spends its
+// time in, and the open of the game on the generated data folder. The game
+// runs on the engine under a private X server against the cabinet-host
+// emulator on the loopback.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_hooks.h"
+#include "engine/testing/test_engine.h"
+#include "game/main_game.h"
+#include "game/stake_index.h"
+#include "hostlink/hw_interface.h"
+#include "tools/cabhost/host_emulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder with the generated data's pictures and sounds, in which
+// the game writes its own files.
+struct Scratch {
+  Scratch() {
+    const char* data = std::getenv("GAME_DATA_DIR");
+    const fs::path source = fs::absolute(data ? data : "data");
+    std::string tmpl = (fs::temp_directory_path() / "game-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    dir = tmpl;
+    for (const char* linked : {"Graphics", "Sounds"})
+      fs::create_directory_symlink(source / linked, dir / linked);
+    fs::copy_file(source / "GameConfig.xml", dir / "GameConfig.xml");
+    fs::create_directories(dir / "System");
+    fs::create_directories(dir / "variable");
+    old = fs::current_path();
+    fs::current_path(dir);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::current_path(old, ec);
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir, old;
+};
+
+struct Session {
+  explicit Session(int32_t credit) {
+    host.SetStartWallet(credit, 0);
+    HostLinkSettings settings;
+    settings.port = host.Port();
+    settings.openPlayFile.clear();
+    InitGlobalHWInterface("Velmorant.?", "1.0.15", settings);
+    started = StartGameTestEngine(1);
+    if (started) RunTestFrames(1);
+  }
+  ~Session() {
+    if (started) StopTestEngine();
+    ShutdownGlobalHWInterface();
+    QuitRequested = false;
+  }
+  bool WaitFor(uint16_t s) {
+    for (int i = 0; i < 2000 && GameState.current != s; ++i) {
+      RunTestFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return GameState.current == s;
+  }
+  cabhost::HostEmulator host{0};
+  bool started = false;
+};
+
+void RunSteps(benchmark::State& state, uint16_t waiting, int32_t credit) {
+  Scratch scratch;
+  Session session(credit);
+  if (!session.started || !session.WaitFor(waiting)) {
+    state.SkipWithError("the game did not reach the state");
+    return;
+  }
+  for (auto _ : state) {
+    UpdateMainGame(FirstWindow, 1.0f / 60.0f, 60.0f);
+    // Idling must not end the measurement.
+    ArmIdleTimer();
+  }
+  if (GameState.current != waiting) state.SkipWithError("the state changed during the measurement");
+}
+
+void BM_StepWaitingForCredit(benchmark::State& state) { RunSteps(state, MG_WAITCREDIT, 0); }
+BENCHMARK(BM_StepWaitingForCredit);
+
+void BM_StepWaitingForStart(benchmark::State& state) { RunSteps(state, MG_WAITSTART, 1000); }
+BENCHMARK(BM_StepWaitingForStart);
+
+void BM_StepCountingUp(benchmark::State& state) {
+  Scratch scratch;
+  Session session(1000);
+  if (!session.started || !session.WaitFor(MG_WAITSTART)) {
+    state.SkipWithError("the game did not open");
+    return;
+  }
+  // A count-up that starts again whenever it ends, before it could settle.
+  for (auto _ : state) {
+    if (GameState.current != MG_COUNTUP) {
+      *GetGameWin() = 100000000;
+      GameState.Set(MG_COUNTUP);
+    }
+    UpdateMainGame(FirstWindow, 1.0f / 60.0f, 60.0f);
+  }
+  *GetGameWin() = 0;
+  GameState.Set(MG_WAITCREDIT);
+}
+BENCHMARK(BM_StepCountingUp);
+
+// The first frame of the program: the whole open behind the loading screen.
+void BM_OpenGame(benchmark::State& state) {
+  Scratch scratch;
+  cabhost::HostEmulator host{0};
+  HostLinkSettings settings;
+  settings.port = host.Port();
+  settings.openPlayFile.clear();
+  for (auto _ : state) {
+    state.PauseTiming();
+    InitGlobalHWInterface("Velmorant.?", "1.0.15", settings);
+    const bool started = StartGameTestEngine(1);
+    state.ResumeTiming();
+    if (started) RunTestFrames(1);
+    state.PauseTiming();
+    const bool opened = GameState.current != MG_OPEN;
+    if (started) StopTestEngine();
+    ShutdownGlobalHWInterface();
+    host.WaitDisconnected(2000);
+    state.ResumeTiming();
+    if (!started || !opened) {
+      state.SkipWithError("the game did not open");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OpenGame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
