@@ -43,8 +43,7 @@ int WinMain() {
     return 1;
   }
   ShowCursor(false);
-  static const LoadingImage kLoadingImages[] = {
-      {416, 97, 427, 825, 0, "Graphics\\Loading\\loading_txt.png"}};
+  static const LoadingImage kLoadingImages[] = {{416, 97, 427, 825, 0, "Graphics\\Loading\\loading_txt.png"}};
   SetLoadingImages(kLoadingImages, 1);
   for (int i = 0; i < GetScreenCount(); ++i) AddLoadingBackground("Graphics\\Loading\\Loading.png");
   DrawLoadingScreen();

@@ -1,5 +1,7 @@
 // The meter list of the statistics overlay, drawn in the generated overlay
 // font on a real window and compared with the same lines printed by hand.
+#include "game/comp_meter_display.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include "engine/render/render_target.h"
 #include "engine/testing/standin/test_game.h"
 #include "engine/testing/test_engine.h"
-#include "game/comp_meter_display.h"
 #include "gamemath/compensation.h"
 
 namespace {

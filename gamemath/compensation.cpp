@@ -169,9 +169,7 @@ const char* GetCompMeterName(int32_t meter) { return ValidMeter(meter) ? Meters[
 
 int32_t GetStakeCompLevel() { return Meters[StakeMeter()].Level(); }
 
-bool IsJackpotReady() {
-  return Meters[COMP_JACKPOT].Value() / 100 > MaxPrize();
-}
+bool IsJackpotReady() { return Meters[COMP_JACKPOT].Value() / 100 > MaxPrize(); }
 
 void TakeWinFromComp(int32_t win) {
   // win x 100 in 64 bits: a win near the int32 limit must not wrap.

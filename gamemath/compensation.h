@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-
 // Meter indices; every caller passes these.
 enum CompMeterIndex : int32_t {
   COMP_STAKE_IDX_0 = 0,  // balances of stake index 0..3, hundredths of a penny
@@ -85,10 +84,10 @@ CompMeter* GetCompMeters();
 // The record block (336 bytes), the file's data.
 CompRecord* GetCompRecords();
 
-int64_t GetCompValue(int32_t meter);  // 0 for an unknown meter
-int32_t GetCompLevel(int32_t meter);  // 0 for an unknown meter
+int64_t GetCompValue(int32_t meter);          // 0 for an unknown meter
+int32_t GetCompLevel(int32_t meter);          // 0 for an unknown meter
 const char* GetCompMeterName(int32_t meter);  // "" for an unknown meter
-int32_t GetStakeCompLevel();  // level of the stake meter
+int32_t GetStakeCompLevel();                  // level of the stake meter
 
 // JACKPOT / 100 above the cabinet's maximum prize.
 bool IsJackpotReady();

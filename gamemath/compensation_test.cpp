@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/files/meter_store.h"
+#include "gamemath/category.h"
 #include "gamemath/game_config.h"
 #include "gamemath/test_cabinet.h"
-#include "gamemath/category.h"
 
 namespace {
 
@@ -30,13 +30,27 @@ struct MeterRow {
   int32_t divisor;
 };
 const MeterRow kMeterTable[COMP_METER_COUNT] = {
-    {"STAKE_IDX_0", 200000},        {"STAKE_IDX_1", 300000},        {"STAKE_IDX_2", 400000},
-    {"STAKE_IDX_3", 500000},        {"JACKPOT", 200000},            {"BRONZE POT 25", 200000},
-    {"BRONZE POT 50", 300000},      {"BRONZE POT 100", 400000},     {"BRONZE POT 200", 500000},
-    {"SILVER POT 25", 200000},      {"SILVER POT 50", 300000},      {"SILVER POT 100", 400000},
-    {"SILVER POT 200", 500000},     {"BRONZE RESERVE 25", 200000},  {"BRONZE RESERVE 50", 300000},
-    {"BRONZE RESERVE 100", 400000}, {"BRONZE RESERVE 200", 500000}, {"SILVER RESERVE 25", 200000},
-    {"SILVER RESERVE 50", 300000},  {"SILVER RESERVE 100", 400000}, {"SILVER RESERVE 200", 500000},
+    {"STAKE_IDX_0", 200000},
+    {"STAKE_IDX_1", 300000},
+    {"STAKE_IDX_2", 400000},
+    {"STAKE_IDX_3", 500000},
+    {"JACKPOT", 200000},
+    {"BRONZE POT 25", 200000},
+    {"BRONZE POT 50", 300000},
+    {"BRONZE POT 100", 400000},
+    {"BRONZE POT 200", 500000},
+    {"SILVER POT 25", 200000},
+    {"SILVER POT 50", 300000},
+    {"SILVER POT 100", 400000},
+    {"SILVER POT 200", 500000},
+    {"BRONZE RESERVE 25", 200000},
+    {"BRONZE RESERVE 50", 300000},
+    {"BRONZE RESERVE 100", 400000},
+    {"BRONZE RESERVE 200", 500000},
+    {"SILVER RESERVE 25", 200000},
+    {"SILVER RESERVE 50", 300000},
+    {"SILVER RESERVE 100", 400000},
+    {"SILVER RESERVE 200", 500000},
 };
 
 constexpr const char* kCompPath = "variable/Comp.dat";
@@ -125,13 +139,14 @@ TEST_F(CompTest, LevelRule) {
     int32_t divisor;
     int32_t level;
   } rows[] = {
-      {-200000, 200000, 3},  {-199999, 200000, 4}, {-1, 200000, 4},        {0, 200000, 5},
-      {199999, 200000, 5},   {200000, 200000, 6},  {799999, 200000, 8},    {800000, 200000, 9},
-      {1000000, 200000, 9},  {-800000, 200000, 0}, {-5000000, 200000, 0},  {-600000, 200000, 1},
-      {INT64_MIN, 200000, 0}, {INT64_MAX, 500000, 9}, {-299999, 300000, 4}, {1500000, 500000, 8},
+      {-200000, 200000, 3},   {-199999, 200000, 4},   {-1, 200000, 4},       {0, 200000, 5},
+      {199999, 200000, 5},    {200000, 200000, 6},    {799999, 200000, 8},   {800000, 200000, 9},
+      {1000000, 200000, 9},   {-800000, 200000, 0},   {-5000000, 200000, 0}, {-600000, 200000, 1},
+      {INT64_MIN, 200000, 0}, {INT64_MAX, 500000, 9}, {-299999, 300000, 4},  {1500000, 500000, 8},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(CompLevelFor(row.value, row.divisor), row.level) << "value " << row.value << " divisor " << row.divisor;
+    EXPECT_EQ(CompLevelFor(row.value, row.divisor), row.level)
+        << "value " << row.value << " divisor " << row.divisor;
   }
 }
 
@@ -220,8 +235,8 @@ TEST_F(CompTest, FeedStakeCompWithoutCompModeAndHighWaterOn64Bits) {
 
 TEST_F(CompTest, DefaultFillBytes) {
   DefaultCompData(GetCompRecords(), sizeof(CompRecord) * COMP_METER_COUNT);
-  const int64_t values[COMP_METER_COUNT] = {0,    0,    0,    0, 0, 500, 1000, 2000, 4000, 1000, 2000,
-                                            4000, 8000, 0,    0, 0, 0,   0,    0,    0,    0};
+  const int64_t values[COMP_METER_COUNT] = {0,    0,    0, 0, 0, 500, 1000, 2000, 4000, 1000, 2000,
+                                            4000, 8000, 0, 0, 0, 0,   0,    0,    0,    0};
   for (int32_t i = 0; i < COMP_METER_COUNT; ++i) {
     EXPECT_EQ(GetCompValue(i), values[i]) << "meter " << i;
     EXPECT_EQ(GetCompLevel(i), i < 5 ? 0 : 5) << "meter " << i;

@@ -2,8 +2,8 @@
 
 #include <cinttypes>
 
-#include "engine/files/meter_store.h"
 #include "engine/files/log_file.h"
+#include "engine/files/meter_store.h"
 #include "engine/files/trace.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
@@ -110,7 +110,8 @@ bool ScanForFit(int32_t* grid, bool mark, Fits fits) {
   for (int32_t a = 0; a < count[0]; ++a) {
     for (int32_t b = 0; b < count[1]; ++b) {
       for (int32_t c = 0; c < count[2]; ++c) {
-        const int32_t stops[3] = {(start[0] + a) % count[0], (start[1] + b) % count[1], (start[2] + c) % count[2]};
+        const int32_t stops[3] = {(start[0] + a) % count[0], (start[1] + b) % count[1],
+                                  (start[2] + c) % count[2]};
         for (int32_t r = 0; r < 3; ++r) views[r]->SetPositions(views[r]->Position(), stops[r]);
         ++SearchDraws;
         ReadSearchGrid(grid);

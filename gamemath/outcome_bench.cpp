@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "engine/files/meter_store.h"
+#include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "gamemath/outcome.h"
-#include "gamemath/test_cabinet.h"
 #include "gamemath/random.h"
 #include "gamemath/reel_bands.h"
-#include "gamemath/category.h"
+#include "gamemath/test_cabinet.h"
 
 namespace {
 
@@ -70,9 +70,16 @@ void BM_PredetermineOutcome(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_PredetermineOutcome)
-    ->Args({0, 0})->Args({0, 1})->Args({0, 2})
-    ->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({1, 3})
-    ->Args({2, 0})->Args({2, 1})->Args({2, 2});
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 3})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({2, 2});
 
 // A game with an empty balance: most classes blocked.
 void BM_PredetermineOutcomeBlocked(benchmark::State& state) {

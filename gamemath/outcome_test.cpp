@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/files/meter_store.h"
+#include "gamemath/category.h"
 #include "gamemath/compensation.h"
-#include "gamemath/test_cabinet.h"
 #include "gamemath/random.h"
 #include "gamemath/reel_bands.h"
-#include "gamemath/category.h"
+#include "gamemath/test_cabinet.h"
 #include "gamemath/weighted.h"
 #include "gamemath/win_eval.h"
 
@@ -149,7 +149,8 @@ TEST_F(OutcomeTest, TablesAsDefined) {
   EXPECT_EQ(OutcomeClassTable[9].value, -1);
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(StakeMultiplier[i], kMultiplier[i]) << "multiplier " << i;
   for (int32_t t = 0; t < 3; ++t) {
-    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(BigWinStops[t][r], kBigWin[t][r]) << "big win " << t << " reel " << r;
+    for (int32_t r = 0; r < 3; ++r)
+      EXPECT_EQ(BigWinStops[t][r], kBigWin[t][r]) << "big win " << t << " reel " << r;
   }
   EXPECT_EQ(GetDemoStops()[0], 14);
   EXPECT_EQ(GetDemoStops()[1], 11);
@@ -351,8 +352,8 @@ TEST_F(OutcomeTest, ForcedFreeSpinsInTestMode) {
   cabinet_.testMode = true;
   GetForcedSpins() = 2;
   GetDemoStops()[0] = 0;
-  GetDemoStops()[1] = 18;  // the reel-2 wild in the top row
-  GetDemoStops()[2] = -1;  // drawn
+  GetDemoStops()[1] = 18;       // the reel-2 wild in the top row
+  GetDemoStops()[2] = -1;       // drawn
   LoadReelBandSet(0, true, 0);  // the set the draw below is worked out in
   Script({0, StopDraw(2, 3)});
   FreeSpinOutcome(grid_, 0);
@@ -390,7 +391,8 @@ TEST_F(OutcomeTest, LosingStartGrid) {
   LoadReelBandSet(0, true, 0);
   for (int32_t r = 0; r < 3; ++r) {
     const int32_t s = reels_.views[r].Stop();
-    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(grid_[k * 3 + r], reels_.views[r].ValueAt(s + k)) << "reel " << r;
+    for (int32_t k = 0; k < 3; ++k)
+      EXPECT_EQ(grid_[k * 3 + r], reels_.views[r].ValueAt(s + k)) << "reel " << r;
     EXPECT_EQ(reels_.noWindUp[r], 0) << "the spin flags are left alone";
   }
 }
@@ -456,8 +458,8 @@ TEST_F(OutcomeTest, EverySearchEnds) {
 // against many seeded games.
 struct Analytic {
   double classProbability[9];
-  double meanWin;         // per game, nothing blocked, jackpot not ready
-  double blockedAtZero;   // share of games blocked with a balance of 0
+  double meanWin;        // per game, nothing blocked, jackpot not ready
+  double blockedAtZero;  // share of games blocked with a balance of 0
 };
 
 class OutcomeStatistics : public OutcomeTest {
@@ -491,7 +493,8 @@ class OutcomeStatistics : public OutcomeTest {
           triples_.push_back({p, WinAt(a, b, c, grid_)});
         }
     double bigWin = 0;
-    for (int32_t a = 0; a < count[0]; ++a) bigWin += 0.33 * bands[0][a].weight / total[0] * WinAt(a, 17, 9, grid_);
+    for (int32_t a = 0; a < count[0]; ++a)
+      bigWin += 0.33 * bands[0][a].weight / total[0] * WinAt(a, 17, 9, grid_);
     bigWin += 0.335 * WinAt(8, 9, 9, grid_) + 0.335 * WinAt(13, 12, 14, grid_);
 
     Analytic out{};
@@ -556,7 +559,8 @@ TEST_F(OutcomeStatistics, ClassFrequenciesBlockingAndReturnAgreeWithTables) {
       const double p = analytic.classProbability[k];
       const double expected = p * games;
       const double sigma = std::sqrt(games * p * (1 - p));
-      std::printf("  class %d: %7lld drawn, %9.1f expected\n", k, static_cast<long long>(classCount[k]), expected);
+      std::printf("  class %d: %7lld drawn, %9.1f expected\n", k, static_cast<long long>(classCount[k]),
+                  expected);
       EXPECT_LE(std::fabs(classCount[k] - expected), 5 * sigma + 1) << c.category.name << " class " << k;
     }
     const double mean = sum / games;

@@ -14,8 +14,7 @@ void BM_AnsweredRequest(benchmark::State& state) {
   const char* text = "ini?ver=1.0.15&appId=Velmorant.?&";
   for (auto _ : state) {
     CabClient::QueryResult result = client.QueryWithAnswer(text, true, nullptr, false);
-    if (result.answer.outcome != 1)
-      state.SkipWithError("no answer");
+    if (result.answer.outcome != 1) state.SkipWithError("no answer");
   }
 }
 BENCHMARK(BM_AnsweredRequest)->Unit(benchmark::kMicrosecond);
@@ -28,10 +27,9 @@ void BM_LampRequest(benchmark::State& state) {
   int32_t flip = 0;
   for (auto _ : state) {
     flip ^= 1;
-    if (!client.Output(flip ? OUTPUT_ON : OUTPUT_OFF, 1, &lamp))
-      state.SkipWithError("not sent");
+    if (!client.Output(flip ? OUTPUT_ON : OUTPUT_OFF, 1, &lamp)) state.SkipWithError("not sent");
   }
 }
 BENCHMARK(BM_LampRequest)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

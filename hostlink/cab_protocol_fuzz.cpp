@@ -10,7 +10,7 @@ namespace {
 std::atomic<int32_t> sink{0};
 void Take(int32_t value) { sink = value; }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CabClient* client = [] {

@@ -12,7 +12,7 @@
 // that every implementation follows; the reserved ones belong to the interface
 // although nothing calls them.
 class CabinetInterface {
-public:
+ public:
   virtual ~CabinetInterface() = default;
 
   // Reports the play that just settled. The host link reports its own pending

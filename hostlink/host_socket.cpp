@@ -1,8 +1,6 @@
 #include "hostlink/host_socket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,6 +8,9 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 namespace hostnet {
 
@@ -49,22 +50,19 @@ void SetNoDelay(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-} // namespace
+}  // namespace
 
 ConnectResult ConnectTcp(const char* host, uint16_t port, Fd& out) {
   out.Close();
   Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.Valid())
-    return ConnectResult::NoSocket;
+  if (!fd.Valid()) return ConnectResult::NoSocket;
   sockaddr_in address;
-  if (!MakeAddress(host, port, address))
-    return ConnectResult::Refused;
+  if (!MakeAddress(host, port, address)) return ConnectResult::Refused;
   int rc;
   do {
     rc = ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0)
-    return ConnectResult::Refused;
+  if (rc != 0) return ConnectResult::Refused;
   SetNoDelay(fd.Get());
   out = std::move(fd);
   return ConnectResult::Connected;
@@ -73,20 +71,15 @@ ConnectResult ConnectTcp(const char* host, uint16_t port, Fd& out) {
 bool ListenTcp(const char* host, uint16_t port, Fd& out, uint16_t& boundPort) {
   out.Close();
   Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.Valid())
-    return false;
+  if (!fd.Valid()) return false;
   int one = 1;
   ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in address;
-  if (!MakeAddress(host, port, address))
-    return false;
-  if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-    return false;
-  if (::listen(fd.Get(), 4) != 0)
-    return false;
+  if (!MakeAddress(host, port, address)) return false;
+  if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+  if (::listen(fd.Get(), 4) != 0) return false;
   socklen_t size = sizeof address;
-  if (::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    return false;
+  if (::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) return false;
   boundPort = ntohs(address.sin_port);
   out = std::move(fd);
   return true;
@@ -97,35 +90,27 @@ Fd AcceptTcp(const Fd& listener) {
   do {
     fd = ::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd >= 0)
-    SetNoDelay(fd);
+  if (fd >= 0) SetNoDelay(fd);
   return Fd(fd);
 }
 
 long SendSome(const Fd& fd, const void* data, size_t length) {
   for (;;) {
     ssize_t n = ::send(fd.Get(), data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n >= 0)
-      return static_cast<long>(n);
-    if (errno == EINTR)
-      continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK)
-      return 0;
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     return -1;
   }
 }
 
 long ReceiveSome(const Fd& fd, void* data, size_t length) {
-  if (length == 0)
-    return -1;
+  if (length == 0) return -1;
   for (;;) {
     ssize_t n = ::recv(fd.Get(), data, length, MSG_DONTWAIT);
-    if (n >= 0)
-      return static_cast<long>(n);
-    if (errno == EINTR)
-      continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK)
-      return -2;
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return -2;
     return -1;
   }
 }
@@ -137,26 +122,20 @@ bool SendAll(const Fd& fd, const void* data, size_t length, int timeoutMs) {
   size_t sent = 0;
   while (sent < length) {
     long n = SendSome(fd, bytes + sent, length - sent);
-    if (n < 0)
-      return false;
+    if (n < 0) return false;
     sent += static_cast<size_t>(n);
-    if (sent == length)
-      break;
+    if (sent == length) break;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0)
-      return false;
+    if (left <= 0) return false;
     pollfd p{fd.Get(), POLLOUT, 0};
-    if (::poll(&p, 1, static_cast<int>(left > 10 ? 10 : left)) < 0 && errno != EINTR)
-      return false;
-    if (p.revents & (POLLERR | POLLNVAL))
-      return false;
+    if (::poll(&p, 1, static_cast<int>(left > 10 ? 10 : left)) < 0 && errno != EINTR) return false;
+    if (p.revents & (POLLERR | POLLNVAL)) return false;
   }
   return true;
 }
 
 void ResetAndClose(Fd& fd) {
-  if (!fd.Valid())
-    return;
+  if (!fd.Valid()) return;
   linger hard{1, 0};
   ::setsockopt(fd.Get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
   fd.Close();
@@ -178,12 +157,10 @@ int WaitReadable3(int first, int second, int third, int timeoutMs) {
     ::poll(nullptr, 0, timeoutMs);
     return 0;
   }
-  if (::poll(fds, count, timeoutMs) <= 0)
-    return 0;
+  if (::poll(fds, count, timeoutMs) <= 0) return 0;
   int result = 0;
   for (nfds_t i = 0; i < count; ++i)
-    if (fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
-      result |= bits[i];
+    if (fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) result |= bits[i];
   return result;
 }
 
@@ -207,4 +184,4 @@ void WakeEvent::Drain() {
   } while (n < 0 && errno == EINTR);
 }
 
-} // namespace hostnet
+}  // namespace hostnet

@@ -11,7 +11,7 @@ namespace hostnet {
 
 // An owned file descriptor; closed on destruction.
 class Fd {
-public:
+ public:
   Fd() = default;
   explicit Fd(int fd) : fd_(fd) {}
   Fd(const Fd&) = delete;
@@ -25,7 +25,7 @@ public:
   int Release();
   void Close();
 
-private:
+ private:
   int fd_ = -1;
 };
 
@@ -66,15 +66,15 @@ int WaitReadable3(int first, int second, int third, int timeoutMs);
 
 // A wake-up event that another thread's poll can watch.
 class WakeEvent {
-public:
+ public:
   WakeEvent();
   int Get() const { return fd_.Get(); }
   void Signal();
   // Clears the event after a wake-up.
   void Drain();
 
-private:
+ private:
   Fd fd_;
 };
 
-} // namespace hostnet
+}  // namespace hostnet

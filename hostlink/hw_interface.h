@@ -29,7 +29,7 @@ struct HostLinkSettings {
 };
 
 class HWInterface : public CabinetInterface {
-public:
+ public:
   static constexpr int32_t kLampCount = 8;
   static constexpr int32_t kInputCount = 24;
   static constexpr int32_t kOutputCount = 32;
@@ -79,10 +79,10 @@ public:
   int32_t CreditCopy() const { return creditMirror; }
   int32_t BankCopy() const { return bankMirror; }
 
-private:
+ private:
   struct PlayStore;
 
-  bool bankPlay = false; // set by nothing: the bank-play branches stay inert
+  bool bankPlay = false;  // set by nothing: the bank-play branches stay inert
   // Written by the host link's I/O thread through the bindings.
   std::atomic<int32_t> creditMirror{0};
   std::atomic<int32_t> bankMirror{0};

@@ -35,7 +35,8 @@ bool DecodeOpened(OggVorbis_File* vf, OggPcm& out, std::string* why) {
     if (n <= 0) break;
     const vorbis_info* now = ov_info(vf, link);
     if (!now || now->channels != out.channels || now->rate != out.rate) break;
-    if (out.bytes.size() + static_cast<size_t>(n) > kMaxOggPcmBytes) return Fail(why, "decoded stream too large");
+    if (out.bytes.size() + static_cast<size_t>(n) > kMaxOggPcmBytes)
+      return Fail(why, "decoded stream too large");
     out.bytes.insert(out.bytes.end(), chunk, chunk + n);
   }
   if (out.bytes.empty()) return Fail(why, "no samples");
@@ -59,8 +60,9 @@ size_t MemRead(void* ptr, size_t size, size_t nmemb, void* source) {
 
 int MemSeek(void* source, ogg_int64_t offset, int whence) {
   auto* m = static_cast<MemoryStream*>(source);
-  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->pos)
-                                                                  : static_cast<ogg_int64_t>(m->size);
+  ogg_int64_t base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->pos)
+                                          : static_cast<ogg_int64_t>(m->size);
   if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
   if (offset < -base || offset > static_cast<ogg_int64_t>(m->size) - base) return -1;
   m->pos = static_cast<size_t>(base + offset);

@@ -47,7 +47,8 @@ TEST(OggReader, DecodesMonoAndStereoWhole) {
     EXPECT_EQ(pcm.rate, r.rate) << r.tone.name;
     const size_t frames = static_cast<size_t>(r.rate * datagen::kOggSeconds);
     EXPECT_EQ(pcm.bytes.size(), frames * 2 * r.channels) << r.tone.name;
-    for (int c = 0; c < r.channels; ++c) EXPECT_NEAR(Pitch(pcm, c), r.tone.hertz, 10.0) << r.tone.name << " channel " << c;
+    for (int c = 0; c < r.channels; ++c)
+      EXPECT_NEAR(Pitch(pcm, c), r.tone.hertz, 10.0) << r.tone.name << " channel " << c;
   }
 }
 
@@ -87,7 +88,8 @@ TEST(OggReader, BadStreamsFailWithATraceLine) {
       EXPECT_FALSE(ok) << r.what;
       EXPECT_NE(ScratchDir::Read("Trace.txt").find("bad.ogg"), std::string::npos) << r.what;
     } else if (ok) {
-      EXPECT_LT(pcm.bytes.size(), static_cast<size_t>(datagen::kOggStereoRate * datagen::kOggSeconds * 4)) << r.what;
+      EXPECT_LT(pcm.bytes.size(), static_cast<size_t>(datagen::kOggStereoRate * datagen::kOggSeconds * 4))
+          << r.what;
     }
     OggPcm mem;
     const bool memOk = DecodeOggMemory(reinterpret_cast<const uint8_t*>(r.bytes.data()), r.bytes.size(), mem);

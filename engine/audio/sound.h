@@ -16,11 +16,11 @@ struct SoundClip {
   SoundHandle id = 0;
   unsigned int buffer = 0;  // OpenAL names
   unsigned int source = 0;
-  uint8_t autoDelete = 0;   // free the clip once it has stopped
-  uint8_t started = 0;      // played (or released)
-  std::string name;         // the file name it was loaded from
-  uint8_t loaded = 0;       // the buffer holds the sound and is attached to the source
-  uint16_t fading = 0;      // a gain fade is running
+  uint8_t autoDelete = 0;  // free the clip once it has stopped
+  uint8_t started = 0;     // played (or released)
+  std::string name;        // the file name it was loaded from
+  uint8_t loaded = 0;      // the buffer holds the sound and is attached to the source
+  uint16_t fading = 0;     // a gain fade is running
   GameTimer fadeTimer;
   float startGain = 0.0f;
   float targetGain = 0.0f;

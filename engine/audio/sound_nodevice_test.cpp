@@ -2,7 +2,6 @@
 // configuration is read once per process, so this test has its own). Sound
 // stays off, every call returns at once, and the engine runs silent.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

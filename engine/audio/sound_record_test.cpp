@@ -78,8 +78,9 @@ TEST(SoundRecording, PlayedLoopedAndStoppedSoundsAreHeard) {
   fs::copy_file(data / "Sounds/Spin.wav", "Sounds/Spin.wav");
   fs::copy_file(data / "Sounds/slowloop02.wav", "Sounds/slowloop02.wav");
   const fs::path out = dir.path() / "mix.wav";
-  std::ofstream(dir.path() / "alsoft.conf") << "[general]\nchannels = mono\nsample-type = int16\nfrequency = "
-                                            << kRate << "\n[wave]\nfile = " << out.string() << "\n";
+  std::ofstream(dir.path() / "alsoft.conf")
+      << "[general]\nchannels = mono\nsample-type = int16\nfrequency = " << kRate
+      << "\n[wave]\nfile = " << out.string() << "\n";
   setenv("ALSOFT_CONF", (dir.path() / "alsoft.conf").c_str(), 1);
   setenv("ALSOFT_DRIVERS", "wave", 1);
 
@@ -107,7 +108,8 @@ TEST(SoundRecording, PlayedLoopedAndStoppedSoundsAreHeard) {
   ASSERT_EQ(info.channels, 1);
   ASSERT_EQ(info.bits, 16);
   ASSERT_EQ(info.rate, static_cast<uint32_t>(kRate));
-  if (const char* keep = std::getenv("KEEP_MIX")) fs::copy_file(out, keep, fs::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("KEEP_MIX"))
+    fs::copy_file(out, keep, fs::copy_options::overwrite_existing);
   const auto* samples = reinterpret_cast<const int16_t*>(bytes.data() + info.dataOffset);
   const std::vector<SoundRun> runs = Runs(samples, info.dataSize / 2);
 

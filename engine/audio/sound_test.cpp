@@ -26,8 +26,8 @@ class SoundTest : public ::testing::Test {
   void SetUp() override {
     const fs::path data = std::getenv("GAME_DATA_DIR");
     fs::create_directories("Sounds/Ogg");
-    for (const char* f : {"Sounds/Spin.wav", "Sounds/ReelStop.wav", "Sounds/slowloop02.wav", "Sounds/Ogg/ToneMono.ogg",
-                          "Sounds/Ogg/ToneStereo.ogg"})
+    for (const char* f : {"Sounds/Spin.wav", "Sounds/ReelStop.wav", "Sounds/slowloop02.wav",
+                          "Sounds/Ogg/ToneMono.ogg", "Sounds/Ogg/ToneStereo.ogg"})
       fs::copy_file(data / f, f);
     ASSERT_TRUE(InitOpenAL(0.5f));
   }
@@ -37,9 +37,7 @@ class SoundTest : public ::testing::Test {
     ResetTraceRun();
   }
   // Lets the update timer run out so that the next UpdateSounds acts.
-  static void RunUpdate() {
-    UpdateSounds(0.5f);
-  }
+  static void RunUpdate() { UpdateSounds(0.5f); }
   static void WaitMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
   ScratchDir dir_;
@@ -191,7 +189,8 @@ TEST_F(SoundTest, BadFilesFailWithATraceLineAndTouchNothing) {
     std::string bytes;
   };
   std::string hugeSize = good;
-  hugeSize[40] = hugeSize[41] = hugeSize[42] = hugeSize[43] = '\xff';  // data size past the file: clamped, loads
+  hugeSize[40] = hugeSize[41] = hugeSize[42] = hugeSize[43] =
+      '\xff';  // data size past the file: clamped, loads
   const Row rows[] = {
       {"Sounds\\empty.wav", ""},
       {"Sounds\\header.wav", good.substr(0, 30)},
@@ -213,8 +212,9 @@ TEST_F(SoundTest, BadFilesFailWithATraceLineAndTouchNothing) {
     EXPECT_EQ(LoadSoundClip(r.name), 0u) << r.name;
     TraceFlags = 0;
     const std::string trace = ScratchDir::Read("Trace.txt");
-    EXPECT_NE(trace.find(std::string("Failed to Load \"") + fs::current_path().string() + "\" \"" + r.name + "\""),
-              std::string::npos)
+    EXPECT_NE(
+        trace.find(std::string("Failed to Load \"") + fs::current_path().string() + "\" \"" + r.name + "\""),
+        std::string::npos)
         << r.name << ": " << trace;
     EXPECT_EQ(SoundClipCount(), 1) << r.name;
     EXPECT_TRUE(IsSoundClipPlaying(spin)) << r.name;

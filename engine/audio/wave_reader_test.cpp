@@ -42,9 +42,9 @@ Bytes Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, size_t 
 
 Bytes Extensible(uint16_t channels, uint32_t rate, uint16_t bits, bool pcm) {
   Bytes b = Fmt(0xFFFE, channels, rate, bits);
-  Put16(b, 22);      // extra bytes
-  Put16(b, bits);    // valid bits
-  Put32(b, 0);       // channel mask
+  Put16(b, 22);    // extra bytes
+  Put16(b, bits);  // valid bits
+  Put32(b, 0);     // channel mask
   const uint8_t pcmGuid[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
   b.insert(b.end(), pcmGuid, pcmGuid + 16);
@@ -75,36 +75,39 @@ TEST(WaveReader, AcceptsPcmLayouts) {
   };
   const Bytes pad1{0x55};  // odd-sized chunk: one pad byte follows
   const std::vector<Row> rows = {
-      {"mono 16-bit", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Samples(100))}), 1, 16, 22050, 44,
-       100, AL_FORMAT_MONO16},
-      {"stereo 8-bit", Riff({Chunk("fmt ", Fmt(1, 2, 8000, 8)), Chunk("data", Samples(10))}), 2, 8, 8000, 44, 10,
-       AL_FORMAT_STEREO8},
-      {"mono 8-bit", Riff({Chunk("fmt ", Fmt(1, 1, 11025, 8)), Chunk("data", Samples(3))}), 1, 8, 11025, 44, 3,
-       AL_FORMAT_MONO8},
-      {"stereo 16-bit", Riff({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(8))}), 2, 16, 44100, 44,
-       8, AL_FORMAT_STEREO16},
+      {"mono 16-bit", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Samples(100))}), 1, 16, 22050,
+       44, 100, AL_FORMAT_MONO16},
+      {"stereo 8-bit", Riff({Chunk("fmt ", Fmt(1, 2, 8000, 8)), Chunk("data", Samples(10))}), 2, 8, 8000, 44,
+       10, AL_FORMAT_STEREO8},
+      {"mono 8-bit", Riff({Chunk("fmt ", Fmt(1, 1, 11025, 8)), Chunk("data", Samples(3))}), 1, 8, 11025, 44,
+       3, AL_FORMAT_MONO8},
+      {"stereo 16-bit", Riff({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(8))}), 2, 16, 44100,
+       44, 8, AL_FORMAT_STEREO16},
       {"unknown chunks skipped, odd one padded",
        Riff({Chunk("LIST", Samples(6)), Chunk("junk", pad1), Bytes{0}, Chunk("fmt ", Fmt(1, 1, 22050, 16)),
              Chunk("fact", Samples(4)), Chunk("data", Samples(20))}),
        1, 16, 22050, 12 + 14 + 10 + 24 + 12 + 8, 20, AL_FORMAT_MONO16},
-      {"longer format chunk (18 bytes)", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16, 18)), Chunk("data", Samples(4))}),
-       1, 16, 22050, 12 + 26 + 8, 4, AL_FORMAT_MONO16},
-      {"data before format", Riff({Chunk("data", Samples(4)), Chunk("fmt ", Fmt(1, 1, 22050, 16))}), 1, 16, 22050,
-       20, 4, AL_FORMAT_MONO16},
-      {"extensible PCM", Riff({Chunk("fmt ", Extensible(2, 48000, 16, true)), Chunk("data", Samples(16))}), 2, 16,
-       48000, 12 + 48 + 8, 16, AL_FORMAT_STEREO16},
+      {"longer format chunk (18 bytes)",
+       Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16, 18)), Chunk("data", Samples(4))}), 1, 16, 22050, 12 + 26 + 8,
+       4, AL_FORMAT_MONO16},
+      {"data before format", Riff({Chunk("data", Samples(4)), Chunk("fmt ", Fmt(1, 1, 22050, 16))}), 1, 16,
+       22050, 20, 4, AL_FORMAT_MONO16},
+      {"extensible PCM", Riff({Chunk("fmt ", Extensible(2, 48000, 16, true)), Chunk("data", Samples(16))}), 2,
+       16, 48000, 12 + 48 + 8, 16, AL_FORMAT_STEREO16},
       {"data size beyond the file is clamped",
        Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Samples(50), 1000)}), 1, 16, 22050, 44, 50,
        AL_FORMAT_MONO16},
-      {"streamed data size 0xFFFFFFFF", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Samples(6), 0xFFFFFFFF)}),
-       1, 16, 22050, 44, 6, AL_FORMAT_MONO16},
-      {"partial last frame dropped", Riff({Chunk("fmt ", Fmt(1, 2, 22050, 16)), Chunk("data", Samples(7))}), 2, 16,
-       22050, 44, 4, AL_FORMAT_STEREO16},
-      {"truncated after data header", Riff({Chunk("fmt ", Fmt(1, 2, 22050, 16)), Chunk("data", Samples(9), 4000)}), 2,
-       16, 22050, 44, 8, AL_FORMAT_STEREO16},
+      {"streamed data size 0xFFFFFFFF",
+       Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Samples(6), 0xFFFFFFFF)}), 1, 16, 22050, 44,
+       6, AL_FORMAT_MONO16},
+      {"partial last frame dropped", Riff({Chunk("fmt ", Fmt(1, 2, 22050, 16)), Chunk("data", Samples(7))}),
+       2, 16, 22050, 44, 4, AL_FORMAT_STEREO16},
+      {"truncated after data header",
+       Riff({Chunk("fmt ", Fmt(1, 2, 22050, 16)), Chunk("data", Samples(9), 4000)}), 2, 16, 22050, 44, 8,
+       AL_FORMAT_STEREO16},
       {"second data chunk ignored",
-       Riff({Chunk("fmt ", Fmt(1, 1, 22050, 8)), Chunk("data", Samples(2)), Chunk("data", Samples(10))}), 1, 8, 22050,
-       44, 2, AL_FORMAT_MONO8},
+       Riff({Chunk("fmt ", Fmt(1, 1, 22050, 8)), Chunk("data", Samples(2)), Chunk("data", Samples(10))}), 1,
+       8, 22050, 44, 2, AL_FORMAT_MONO8},
   };
   for (const auto& r : rows) {
     WaveInfo info;
@@ -140,11 +143,13 @@ TEST(WaveReader, RejectsDamagedAndUnsupportedFiles) {
       {"format chunk cut by the file end", truncatedFmt},
       {"no format chunk", Riff({Chunk("data", Samples(8))})},
       {"no data chunk", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16))})},
-      {"format chunk of 14 bytes", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16, 14)), Chunk("data", Samples(8))})},
+      {"format chunk of 14 bytes",
+       Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16, 14)), Chunk("data", Samples(8))})},
       {"IEEE float", Riff({Chunk("fmt ", Fmt(3, 1, 22050, 32)), Chunk("data", Samples(8))})},
       {"ADPCM", Riff({Chunk("fmt ", Fmt(2, 1, 22050, 4)), Chunk("data", Samples(8))})},
       {"extensible float", Riff({Chunk("fmt ", Extensible(2, 48000, 32, false)), Chunk("data", Samples(8))})},
-      {"extensible header cut short", Riff({Chunk("fmt ", Fmt(0xFFFE, 1, 22050, 16, 18)), Chunk("data", Samples(8))})},
+      {"extensible header cut short",
+       Riff({Chunk("fmt ", Fmt(0xFFFE, 1, 22050, 16, 18)), Chunk("data", Samples(8))})},
       {"three channels", Riff({Chunk("fmt ", Fmt(1, 3, 22050, 16)), Chunk("data", Samples(12))})},
       {"no channels", Riff({Chunk("fmt ", Fmt(1, 0, 22050, 16)), Chunk("data", Samples(12))})},
       {"24-bit", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 24)), Chunk("data", Samples(12))})},
@@ -153,7 +158,8 @@ TEST(WaveReader, RejectsDamagedAndUnsupportedFiles) {
       {"empty data", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", {})})},
       {"less than one frame", Riff({Chunk("fmt ", Fmt(1, 2, 22050, 16)), Chunk("data", Samples(3))})},
       {"chunk size past the end hides the rest",
-       Riff({Chunk("LIST", Samples(4), 0x7FFFFFF0), Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Samples(8))})},
+       Riff({Chunk("LIST", Samples(4), 0x7FFFFFF0), Chunk("fmt ", Fmt(1, 1, 22050, 16)),
+             Chunk("data", Samples(8))})},
   };
   for (const auto& r : rows) {
     WaveInfo info;

@@ -8,11 +8,11 @@ using LampState = uint32_t;
 
 constexpr LampState LAMP_OFF = 0;
 constexpr LampState LAMP_ON = 1;
-constexpr LampState LAMP_BLINK = 0x8;      // OR a blink phase of set A
-constexpr LampState LAMP_INVERT = 0x80;    // with BLINK: on while the phase is off; with FADE/GLOW: reversed
+constexpr LampState LAMP_BLINK = 0x8;    // OR a blink phase of set A
+constexpr LampState LAMP_INVERT = 0x80;  // with BLINK: on while the phase is off; with FADE/GLOW: reversed
 constexpr LampState LAMP_DIM = 0x100;
-constexpr LampState LAMP_FADE = 0x200;     // OR a fade channel: alpha follows GetFade
-constexpr LampState LAMP_GLOW = 0x10000;   // OR a fade channel: colour follows GetFade
+constexpr LampState LAMP_FADE = 0x200;    // OR a fade channel: alpha follows GetFade
+constexpr LampState LAMP_GLOW = 0x10000;  // OR a fade channel: colour follows GetFade
 constexpr LampState LAMP_CHANNEL_MASK = 0x7;
 // Any of these bits (or LAMP_ON itself) makes a lamp count as lit.
 constexpr LampState LAMP_LIT_BITS = 0x10708;

@@ -21,10 +21,10 @@ TEST(GameTimer, AdvanceTable) {
     const char* name;
     float duration, start, dt;
     bool paused;
-    bool running;      // Advance result
-    float elapsed;     // after Advance
-    float remaining;   // AdvanceRemaining from the same start
-    float progress;    // after Advance
+    bool running;     // Advance result
+    float elapsed;    // after Advance
+    float remaining;  // AdvanceRemaining from the same start
+    float progress;   // after Advance
   } rows[] = {
       {"half way", 1.0f, 0.0f, 0.5f, false, true, 0.5f, 0.5f, 0.5f},
       {"reaches the end", 1.0f, 0.5f, 0.5f, false, false, 1.0f, 0.0f, 1.0f},

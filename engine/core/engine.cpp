@@ -6,25 +6,27 @@
 #include <stdexcept>
 
 #include "engine/audio/sound.h"
+#include "engine/core/frame.h"
+#include "engine/core/game_hooks.h"
 #include "engine/files/const_data.h"
 #include "engine/files/trace.h"
 #include "engine/graphics/loading_screen.h"
 #include "engine/graphics/texture_loader.h"
-#include "engine/core/frame.h"
-#include "engine/core/game_hooks.h"
 #include "engine/render/render_target.h"
 #include "engine/sys/system.h"
 
-
 namespace {
-
 
 int OrientationFromOptions(std::uint32_t options) {
   switch (options & 0x700) {
-    case 0: return 0;
-    case ENGINE_ROTATE90: return 1;
-    case ENGINE_ROTATE180: return 2;
-    case ENGINE_ROTATE270: return 3;
+    case 0:
+      return 0;
+    case ENGINE_ROTATE90:
+      return 1;
+    case ENGINE_ROTATE180:
+      return 2;
+    case ENGINE_ROTATE270:
+      return 3;
     default:
       TraceLog("Unknown Orientation - %x\n", options & 0x700);
       return 0;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/platform/platform_window.h"
 #include "engine/base/timers.h"
+#include "engine/platform/platform_window.h"
 #include "engine/render/screen.h"
 
 enum EngineOptions : std::uint32_t {

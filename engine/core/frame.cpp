@@ -5,16 +5,15 @@
 #include <algorithm>
 
 #include "engine/audio/sound.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_hooks.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/effects.h"
 #include "engine/graphics/loading_screen.h"
-#include "engine/graphics/texture_loader.h"
 #include "engine/graphics/sprites.h"
-#include "engine/core/engine.h"
-#include "engine/core/game_hooks.h"
+#include "engine/graphics/texture_loader.h"
 #include "engine/render/render_target.h"
 #include "engine/sys/system.h"
-
 
 namespace {
 
@@ -43,7 +42,6 @@ void StoreMousePosition(std::int64_t lParam) {
 
 }  // namespace
 
-
 void SetInputCallback(std::uint16_t slot, KeyCallback fn) {
   if (slot == INPUT_KEYDOWN) keyDownSlot = fn;
   if (slot == INPUT_KEYUP) keyUpSlot = fn;
@@ -63,7 +61,6 @@ void ClearInputCallbacks() {
   mouseUpSlot = nullptr;
   copyDataSlot = nullptr;
 }
-
 
 void UpdateFrame(WindowHandle window) {
   std::uint32_t seconds = 0, micros = 0;
@@ -120,7 +117,8 @@ void EndFrame() {
   ScheduleLoads();
   SwapBuffer();
   if (frameRateLimit <= 0.0f) return;
-  std::uint64_t period = static_cast<std::uint64_t>(static_cast<double>(QueryClockFrequency()) / frameRateLimit);
+  std::uint64_t period =
+      static_cast<std::uint64_t>(static_cast<double>(QueryClockFrequency()) / frameRateLimit);
   std::uint64_t now = QueryClockTicks();
   std::uint64_t deadline = lastFrameEnd + period;
   if (lastFrameEnd != 0 && now < deadline && deadline - now <= period) {
@@ -148,7 +146,8 @@ void SetFrameRateLimit(float framesPerSecond) {
 
 float GetFrameRateLimit() { return frameRateLimit; }
 
-std::int64_t EngineWndProc(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+std::int64_t EngineWndProc(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                           std::int64_t lParam) {
   switch (message) {
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -177,7 +176,8 @@ std::int64_t EngineWndProc(WindowHandle window, std::uint32_t message, std::uint
       StoreMousePosition(lParam);
       if (MousePosition.dragActive) {
         if (window == MousePosition.pressWindow) {
-          OnMainGameDrag(window, MousePosition.x, MousePosition.y, MousePosition.previousX, MousePosition.previousY);
+          OnMainGameDrag(window, MousePosition.x, MousePosition.y, MousePosition.previousX,
+                         MousePosition.previousY);
           MousePosition.previousX = MousePosition.x;
           MousePosition.previousY = MousePosition.y;
         } else {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/platform/platform_window.h"
 #include "engine/base/blink.h"
 #include "engine/base/timers.h"
+#include "engine/platform/platform_window.h"
 
 // Seconds of the current frame after the 0.5 s limit.
 extern float FrameTime;
@@ -48,7 +48,8 @@ void RenderFrame();
 void DrawFrame();
 void EndFrame();
 
-std::int64_t EngineWndProc(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
+std::int64_t EngineWndProc(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                           std::int64_t lParam);
 
 // Swaps that do not wait for the display (software rendering) would let the
 // loop spin a core: frames are then paced to this rate. 0 turns pacing off.

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/graphics/buttons.h"
 #include "engine/core/engine.h"
+#include "engine/graphics/buttons.h"
 #include "engine/render/render_target.h"
 #include "engine/sys/system.h"
 #include "engine/testing/standin/test_game.h"
@@ -182,7 +182,7 @@ TEST(EngineInput, KeysArriveAsVirtualKeysAndEscapeAlsoQuits) {
   struct Row {
     const char* key;
     std::uint32_t vk;
-  } rows[] = {{"a", 'A'}, {"A", 'A'}, {"z", 'Z'},          {"space", VK_SPACE}, {"Left", VK_LEFT},
+  } rows[] = {{"a", 'A'},    {"A", 'A'},          {"z", 'Z'},        {"space", VK_SPACE}, {"Left", VK_LEFT},
               {"Up", VK_UP}, {"Right", VK_RIGHT}, {"Down", VK_DOWN}, {"5", '5'}};
   for (const Row& r : rows) {
     keysDown.clear();
@@ -286,10 +286,8 @@ TEST(EngineInput, ALitButtonOnTheSecondScreenTakesOnlyItsOwnWindowsPresses) {
     bool lit;
     bool toButton;
   } rows[] = {
-      {"inside, lit", 1, 150, 150, true, true},
-      {"on the inclusive corner", 1, 300, 200, true, true},
-      {"outside", 1, 301, 150, true, false},
-      {"same point on the other screen", 0, 150, 150, true, false},
+      {"inside, lit", 1, 150, 150, true, true}, {"on the inclusive corner", 1, 300, 200, true, true},
+      {"outside", 1, 301, 150, true, false},    {"same point on the other screen", 0, 150, 150, true, false},
       {"unlit", 1, 150, 150, false, false},
   };
   for (const Row& r : rows) {

@@ -174,7 +174,8 @@ bool StartValues(ConstDeclaration& d, const ConstRegistry* registry) {
   d.target = nullptr;
   if (d.typeCode == CONST_PICK_RESULT || d.typeCode == CONST_RAND_RESULT) {
     const uint64_t bytes = static_cast<uint64_t>(row->elementSize) * row->elementCount;
-    if (bytes > std::numeric_limits<uint32_t>::max() || AddConstOverride(row->address, static_cast<uint32_t>(bytes), d.name) == 0) {
+    if (bytes > std::numeric_limits<uint32_t>::max() ||
+        AddConstOverride(row->address, static_cast<uint32_t>(bytes), d.name) == 0) {
       TraceLog("No memory for a copy of <%s>\n", d.name);
       d.state = 0;
       return false;

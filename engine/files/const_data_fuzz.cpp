@@ -19,9 +19,9 @@ struct Consts {
 };
 Consts c;
 const ConstRegistry kRegistry[] = {
-    {"Game::Mode", &c.i, 4, 1, 1},     {"Big", &c.big, 8, 1, 1},   {"UBig", &c.ubig, 8, 1, 1},
-    {"Ch", &c.ch, 1, 1, 1},            {"Flag", &c.flag, 1, 1, 1}, {"Pick", &c.pick, 12, 3, 2},
-    {"Rand", &c.rnd, 8, 2, 1},         {nullptr, nullptr, 0, 0, 0},
+    {"Game::Mode", &c.i, 4, 1, 1}, {"Big", &c.big, 8, 1, 1},    {"UBig", &c.ubig, 8, 1, 1},
+    {"Ch", &c.ch, 1, 1, 1},        {"Flag", &c.flag, 1, 1, 1},  {"Pick", &c.pick, 12, 3, 2},
+    {"Rand", &c.rnd, 8, 2, 1},     {nullptr, nullptr, 0, 0, 0},
 };
 }  // namespace
 

@@ -35,12 +35,8 @@ struct Consts {
 Consts c;
 
 const ConstRegistry kRegistry[] = {
-    {"I", &c.i, 4, 1, 1},
-    {"Big", &c.big, 8, 1, 1},
-    {"UBig", &c.ubig, 8, 1, 1},
-    {"Ch", &c.ch, 1, 1, 1},
-    {"Flag", &c.flag, 1, 1, 1},
-    {"Table", &c.table, 12, 3, 2},
+    {"I", &c.i, 4, 1, 1},        {"Big", &c.big, 8, 1, 1},   {"UBig", &c.ubig, 8, 1, 1},
+    {"Ch", &c.ch, 1, 1, 1},      {"Flag", &c.flag, 1, 1, 1}, {"Table", &c.table, 12, 3, 2},
     {nullptr, nullptr, 0, 0, 0},
 };
 
@@ -52,7 +48,7 @@ void Parse(const std::string& text) {
 }
 
 class ConstDataTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { c = Consts{}; }
   void TearDown() override {
     FreeConstOverrides();
@@ -83,7 +79,7 @@ TEST_F(ConstDataTest, ScalarTexts) {
       {"int I = 0x;", 0},
       {"int I = 0x1G;", 0},
       {"int I = true;", 1},
-      {"int I = 1234567890123456789012345678901;", 0},  // 31 characters, too big
+      {"int I = 1234567890123456789012345678901;", 0},   // 31 characters, too big
       {"int I = 00000000000000000000000000000007;", 0},  // 32 characters: refused, not cut
       {"int I = 0000000000000000000000000000007;", 7},   // 31 characters
       {"int\nI\n=\n{\n4\n}\n;", 4},
@@ -207,7 +203,8 @@ TEST(GameConstOverrides, FilesInTheSystemFolder) {
 // The generated data folder's own override file parses and changes nothing.
 TEST(GameConstOverrides, GeneratedDataFolder) {
   const char* data = std::getenv("GAME_DATA_DIR");
-  if (!data || !fs::exists(fs::path(data) / "System" / "GameMode.h")) GTEST_SKIP() << "no generated data folder";
+  if (!data || !fs::exists(fs::path(data) / "System" / "GameMode.h"))
+    GTEST_SKIP() << "no generated data folder";
   const fs::path old = fs::current_path();
   fs::current_path(data);
   Game::Mode = 0;

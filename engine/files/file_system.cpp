@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <strings.h>
 
 namespace {
 
@@ -59,7 +59,8 @@ std::string NativePath(std::string_view gamePath) {
     gamePath.remove_prefix(2);
     // "C:x" (relative to the drive's current folder) is taken as "C:\x": the
     // program keeps no current folder per drive.
-    while (!gamePath.empty() && (gamePath.front() == '\\' || gamePath.front() == '/')) gamePath.remove_prefix(1);
+    while (!gamePath.empty() && (gamePath.front() == '\\' || gamePath.front() == '/'))
+      gamePath.remove_prefix(1);
     if (!gamePath.empty()) out += '/';
   }
   for (char c : gamePath) out += (c == '\\') ? '/' : c;

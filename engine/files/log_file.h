@@ -8,7 +8,7 @@
 #include "engine/files/paths.h"
 
 class LogFile {
-public:
+ public:
   // No file: the log only echoes to the trace.
   constexpr LogFile() noexcept : echo_(true) {}
   // `path` (a game path, null for none) is cut at 259 characters; its folders
@@ -27,7 +27,7 @@ public:
   const char* Path() const { return path_; }
   bool HasFile() const { return enabled_; }
 
-private:
+ private:
   char path_[kMaxPath] = {};
   bool written_ = false;
   bool echo_ = true;

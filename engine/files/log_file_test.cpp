@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 class LogFileTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ResetTraceRun(); }
   void TearDown() override {
     TraceFlags = 0;

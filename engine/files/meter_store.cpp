@@ -74,7 +74,8 @@ void MeterStore::Set(uint16_t meter, int64_t value) {
 
 void MeterStore::Add(uint16_t meter, int64_t amount) {
   // Wraps on overflow instead of being undefined.
-  if (int64_t* p = Slot(meter)) *p = static_cast<int64_t>(static_cast<uint64_t>(*p) + static_cast<uint64_t>(amount));
+  if (int64_t* p = Slot(meter))
+    *p = static_cast<int64_t>(static_cast<uint64_t>(*p) + static_cast<uint64_t>(amount));
 }
 
 void MeterStore::Increment(uint16_t meter) { Add(meter, 1); }

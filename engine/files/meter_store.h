@@ -10,7 +10,7 @@
 constexpr uint16_t kGameMeterCount = 185;
 
 class MeterStore {
-public:
+ public:
   // No values until the first Load: until then getters give 0 and setters
   // do nothing.
   constexpr explicit MeterStore(uint16_t count) noexcept : count_(count) {}
@@ -42,7 +42,7 @@ public:
   uint16_t Count() const { return count_; }
   bool IsLoaded() const { return values_ != nullptr; }
 
-private:
+ private:
   int64_t* Slot(uint16_t meter) const { return (values_ && meter < count_) ? &values_[meter] : nullptr; }
 
   std::unique_ptr<int64_t[]> values_;

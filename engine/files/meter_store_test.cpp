@@ -34,7 +34,7 @@ TEST(MeterStore, LoadsFileImages) {
   } rows[] = {
       {"missing", false, "", 0, 0, 0},
       {"empty", true, "", 0, 0, 0},
-      {"full", true, Image({5, -2}) .substr(0, 184 * 8) + LE64(77), 5, -2, 77},
+      {"full", true, Image({5, -2}).substr(0, 184 * 8) + LE64(77), 5, -2, 77},
       {"short: one meter and a half", true, LE64(9) + std::string("\x01\x02\x03", 3), 9, 0, 0},
       {"oversized", true, Image({1}) + LE64(123) + "junk", 1, 0, 0},
       {"large values", true, LE64(INT64_MIN) + LE64(INT64_MAX), INT64_MIN, INT64_MAX, 0},

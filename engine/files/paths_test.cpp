@@ -24,9 +24,9 @@ TEST(NormalisePath, Table) {
       {"a\\.\\b", "a\\b"},
       {"a\\b\\", "a\\b"},
       {"a\\b\\\\\\", "a\\b"},
-      {"a\\..\\b", "a\\..\\b"},          // nothing before the first component
-      {"\\a\\..\\b", "\\a\\..\\b"},      // the removed part would start the path
-      {"a\\.b\\c", "a\\.b\\c"},          // a name beginning with a dot is a name
+      {"a\\..\\b", "a\\..\\b"},      // nothing before the first component
+      {"\\a\\..\\b", "\\a\\..\\b"},  // the removed part would start the path
+      {"a\\.b\\c", "a\\.b\\c"},      // a name beginning with a dot is a name
       {"a\\..b\\c", "a\\..b\\c"},
       {"x\\a\\..", "x"},
       {"C:\\a\\.\\b\\..\\f.txt", "C:\\a\\f.txt"},

@@ -15,15 +15,15 @@ using SafeDefaultFill = void (*)(void* block, uint32_t length);
 using SafeValidate = bool (*)(const void* block, uint32_t length);
 
 enum SafeLoadResult : int {
-  SAFE_LOAD_OK = 0,          // copy 1 or copy 2 was valid; the block holds it
-  SAFE_LOAD_NO_BLOCK = 1,    // no block; nothing done
-  SAFE_LOAD_SHORT = 3,       // less than one copy (or no file): defaults written
-  SAFE_LOAD_NO_FILE = 4,     // cannot be read or created: defaults in memory only
-  SAFE_LOAD_DAMAGED = 5,     // neither copy valid: defaults written
+  SAFE_LOAD_OK = 0,        // copy 1 or copy 2 was valid; the block holds it
+  SAFE_LOAD_NO_BLOCK = 1,  // no block; nothing done
+  SAFE_LOAD_SHORT = 3,     // less than one copy (or no file): defaults written
+  SAFE_LOAD_NO_FILE = 4,   // cannot be read or created: defaults in memory only
+  SAFE_LOAD_DAMAGED = 5,   // neither copy valid: defaults written
 };
 
 class SafeDataFile {
-public:
+ public:
   // Sets the paths and loads; the result is kept in LastResult(). The block
   // stays the owner's. `fill` null: defaults are zeros. `validate` null: a
   // matching sum is enough.
@@ -53,7 +53,7 @@ public:
   // saves once per simulated game, may turn it off.
   static void SetSyncToDisk(bool sync);
 
-private:
+ private:
   SafeDefaultFill fill_;
   SafeValidate validate_;
   uint8_t* data_;

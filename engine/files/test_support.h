@@ -12,7 +12,7 @@
 #include <string>
 
 class ScratchDir {
-public:
+ public:
   ScratchDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "files-test-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) std::abort();
@@ -42,7 +42,7 @@ public:
     out << bytes;
   }
 
-private:
+ private:
   std::filesystem::path dir_;
   std::filesystem::path old_;
 };

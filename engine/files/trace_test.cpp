@@ -13,7 +13,7 @@ namespace {
 
 // Each test starts a fresh run in its own folder and leaves the trace off.
 class TraceTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ResetTraceRun(); }
   void TearDown() override {
     TraceFlags = 0;

@@ -149,7 +149,8 @@ void BitmapFont::SetScaleY(float y) { SetScale(scaleX, y); }
 int32_t BitmapFont::TextWidth(const char* text) const {
   if (text == nullptr) return 0;
   int32_t sum = 0;
-  for (int i = 0; i < kMaxPrinted && text[i] != '\0'; ++i) sum += advance[static_cast<unsigned char>(text[i])];
+  for (int i = 0; i < kMaxPrinted && text[i] != '\0'; ++i)
+    sum += advance[static_cast<unsigned char>(text[i])];
   if (scaled != 0) sum = static_cast<int32_t>(static_cast<float>(sum) * scaleX);
   return sum;
 }

@@ -1,24 +1,22 @@
 #include "engine/graphics/bitmap_font.h"
 
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
-
-#include "engine/core/engine.h"
-#include "engine/render/render_target.h"
-#include "engine/testing/standin/test_game.h"
-#include "engine/testing/test_engine.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/standin/test_game.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 
@@ -120,9 +118,9 @@ bool CellHasInk(const BitmapFontFile& f, unsigned char code) {
 }
 
 TEST(GeneratedBitmapFonts, EveryFontHoldsTheGlyphsTheGamePrints) {
-  const char* fonts[] = {"System.bff",   "SmallDashboard.bff", "Transistor30.bff",
-                         "Transistor40.bff", "Transistor70.bff", "WinMeterFont.bff",
-                         "ButtonLegends.bff", "Arial.bff",  "FranklinGothicHeavy42.bff"};
+  const char* fonts[] = {"System.bff",        "SmallDashboard.bff", "Transistor30.bff",
+                         "Transistor40.bff",  "Transistor70.bff",   "WinMeterFont.bff",
+                         "ButtonLegends.bff", "Arial.bff",          "FranklinGothicHeavy42.bff"};
   // Money with both currency prefixes, the version, the compensation notice and the
   // punctuation of the messages.
   const std::string printed =
@@ -213,7 +211,8 @@ TEST_F(BitmapFontMetrics, AdvancesFollowTheScreenAndTheFontScale) {
 
   Scaled(false);
   font.SetMetrics(file);
-  EXPECT_EQ(font.advance[static_cast<unsigned char>('A')], 20) << "an unscaled window keeps the file's widths";
+  EXPECT_EQ(font.advance[static_cast<unsigned char>('A')], 20)
+      << "an unscaled window keeps the file's widths";
 }
 
 }  // namespace
@@ -225,7 +224,6 @@ bool SharedEngine() {
   static ScopedTestEngine* engine = new ScopedTestEngine(1);
   return engine->ok();
 }
-
 
 // A font file written to a fresh folder of the test's own.
 class TempFile {
@@ -411,7 +409,10 @@ TEST(BitmapFontDrawing, GeneratedFontsDrawMoneyWithBothCurrencies) {
     ASSERT_TRUE(ParseBitmapFontFile(bytes.data(), bytes.size(), file)) << name;
     BitmapFont font(path.c_str());
     ASSERT_NE(font.Texture(), 0u) << name;
-    const std::string text = "\xA3" "12.50 \x80" "3";
+    const std::string text =
+        "\xA3"
+        "12.50 \x80"
+        "3";
     TestGame.onDraw = [&] { font.Print(text.c_str(), 40, 300); };
     RunTestFrames(1);
     const Screen s = Grab();
@@ -437,7 +438,9 @@ TEST(BitmapFontDrawing, GeneratedFontsDrawMoneyWithBothCurrencies) {
       return n;
     };
     const int pound = font.advance[0xA3];
-    int euroX = 40 + font.TextWidth("\xA3" "12.50 ");
+    int euroX = 40 + font.TextWidth(
+                         "\xA3"
+                         "12.50 ");
     EXPECT_GT(inkIn(40, 40 + pound), 20) << name;
     EXPECT_GT(inkIn(euroX, euroX + font.advance[0x80]), 20) << name;
     TestGame.onDraw = nullptr;

@@ -1,7 +1,7 @@
 // Drawing the screen buttons by their lamps, and loading and freeing their sprites.
+#include "engine/base/blink.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
-#include "engine/base/blink.h"
 #include "engine/render/render_target.h"
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include <vector>
 
+#include "engine/core/engine.h"
+#include "engine/core/frame.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/image_loaders.h"
 #include "engine/graphics/sprites.h"
-#include "engine/core/engine.h"
-#include "engine/core/frame.h"
 #include "engine/render/render_target.h"
 #include "engine/testing/standin/test_game.h"
 #include "engine/testing/test_engine.h"
@@ -19,7 +19,6 @@ bool SharedEngine() {
   static ScopedTestEngine* engine = new ScopedTestEngine(1);
   return engine->ok();
 }
-
 
 constexpr int kOn = 60, kOff = 61, kAlt = 62;
 

@@ -2,9 +2,9 @@
 // and lamp reports.
 #include "engine/graphics/buttons.h"
 
-#include "engine/render/screen.h"
 #include "engine/base/blink.h"
 #include "engine/render/render_target.h"
+#include "engine/render/screen.h"
 
 namespace {
 
@@ -15,8 +15,12 @@ int g_rowCount;
 
 constexpr float kAreaHighlightSeconds = 0.25f;
 
-int ScaledX(int v) { return ScreenMetrics.scaling ? static_cast<int>(static_cast<float>(v) * ScreenMetrics.scaleX) : v; }
-int ScaledY(int v) { return ScreenMetrics.scaling ? static_cast<int>(static_cast<float>(v) * ScreenMetrics.scaleY) : v; }
+int ScaledX(int v) {
+  return ScreenMetrics.scaling ? static_cast<int>(static_cast<float>(v) * ScreenMetrics.scaleX) : v;
+}
+int ScaledY(int v) {
+  return ScreenMetrics.scaling ? static_cast<int>(static_cast<float>(v) * ScreenMetrics.scaleY) : v;
+}
 
 int Register(Button* b) {
   if (g_rowCount >= kButtonTableRows) return -1;
@@ -38,8 +42,8 @@ void ForRows(int row, Fn fn) {
 
 }  // namespace
 
-Button::Button(int x_, int y_, ButtonHandler handler_, int32_t on, int32_t off, int32_t alt, float highlightSeconds,
-               int screen_)
+Button::Button(int x_, int y_, ButtonHandler handler_, int32_t on, int32_t off, int32_t alt,
+               float highlightSeconds, int screen_)
     : handler(handler_),
       onSprite(on),
       offSprite(off),
@@ -219,4 +223,3 @@ int ButtonLampReport(const Button& b) {
   }
   return 0;
 }
-

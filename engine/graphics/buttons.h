@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "engine/base/lamp_state.h"
-#include "engine/platform/platform_window.h"
 #include "engine/base/timers.h"
+#include "engine/platform/platform_window.h"
 
 using ButtonHandler = void (*)(int row, int x, int y);
 using ButtonDrawCallback = void (*)(int row, int x, int y);
@@ -88,11 +88,11 @@ Button* GetButton(int row);
 void DisableButton(int row);  // or kAllButtons
 void EnableButton(int row);
 bool IsButtonEnabled(int row);
-void SetButtonOn(int row);                      // or kAllButtons
-void SetButtonOff(int row);                     // or kAllButtons
-void SetButtonBlink(int row, uint16_t phase);   // or kAllButtons
+void SetButtonOn(int row);                     // or kAllButtons
+void SetButtonOff(int row);                    // or kAllButtons
+void SetButtonBlink(int row, uint16_t phase);  // or kAllButtons
 bool IsButtonLit(int row);
-bool HitTestButtons(int row, int x, int y);     // or kAllButtons: any row
+bool HitTestButtons(int row, int x, int y);  // or kAllButtons: any row
 bool PollButtonInput(int row);
 void SwapButtonCallback(int row, ButtonHandler handler);
 void RestoreButtonCallback(int row);

@@ -49,7 +49,8 @@ TEST_F(ButtonsTest, RowsNumberThemselvesAndLeaveTheTableWhenDestroyed) {
 
 TEST_F(ButtonsTest, TheTableHoldsNineteenRows) {
   std::vector<std::unique_ptr<Button>> rows;
-  for (int i = 0; i < kButtonTableRows + 2; ++i) rows.push_back(std::make_unique<Button>(0, 0, 5, 5, Record, 0));
+  for (int i = 0; i < kButtonTableRows + 2; ++i)
+    rows.push_back(std::make_unique<Button>(0, 0, 5, 5, Record, 0));
   EXPECT_EQ(GetButtonCount(), kButtonTableRows);
   EXPECT_EQ(rows[kButtonTableRows - 1]->rowIndex, kButtonTableRows - 1);
   EXPECT_EQ(rows[kButtonTableRows]->rowIndex, -1);

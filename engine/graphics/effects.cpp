@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/render/render_target.h"
 #include "engine/base/timers.h"
+#include "engine/render/render_target.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ void SweepRemoved() {
 
 }  // namespace
 
-uint64_t CreateEffect(EffectInitFn init, EffectUpdateFn update, EffectDrawFn draw, uint32_t count, float x, float y,
-                      float z, int value) {
+uint64_t CreateEffect(EffectInitFn init, EffectUpdateFn update, EffectDrawFn draw, uint32_t count, float x,
+                      float y, float z, int value) {
   auto* e = new Effect;
   e->init = init;
   e->update = update;

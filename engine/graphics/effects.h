@@ -40,8 +40,8 @@ struct Effect {
 // Makes an effect at the head of the list and runs init on its items.
 // Returns its id (the first is 1), or 0 when the items could not be
 // allocated (the node then dies in the next update pass).
-uint64_t CreateEffect(EffectInitFn init, EffectUpdateFn update, EffectDrawFn draw, uint32_t count, float x, float y,
-                      float z, int value);
+uint64_t CreateEffect(EffectInitFn init, EffectUpdateFn update, EffectDrawFn draw, uint32_t count, float x,
+                      float y, float z, int value);
 // Unlinks and frees one effect with its items' objects.
 void DestroyEffect(Effect* effect);
 // Frees the effect with that id, or every effect for 0. Callbacks may call

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/timers.h"
 #include "engine/render/render_target.h"
 #include "engine/testing/standin/test_game.h"
 #include "engine/testing/test_engine.h"
-#include "engine/base/timers.h"
 
 namespace {
 

@@ -39,8 +39,24 @@ GLint TexParam(GLuint texture, GLenum name) {
 }
 
 Bytes Tga(int type, int w, int h, int bits, const Bytes& pixels) {
-  Bytes b = {0, 0, uint8_t(type), 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
-             uint8_t(bits), 0};
+  Bytes b = {0,
+             0,
+             uint8_t(type),
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             uint8_t(w),
+             uint8_t(w >> 8),
+             uint8_t(h),
+             uint8_t(h >> 8),
+             uint8_t(bits),
+             0};
   for (uint8_t p : pixels) b.push_back(p);
   return b;
 }

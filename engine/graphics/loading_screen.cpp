@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/blink.h"
 #include "engine/files/trace.h"
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/image_loaders.h"
 #include "engine/graphics/sprites.h"
-#include "engine/render/screen.h"
-#include "engine/base/blink.h"
 #include "engine/render/render_target.h"
+#include "engine/render/screen.h"
 
 uint8_t LoadingActive = 0;
 float LoadingProgress = 0.0f;
@@ -53,8 +53,12 @@ float W() { return static_cast<float>(ScreenMetrics.windowWidth); }
 float H() { return static_cast<float>(ScreenMetrics.windowHeight); }
 
 // trunc(n x scale) with the float scale while the window is scaled.
-int ScaledX(int n) { return ScreenMetrics.scaling ? static_cast<int>(static_cast<float>(n) * ScreenMetrics.scaleX) : n; }
-int ScaledY(int n) { return ScreenMetrics.scaling ? static_cast<int>(static_cast<float>(n) * ScreenMetrics.scaleY) : n; }
+int ScaledX(int n) {
+  return ScreenMetrics.scaling ? static_cast<int>(static_cast<float>(n) * ScreenMetrics.scaleX) : n;
+}
+int ScaledY(int n) {
+  return ScreenMetrics.scaling ? static_cast<int>(static_cast<float>(n) * ScreenMetrics.scaleY) : n;
+}
 
 // The picture centred on the screen at its scaled size.
 Quad CentredQuad(const ImageSize& size) {
@@ -136,7 +140,8 @@ void AddLoadingBackground(const char* path) {
   // The table has one entry per screen of the cabinet; writing a third
   // would run past it.
   if (BackgroundCount >= kMaxLoadingBackgrounds) {
-    TraceLog("Loading background \"%s\" ignored: only %d screens\n", path ? path : "", kMaxLoadingBackgrounds);
+    TraceLog("Loading background \"%s\" ignored: only %d screens\n", path ? path : "",
+             kMaxLoadingBackgrounds);
     return;
   }
   Background& b = Backgrounds[BackgroundCount];
@@ -167,7 +172,8 @@ void DrawLoadingImages() {
       const float width = static_cast<float>(Images[i].width);
       const float stretchedWidth = static_cast<float>(Images[StretchedImage].width);
       sx = stretchedWidth != 0.0f ? width / stretchedWidth * LoadingProgress : 0.0f;
-      tx = (width / 2.0f * LoadingProgress + static_cast<float>(r.xPixels)) * 2.0f / W() + r.quad.right - 1.0f;
+      tx =
+          (width / 2.0f * LoadingProgress + static_cast<float>(r.xPixels)) * 2.0f / W() + r.quad.right - 1.0f;
     }
     const float ty = (H() - static_cast<float>(r.boxHeight + r.yPixels)) * 2.0f / W() + (r.quad.top - aspect);
     glLoadIdentity();

@@ -128,7 +128,8 @@ TEST_F(LoadingScreenTest, MissingBackgroundKeepsImageAndText) {
     for (int x = kTextX0; x < kTextX1; ++x) litText += s0.Black(x, y) ? 0 : 1;
   EXPECT_GT(lit, (kBoxW - 8) * (kBoxH - 8) / 2) << "the image is drawn all the same";
   EXPECT_GT(litText, 40) << "so is the text";
-  EXPECT_EQ(Calls, (std::vector<int>{0, 1})) << "the callback runs for the screen whose background failed too";
+  EXPECT_EQ(Calls, (std::vector<int>{0, 1}))
+      << "the callback runs for the screen whose background failed too";
 }
 
 TEST_F(LoadingScreenTest, ThirdBackgroundIsRefusedAndNeverDrawn) {

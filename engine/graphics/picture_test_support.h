@@ -41,7 +41,9 @@ class Scratch {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  static void WriteText(const std::string& name, const std::string& text) { Write(name, Bytes(text.begin(), text.end())); }
+  static void WriteText(const std::string& name, const std::string& text) {
+    Write(name, Bytes(text.begin(), text.end()));
+  }
 
  private:
   std::filesystem::path dir_, old_;
@@ -77,7 +79,9 @@ inline Bytes BgraDds(int w, int h, const std::vector<uint32_t>& rgba, uint32_t m
 }
 
 // One flat-coloured w x h image.
-inline Bytes FlatDds(int w, int h, uint32_t rgba) { return BgraDds(w, h, std::vector<uint32_t>(size_t(w) * h, rgba)); }
+inline Bytes FlatDds(int w, int h, uint32_t rgba) {
+  return BgraDds(w, h, std::vector<uint32_t>(size_t(w) * h, rgba));
+}
 
 inline void AddPackEntry(Bytes& pack, const std::string& name, const Bytes& image) {
   Bytes n(255, 0);

@@ -1,9 +1,9 @@
 // Screen elements: placement, attachments and lamp-driven drawing.
 #include "engine/graphics/screen_element.h"
 
+#include "engine/base/blink.h"
 #include "engine/graphics/sprite_anim.h"
 #include "engine/graphics/sprites.h"
-#include "engine/base/blink.h"
 #include "engine/video/video_player.h"
 
 namespace {

@@ -3,18 +3,18 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/frame.h"
 #include "engine/graphics/image_loaders.h"
 #include "engine/graphics/sprite_anim.h"
 #include "engine/graphics/sprites.h"
-#include "engine/core/engine.h"
-#include "engine/core/frame.h"
 #include "engine/render/render_target.h"
 #include "engine/testing/standin/test_game.h"
 #include "engine/testing/test_engine.h"
 #include "engine/video/video_player.h"
-
-#include <cstdlib>
-#include <string>
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 enum SpriteAnimFlags : uint16_t {
   ANIM_VISIBLE = 0x1,
-  ANIM_RUNNING = 0x2,    // advanced by Advance
-  ANIM_MIRROR_X = 0x4,   // flip u set and the draw x moved left by the mirror offset
-  ANIM_MIRROR_Y = 0x8,   // flip v set
-  ANIM_LOOP = 0x10,      // after the last frame start again at frame 0
-  ANIM_HOLD = 0x20,      // a finished non-looping animation stays on its last frame
-  ANIM_CENTRED = 0x40,   // the position is the centre of the first frame
+  ANIM_RUNNING = 0x2,   // advanced by Advance
+  ANIM_MIRROR_X = 0x4,  // flip u set and the draw x moved left by the mirror offset
+  ANIM_MIRROR_Y = 0x8,  // flip v set
+  ANIM_LOOP = 0x10,     // after the last frame start again at frame 0
+  ANIM_HOLD = 0x20,     // a finished non-looping animation stays on its last frame
+  ANIM_CENTRED = 0x40,  // the position is the centre of the first frame
   ANIM_FINISHED = 0x1000,
 };
 

@@ -13,8 +13,8 @@
 
 #include "engine/files/trace.h"
 #include "engine/graphics/image_loaders.h"
-#include "engine/render/screen.h"
 #include "engine/render/render_target.h"
+#include "engine/render/screen.h"
 
 uint16_t ActiveScreenMask = 0;
 
@@ -80,7 +80,8 @@ void RecomputeScreenMask() {
   uint16_t mask = 0;
   for (Sprite* s : Table.slots) {
     // Screens beyond 15 have no bit; a shift by them would be undefined.
-    if (s != nullptr && s->enabled && s->screen >= 0 && s->screen < 16) mask |= static_cast<uint16_t>(1u << s->screen);
+    if (s != nullptr && s->enabled && s->screen >= 0 && s->screen < 16)
+      mask |= static_cast<uint16_t>(1u << s->screen);
   }
   ActiveScreenMask = mask & ScreenBitsMask();
 }
@@ -92,8 +93,9 @@ void DrawQuad(const Sprite& s, float x, float y, float r, float g, float b, floa
   const float W = WindowWidth(), H = WindowHeight(), aspect = ScreenMetrics.aspect;
   glLoadIdentity();
   const float tx = (x - static_cast<float>(s.offsetA)) * 2.0f / W + s.quadRight - 1.0f;
-  const float ty = (static_cast<float>(s.offsetA) + H - static_cast<float>(s.screenHeight) - y) * 2.0f * aspect / H +
-                   s.quadTop - aspect;
+  const float ty =
+      (static_cast<float>(s.offsetA) + H - static_cast<float>(s.screenHeight) - y) * 2.0f * aspect / H +
+      s.quadTop - aspect;
   glTranslatef(tx, ty, 0.0f);
   glColor4f(r, g, b, a);
   if (allRotations) {
@@ -173,8 +175,8 @@ uint8_t InitSprites(const SpriteDef* defs, uint16_t rowCount, int slotCount) {
       FreeSprite(id);
     }
     if (!CreateSprite(id, def->frames, static_cast<unsigned>(def->width), static_cast<unsigned>(def->height),
-                      static_cast<unsigned>(def->x), static_cast<unsigned>(def->y), def->offsetA, def->offsetB,
-                      def->scaleX, def->scaleY)) {
+                      static_cast<unsigned>(def->x), static_cast<unsigned>(def->y), def->offsetA,
+                      def->offsetB, def->scaleX, def->scaleY)) {
       return 1;
     }
     Sprite& s = *Table.slots[id];
@@ -200,8 +202,9 @@ int CreateSprite(int id, int frames, unsigned designWidth, unsigned designHeight
   const unsigned windowW = static_cast<unsigned>(ScreenMetrics.windowWidth);
   const unsigned windowH = static_cast<unsigned>(ScreenMetrics.windowHeight);
   // The scale is the float window / design ratio, multiplied as a float and truncated.
-  s->screenWidth = designWidth == windowW ? static_cast<int32_t>(designWidth)
-                                          : static_cast<int32_t>(static_cast<float>(designWidth) * ScreenMetrics.scaleX);
+  s->screenWidth = designWidth == windowW
+                       ? static_cast<int32_t>(designWidth)
+                       : static_cast<int32_t>(static_cast<float>(designWidth) * ScreenMetrics.scaleX);
   s->screenHeight = designHeight == windowH
                         ? static_cast<int32_t>(designHeight)
                         : static_cast<int32_t>(static_cast<float>(designHeight) * ScreenMetrics.scaleY);
@@ -286,7 +289,8 @@ void DrawSpriteTinted(int id, int x, int y, float red, float green, float blue, 
 
 void DrawSpriteHome(int id) {
   if (Sprite* s = Drawable(id)) {
-    DrawQuad(*s, static_cast<float>(s->x), static_cast<float>(s->y), s->red, s->green, s->blue, s->alpha, false);
+    DrawQuad(*s, static_cast<float>(s->x), static_cast<float>(s->y), s->red, s->green, s->blue, s->alpha,
+             false);
   }
 }
 
@@ -357,7 +361,9 @@ void ScreenToGL(float& x, float& y) {
   y = (H - y) * 2.0f * aspect / H - aspect;
 }
 
-bool PointInRect(const ScreenRect& r, int x, int y) { return r.x0 <= x && x <= r.x1 && r.y0 <= y && y <= r.y1; }
+bool PointInRect(const ScreenRect& r, int x, int y) {
+  return r.x0 <= x && x <= r.x1 && r.y0 <= y && y <= r.y1;
+}
 
 void DrawRectOutline(const ScreenRect& r, float red, float green, float blue) {
   glLoadIdentity();

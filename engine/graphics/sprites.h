@@ -21,9 +21,9 @@ struct Sprite {
   int32_t frameCount = 0;
   int32_t currentFrame = 0;  // the texture drawing binds
   uint32_t textures[kSpriteFrameSlots] = {};
-  int32_t screenWidth = 0, screenHeight = 0;  // drawn size in screen pixels
-  int32_t x = 0, y = 0;                       // top-left corner in screen pixels
-  int32_t offsetA = 0, offsetB = 0;           // quad offsets in screen pixels
+  int32_t screenWidth = 0, screenHeight = 0;          // drawn size in screen pixels
+  int32_t x = 0, y = 0;                               // top-left corner in screen pixels
+  int32_t offsetA = 0, offsetB = 0;                   // quad offsets in screen pixels
   float rotationX = 0, rotationY = 0, rotationZ = 0;  // degrees
   float scaleX = 1, scaleY = 1;                       // about the quad's centre
   float red = 1, green = 1, blue = 1, alpha = 1;

@@ -71,7 +71,7 @@ TEST_F(SpritesTest, DrawCoversExactlyItsScreenRectangle) {
   const struct {
     int x, y;
     bool inside;
-  } points[] = {{0, 0, true},    {99, 49, true},   {100, 0, false},  {0, 50, false},
+  } points[] = {{0, 0, true},     {99, 49, true},   {100, 0, false},   {0, 50, false},
                 {300, 200, true}, {399, 249, true}, {299, 200, false}, {400, 249, false}};
   for (const auto& p : points) {
     const TestPixel px = ReadScreenPixel(0, p.x, p.y);
@@ -181,7 +181,7 @@ TEST(SpriteGeometry, PointInRectIncludesEdges) {
   const struct {
     int x, y;
     bool in;
-  } cases[] = {{10, 20, true}, {30, 40, true}, {10, 40, true}, {30, 20, true}, {20, 30, true},
+  } cases[] = {{10, 20, true}, {30, 40, true},  {10, 40, true},  {30, 20, true}, {20, 30, true},
                {9, 30, false}, {31, 30, false}, {20, 19, false}, {20, 41, false}};
   for (const auto& c : cases) EXPECT_EQ(PointInRect(r, c.x, c.y), c.in) << c.x << "," << c.y;
 }

@@ -133,7 +133,8 @@ void TextureFont::SetMetrics(const TextureFontFile& file, bool monospace, uint32
   pictureWidth = width;
   pictureHeight = height;
   if (monospace) {
-    if (file.lineCount > 0) defaultWidth = static_cast<int16_t>(width / static_cast<uint32_t>(file.lineCount));
+    if (file.lineCount > 0)
+      defaultWidth = static_cast<int16_t>(width / static_cast<uint32_t>(file.lineCount));
     for (int c = 0; c < 256; ++c) {
       if (widths[c] != 0) offsets[c] = (offsets[c] - 1) * defaultWidth;
     }
@@ -207,7 +208,8 @@ void TextureFont::Print(int x, int y, const char* format, ...) {
   const float h = static_cast<float>(ScreenMetrics.windowHeight);
   const float aspect = ScreenMetrics.aspect;
   const float ox = static_cast<float>(x) * 2.0f / w - 1.0f + quadRight;
-  const float oy = (h - static_cast<float>(scaledHeight) - static_cast<float>(y)) * 2.0f * aspect / h + quadTop - aspect;
+  const float oy =
+      (h - static_cast<float>(scaledHeight) - static_cast<float>(y)) * 2.0f * aspect / h + quadTop - aspect;
 
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();

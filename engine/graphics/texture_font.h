@@ -38,8 +38,7 @@ class TextureFont {
   // file's folder, through LoadTextureFile. Needs a current OpenGL context.
   bool Load(const char* path, bool monospace);
   // Takes the glyph table of a parsed file and the picture's size without loading it.
-  void SetMetrics(const TextureFontFile& file, bool monospace, uint32_t pictureWidth,
-                  uint32_t pictureHeight);
+  void SetMetrics(const TextureFontFile& file, bool monospace, uint32_t pictureWidth, uint32_t pictureHeight);
 
   // printf-style text of up to 1023 characters with the top-left corner of its first glyph
   // at window pixel (x, y), y downwards from the window's top. Draws nothing without a

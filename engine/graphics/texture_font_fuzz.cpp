@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TextureFont font("", true);
     font.SetMetrics(file, true, 256, 32);
     char text[kFntMaxLines + 1] = {};
-    for (int i = 0; i < file.lineCount; ++i) text[i] = static_cast<char>(file.lines[i].code ? file.lines[i].code : 'x');
+    for (int i = 0; i < file.lineCount; ++i)
+      text[i] = static_cast<char>(file.lines[i].code ? file.lines[i].code : 'x');
     volatile int32_t width = font.TextWidth(text);
     (void)width;
   }

@@ -1,21 +1,19 @@
 #include "engine/graphics/texture_font.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
-
-#include "engine/files/file_system.h"
-#include "engine/core/engine.h"
-#include "engine/render/render_target.h"
-#include "engine/testing/standin/test_game.h"
-#include "engine/testing/test_engine.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/files/file_system.h"
+#include "engine/render/render_target.h"
+#include "engine/testing/standin/test_game.h"
+#include "engine/testing/test_engine.h"
 
 namespace {
 
@@ -136,7 +134,8 @@ class TextureFontMetrics : public ::testing::Test {
   static TextureFontFile Digits(int width) {
     TextureFontFile f;
     std::snprintf(f.picture, sizeof f.picture, "digits.png");
-    for (int i = 0; i < 10; ++i) f.lines[i] = {static_cast<unsigned char>('0' + i), static_cast<int16_t>(width)};
+    for (int i = 0; i < 10; ++i)
+      f.lines[i] = {static_cast<unsigned char>('0' + i), static_cast<int16_t>(width)};
     f.lineCount = 10;
     return f;
   }
@@ -157,10 +156,12 @@ TEST_F(TextureFontMetrics, MonospaceCellsAndMissingGlyphs) {
     int32_t width;
   } rows[] = {
       {"", 0},
-      {"3", 14},        // 20 x 0.7111
+      {"3", 14},  // 20 x 0.7111
       {"33", 28},
-      {"3 3", 42},      // the space has no line and counts the whole default width
-      {"\xA3" "1", 28},  // so does a glyph the font lacks
+      {"3 3", 42},  // the space has no line and counts the whole default width
+      {"\xA3"
+       "1",
+       28},  // so does a glyph the font lacks
   };
   for (const auto& r : rows) EXPECT_EQ(font.TextWidth(r.text), r.width) << r.text;
   EXPECT_EQ(font.TextWidth(nullptr), 142) << "200 x 0.7111";
@@ -212,7 +213,6 @@ bool SharedEngine() {
   return engine->ok();
 }
 
-
 struct Ink {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
   int count = 0;
@@ -250,7 +250,10 @@ TEST(TextureFontDrawing, PngAndTgaFontsPrintAmountsWithBothCurrencies) {
     TextureFont font(DataFont(name).c_str(), true);
     EXPECT_EQ(CurrentDirectory(), cwd) << name << ": the load puts the directory back";
     ASSERT_NE(font.Texture(), 0u) << name;
-    for (const char* text : {"\xA3" "12.50", "\x80" "7"}) {
+    for (const char* text : {"\xA3"
+                             "12.50",
+                             "\x80"
+                             "7"}) {
       TestGame.onDraw = [&] { font.Print(100, 120, "%s", text); };
       RunTestFrames(1);
       const Ink all = FindInk(0, 0, 1024, 768);

@@ -6,8 +6,8 @@
 
 #include "engine/files/trace.h"
 #include "engine/graphics/sprites.h"
-#include "engine/render/screen.h"
 #include "engine/platform/platform_window.h"
+#include "engine/render/screen.h"
 #include "engine/sys/system.h"
 
 namespace {
@@ -58,8 +58,9 @@ void LoadThread(LoadRequest* request) {
     TraceLog("LoadThread - %s\n", LastSystemErrorText());
     ++request->failures;
     if (request->failures >= kMaxContextFailures) {
-      request->flags.store(static_cast<uint16_t>((request->flags.load() & ~(kWorkBits | LOADREQ_RUNNING)) | LOADREQ_DONE),
-                           std::memory_order_release);
+      request->flags.store(
+          static_cast<uint16_t>((request->flags.load() & ~(kWorkBits | LOADREQ_RUNNING)) | LOADREQ_DONE),
+          std::memory_order_release);
     } else {
       request->flags.fetch_and(static_cast<uint16_t>(~LOADREQ_RUNNING), std::memory_order_release);
     }

@@ -10,7 +10,6 @@
 #include <strings.h>
 
 #include <cstring>
-
 #include <string>
 #include <vector>
 
@@ -105,7 +104,8 @@ void LoadSpriteAtlas(const char* path, const SpriteSource* sources) {
   }
   std::vector<AtlasElement> elements;
   std::vector<std::string> notes;
-  const bool parsed = ParseAtlas(reinterpret_cast<const char*>(file.data), static_cast<size_t>(file.size), elements, notes);
+  const bool parsed =
+      ParseAtlas(reinterpret_cast<const char*>(file.data), static_cast<size_t>(file.size), elements, notes);
   for (const std::string& note : notes) TraceLog("%s: %s\n", path, note.c_str());
   if (!parsed) return;
   for (const AtlasElement& e : elements) {
@@ -131,8 +131,8 @@ void LoadSpriteAtlas(const char* path, const SpriteSource* sources) {
     ReportSpriteProgress();
     const unsigned width = static_cast<unsigned>(e.x2 - e.x1);
     const unsigned height = static_cast<unsigned>(e.y2 - e.y1);
-    if (!CreateSprite(id, 1, width, height, static_cast<unsigned>(row->x), static_cast<unsigned>(row->y), 0, 0, 1.0f,
-                      1.0f)) {
+    if (!CreateSprite(id, 1, width, height, static_cast<unsigned>(row->x), static_cast<unsigned>(row->y), 0,
+                      0, 1.0f, 1.0f)) {
       continue;
     }
     Sprite* s = GetSprite(id);

@@ -121,7 +121,8 @@ TEST_F(PackTest, TableRules) {
   picture_test::AddPackEntry(a, "page", picture_test::FlatDds(16, 16, 0x00FF00FF));  // repeated: dropped
   picture_test::AddPackEntry(a, "other", picture_test::FlatDds(4, 8, 0x0000FFFF));
   Bytes b = picture_test::NewPack();
-  picture_test::AddPackEntry(b, "page", picture_test::FlatDds(32, 32, 0xFFFFFFFF));  // known from the first pack
+  picture_test::AddPackEntry(b, "page",
+                             picture_test::FlatDds(32, 32, 0xFFFFFFFF));  // known from the first pack
   Scratch::Write("a.tpk", a);
   Scratch::Write("b.tpk", b);
   LoadTexturePack("a.tpk");
@@ -160,11 +161,12 @@ TEST_F(PackTest, BrokenImageDrawsUntextured) {
   picture_test::AddPackEntry(pack, "broken", bad);
   picture_test::AddPackEntry(pack, "good", picture_test::FlatDds(8, 8, 0x00FF00FF));
   Scratch::Write("p.tpk", pack);
-  Scratch::WriteText("a.xml",
-                     "<bitmaps>"
-                     "<b s=\"Graphics\\Reels\\LP3_Q.png\" r=\"broken\" x1=\"0\" y1=\"0\" x2=\"141\" y2=\"141\"/>"
-                     "<b s=\"Graphics\\Reels\\LP2_K.png\" r=\"good\" x1=\"0\" y1=\"0\" x2=\"141\" y2=\"141\"/>"
-                     "</bitmaps>");
+  Scratch::WriteText(
+      "a.xml",
+      "<bitmaps>"
+      "<b s=\"Graphics\\Reels\\LP3_Q.png\" r=\"broken\" x1=\"0\" y1=\"0\" x2=\"141\" y2=\"141\"/>"
+      "<b s=\"Graphics\\Reels\\LP2_K.png\" r=\"good\" x1=\"0\" y1=\"0\" x2=\"141\" y2=\"141\"/>"
+      "</bitmaps>");
   LoadTexturePack("p.tpk");
   ASSERT_EQ(PackTextureCount, 2);
   EXPECT_EQ(PackTextures[0].texture, 0u);
@@ -185,15 +187,16 @@ TEST_F(PackTest, AtlasRectanglesAndLookups) {
   Bytes pack = picture_test::NewPack();
   picture_test::AddPackEntry(pack, "Page", picture_test::FlatDds(512, 256, 0x123456FF));
   Scratch::Write("p.tpk", pack);
-  Scratch::WriteText("a.xml",
-                     "<bitmaps>"
-                     "<b s=\"GRAPHICS\\REELS\\LP3_Q.PNG\" r=\"Page\" x1=\"64\" y1=\"32\" x2=\"192\" y2=\"96\"/>"
-                     "<b s=\"Graphics\\Reels\\LP2_K.png\" r=\"page\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"10\"/>"
-                     "<b s=\"Graphics\\Nothing.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"10\"/>"
-                     "<b s=\"Graphics\\Reels\\LP1_A.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"10\"/>"
-                     "<b s=\"Graphics\\MainScreens\\Credit.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"20\" y2=\"20\"/>"
-                     "<b s=\"Graphics\\MainScreens\\Credit.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"40\" y2=\"40\"/>"
-                     "</bitmaps>");
+  Scratch::WriteText(
+      "a.xml",
+      "<bitmaps>"
+      "<b s=\"GRAPHICS\\REELS\\LP3_Q.PNG\" r=\"Page\" x1=\"64\" y1=\"32\" x2=\"192\" y2=\"96\"/>"
+      "<b s=\"Graphics\\Reels\\LP2_K.png\" r=\"page\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"10\"/>"
+      "<b s=\"Graphics\\Nothing.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"10\"/>"
+      "<b s=\"Graphics\\Reels\\LP1_A.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"10\"/>"
+      "<b s=\"Graphics\\MainScreens\\Credit.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"20\" y2=\"20\"/>"
+      "<b s=\"Graphics\\MainScreens\\Credit.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"40\" y2=\"40\"/>"
+      "</bitmaps>");
   LoadTexturePack("p.tpk");
   LoadSpriteAtlas("a.xml", kGameSpriteSources);
   const Sprite* q = GetSprite(12);
@@ -205,7 +208,7 @@ TEST_F(PackTest, AtlasRectanglesAndLookups) {
   EXPECT_EQ(q->screenWidth, int(128 * (1024.0f / 1440.0f)));
   EXPECT_EQ(GetSprite(13), nullptr);  // resource names match exactly
   EXPECT_EQ(GetSprite(14), nullptr);  // too few attributes
-  ASSERT_NE(GetSprite(6), nullptr);  // the second element for a source replaces the first
+  ASSERT_NE(GetSprite(6), nullptr);   // the second element for a source replaces the first
   EXPECT_EQ(GetSpriteWidth(6), int(40 * (1024.0f / 1440.0f)));
   EXPECT_EQ(GetSpriteX(6), int(1415 * (1024.0f / 1440.0f)));
 }
@@ -218,8 +221,10 @@ TEST_F(PackTest, BadAtlasFilesCreateNothing) {
   LoadTexturePack("p.tpk");
   const char* const docs[] = {
       "<bitmaps><b s=\"Graphics\\Reels\\LP3_Q.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"4\" y2=\"4\"/>",
-      "<sprites><b s=\"Graphics\\Reels\\LP3_Q.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"4\" y2=\"4\"/></sprites>",
-      "<bitmaps><b s=\"Graphics\\Reels\\LP3_Q.png\" r=\"Page\" x1=\"8\" y1=\"0\" x2=\"4\" y2=\"4\"/></bitmaps>",
+      "<sprites><b s=\"Graphics\\Reels\\LP3_Q.png\" r=\"Page\" x1=\"0\" y1=\"0\" x2=\"4\" "
+      "y2=\"4\"/></sprites>",
+      "<bitmaps><b s=\"Graphics\\Reels\\LP3_Q.png\" r=\"Page\" x1=\"8\" y1=\"0\" x2=\"4\" "
+      "y2=\"4\"/></bitmaps>",
       "\x01\x02garbage",
   };
   for (const char* doc : docs) {

@@ -66,21 +66,33 @@ std::uint32_t KeysymToVirtualKey(KeySym sym) {
   if (sym >= XK_F1 && sym <= XK_F12) return static_cast<std::uint32_t>(sym - XK_F1) + VK_F1;
   if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<std::uint32_t>(sym - XK_KP_0) + 0x60;
   switch (sym) {
-    case XK_Escape: return VK_ESCAPE;
-    case XK_space: return VK_SPACE;
+    case XK_Escape:
+      return VK_ESCAPE;
+    case XK_space:
+      return VK_SPACE;
     case XK_Return:
-    case XK_KP_Enter: return VK_RETURN;
-    case XK_Tab: return VK_TAB;
-    case XK_BackSpace: return VK_BACK;
-    case XK_Left: return VK_LEFT;
-    case XK_Up: return VK_UP;
-    case XK_Right: return VK_RIGHT;
-    case XK_Down: return VK_DOWN;
+    case XK_KP_Enter:
+      return VK_RETURN;
+    case XK_Tab:
+      return VK_TAB;
+    case XK_BackSpace:
+      return VK_BACK;
+    case XK_Left:
+      return VK_LEFT;
+    case XK_Up:
+      return VK_UP;
+    case XK_Right:
+      return VK_RIGHT;
+    case XK_Down:
+      return VK_DOWN;
     case XK_Shift_L:
-    case XK_Shift_R: return 0x10;
+    case XK_Shift_R:
+      return 0x10;
     case XK_Control_L:
-    case XK_Control_R: return 0x11;
-    default: return 0;
+    case XK_Control_R:
+      return 0x11;
+    default:
+      return 0;
   }
 }
 
@@ -251,8 +263,19 @@ void RegisterEngineWindowClass(const char* className, WindowProcFn proc) { class
 bool PlatformChooseVisual() {
   if (visual) return true;
   if (!display) return false;
-  int attribs[] = {GLX_RGBA,       GLX_DOUBLEBUFFER, GLX_RED_SIZE,     8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                   GLX_DEPTH_SIZE, 16,               GLX_STENCIL_SIZE, 8, None};
+  int attribs[] = {GLX_RGBA,
+                   GLX_DOUBLEBUFFER,
+                   GLX_RED_SIZE,
+                   8,
+                   GLX_GREEN_SIZE,
+                   8,
+                   GLX_BLUE_SIZE,
+                   8,
+                   GLX_DEPTH_SIZE,
+                   16,
+                   GLX_STENCIL_SIZE,
+                   8,
+                   None};
   visual = glXChooseVisual(display, DefaultScreen(display), attribs);
   if (!visual) {
     SetLastSystemErrorText("no GLX visual with RGBA, double buffer, depth 16 and stencil 8");
@@ -274,15 +297,16 @@ WindowHandle PlatformCreateWindow(const char* className, const char* title, int 
   // go to that window, as they do where no window captures the mouse.
   attr.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                     StructureNotifyMask | ExposureMask | FocusChangeMask | OwnerGrabButtonMask;
-  Window w = XCreateWindow(display, RootWindow(display, visual->screen), x, y, static_cast<unsigned>(width),
-                           static_cast<unsigned>(height), 1, visual->depth, InputOutput, visual->visual,
-                           CWColormap | CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask, &attr);
+  Window w =
+      XCreateWindow(display, RootWindow(display, visual->screen), x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 1, visual->depth, InputOutput, visual->visual,
+                    CWColormap | CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask, &attr);
   if (!w) return 0;
   XStoreName(display, w, title);
   Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
   Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  XChangeProperty(display, w, netName, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(title),
-                  static_cast<int>(std::strlen(title)));
+  XChangeProperty(display, w, netName, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
   XClassHint hint;
   hint.res_name = const_cast<char*>(className);
   hint.res_class = const_cast<char*>(className);
@@ -291,7 +315,8 @@ WindowHandle PlatformCreateWindow(const char* className, const char* title, int 
   // Top-most: a window manager, where there is one, keeps it above others.
   Atom state = XInternAtom(display, "_NET_WM_STATE", False);
   Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-  XChangeProperty(display, w, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
+  XChangeProperty(display, w, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&above),
+                  1);
   if (!invisibleCursor) {
     char bits[1] = {0};
     Pixmap blank = XCreateBitmapFromData(display, w, bits, 1, 1);
@@ -416,7 +441,8 @@ bool PlatformReadWindowPixels(WindowHandle window, std::vector<std::uint8_t>& rg
   for (int yy = 0; yy < readH; ++yy)
     for (int xx = 0; xx < readW; ++xx) {
       unsigned long p = XGetPixel(img, xx, yy);
-      std::uint8_t* o = &rgba[(static_cast<size_t>(yy) * static_cast<size_t>(width) + static_cast<size_t>(xx)) * 4];
+      std::uint8_t* o =
+          &rgba[(static_cast<size_t>(yy) * static_cast<size_t>(width) + static_cast<size_t>(xx)) * 4];
       o[0] = static_cast<std::uint8_t>((p & img->red_mask) >> rs);
       o[1] = static_cast<std::uint8_t>((p & img->green_mask) >> gs);
       o[2] = static_cast<std::uint8_t>((p & img->blue_mask) >> bs);

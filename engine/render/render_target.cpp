@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/render/screen.h"
 #include "engine/files/trace.h"
+#include "engine/render/screen.h"
 #include "engine/sys/system.h"
 
 RenderTarget* RenderTargets = nullptr;
@@ -23,9 +23,7 @@ namespace {
 
 int targetsConstructed = 0;
 
-bool IsSpanningLayout() {
-  return RenderTargets && RenderTargetCount > 1 && RenderTargets[0].spanning;
-}
+bool IsSpanningLayout() { return RenderTargets && RenderTargetCount > 1 && RenderTargets[0].spanning; }
 
 }  // namespace
 
@@ -78,7 +76,7 @@ bool EnableOpenGL(RenderTarget& target, GLContextHandle share) {
   }
   target.context = PlatformCreateGLContext(share);
   TraceLog("Create Context from %lx - Result %lx\n", target.deviceContext,
-               reinterpret_cast<unsigned long>(target.context));
+           reinterpret_cast<unsigned long>(target.context));
   return target.context != nullptr;
 }
 
@@ -197,7 +195,8 @@ void DisableOpenGL(RenderTarget& target) {
 void MonitorEnumProc(const PlatformMonitor& monitor, int deviceIndex) {
   TraceLog("Monitor - %s\n", monitor.name.c_str());
   TraceLog("Position - %d,%d\n", monitor.left, monitor.top);
-  TraceLog("Work - %d,%d - %d,%d\n", monitor.workLeft, monitor.workTop, monitor.workRight, monitor.workBottom);
+  TraceLog("Work - %d,%d - %d,%d\n", monitor.workLeft, monitor.workTop, monitor.workRight,
+           monitor.workBottom);
   TraceLog("Device No : %d\n", deviceIndex);
   if (deviceIndex < 0 || deviceIndex >= kMaxMonitors) return;
   MonitorRow& row = MonitorTable[deviceIndex];
@@ -225,7 +224,8 @@ int FindScreen(int x, int y) {
   TraceLog("->FindScreen( %d, %d )\n", x, y);
   for (int i = 0; i <= HighestMonitorIndex && i < kMaxMonitors; ++i) {
     const MonitorRow& r = MonitorTable[i];
-    TraceLog("Target[ %d/%d ] - ( %d, %d ) ( %d, %d )\n", i, HighestMonitorIndex, r.left, r.top, r.right, r.bottom);
+    TraceLog("Target[ %d/%d ] - ( %d, %d ) ( %d, %d )\n", i, HighestMonitorIndex, r.left, r.top, r.right,
+             r.bottom);
     // Rows never recorded hold zeros that would match the desktop origin.
     if (!r.valid) continue;
     if (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom) {

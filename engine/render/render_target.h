@@ -19,10 +19,10 @@ struct RenderTarget {
   WindowHandle window = 0;         // 0 for the later screens of the spanning layout
   WindowHandle deviceContext = 0;  // the drawable the context renders to
   GLContextHandle context = nullptr;
-  std::uint8_t fullScreen = 0;     // the display mode was changed for this target
-  std::uint8_t hideCursor = 0;     // this target hid the mouse cursor
-  int width = 0, height = 0;       // client size of one screen in pixels
-  float aspect = 1.0f;             // half-height of the view; the engine aspect after InitOpenGL
+  std::uint8_t fullScreen = 0;  // the display mode was changed for this target
+  std::uint8_t hideCursor = 0;  // this target hid the mouse cursor
+  int width = 0, height = 0;    // client size of one screen in pixels
+  float aspect = 1.0f;          // half-height of the view; the engine aspect after InitOpenGL
   int index = 0;
   std::uint8_t spanning = 0;
   std::uint8_t skipSwap = 0;

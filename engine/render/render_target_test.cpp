@@ -105,7 +105,8 @@ TEST(RenderTarget, SwapControlIsReportedOnlyWithAnEntryPoint) {
   // Software GLX on Xvfb lists no swap-control extension for the screen
   // (its entry points still resolve to stubs): swap control is then off and
   // setting the interval must not call through anything.
-  bool listed = PlatformGLExtensionListed("GLX_EXT_swap_control") || PlatformGLExtensionListed("GLX_MESA_swap_control");
+  bool listed =
+      PlatformGLExtensionListed("GLX_EXT_swap_control") || PlatformGLExtensionListed("GLX_MESA_swap_control");
   EXPECT_EQ(InitSwapControl(), listed);
   SelectRenderTarget(1);
   SetSwapInterval(true);
@@ -145,7 +146,8 @@ TEST(StartEngine, WindowPlacement) {
       {"down", 2, ENGINE_PLACE_DOWN, 0, 0, 0, 768},
       {"up", 2, ENGINE_PLACE_UP, 0, 768, 0, 0},
       {"start on monitor 1", 2, ENGINE_PLACE_RIGHT | ENGINE_STARTMON1, 1024, 0, 2048, 0},
-      {"start on monitor 2 passes monitors 0 and 1", 2, ENGINE_PLACE_RIGHT | ENGINE_STARTMON2, 2048, 0, 3072, 0},
+      {"start on monitor 2 passes monitors 0 and 1", 2, ENGINE_PLACE_RIGHT | ENGINE_STARTMON2, 2048, 0, 3072,
+       0},
       {"start on monitor 0 moves nowhere", 2, ENGINE_PLACE_RIGHT | ENGINE_STARTMON0, 0, 0, 1024, 0},
       {"down from monitor 1 moves by its height", 2, ENGINE_PLACE_DOWN | ENGINE_STARTMON1, 0, 768, 0, 1536},
   };
@@ -202,8 +204,8 @@ TEST_F(MonitorTableTest, FindScreen) {
   Add(2, 0, 0, 2048, 768);  // overlaps both
   struct Row {
     int x, y, expected;
-  } rows[] = {{0, 0, 0},     {1023, 767, 0}, {1024, 0, 1}, {2047, 767, 1},
-              {2048, 0, 0},  {-1, 0, 0},     {5000, 5000, 0}, {100, 768, 0}};
+  } rows[] = {{0, 0, 0},    {1023, 767, 0}, {1024, 0, 1},    {2047, 767, 1},
+              {2048, 0, 0}, {-1, 0, 0},     {5000, 5000, 0}, {100, 768, 0}};
   for (const Row& r : rows) EXPECT_EQ(FindScreen(r.x, r.y), r.expected) << r.x << "," << r.y;
   EXPECT_EQ(HighestMonitorIndex, 2);
   EXPECT_EQ(MonitorTable[1].right, 2047) << "right is inclusive";
@@ -237,9 +239,15 @@ TEST(ChooseFullscreenMode, SmallestPassingModeAndExactMatchEndsTheWalk) {
     std::vector<DisplayMode> modes;
     int expected;
   } rows[] = {
-      {"larger then exact ends on the exact", {M{1280, 1024, 32, true}, M{1024, 768, 32, true}, M{1024, 768, 32, true}}, 1},
-      {"too small and 16-bit modes are passed over", {M{800, 600, 32, true}, M{1024, 768, 16, true}, M{1152, 864, 32, true}}, 2},
-      {"a mode that fails the test change is passed over", {M{1024, 768, 32, false}, M{1280, 800, 32, true}}, 1},
+      {"larger then exact ends on the exact",
+       {M{1280, 1024, 32, true}, M{1024, 768, 32, true}, M{1024, 768, 32, true}},
+       1},
+      {"too small and 16-bit modes are passed over",
+       {M{800, 600, 32, true}, M{1024, 768, 16, true}, M{1152, 864, 32, true}},
+       2},
+      {"a mode that fails the test change is passed over",
+       {M{1024, 768, 32, false}, M{1280, 800, 32, true}},
+       1},
       {"smaller on one axis only does not replace", {M{1280, 1024, 32, true}, M{1600, 900, 32, true}}, 0},
       {"smaller on both axes replaces", {M{1600, 1200, 32, true}, M{1280, 1024, 32, true}}, 1},
       {"nothing passes", {M{640, 480, 32, true}}, -1},

@@ -16,15 +16,15 @@ struct VideoDecoder {
   AVFormatContext* formatContext = nullptr;
   SwsContext* scaler = nullptr;
   int videoStream = -1;
-  int outputFormat = 0;  // AV_PIX_FMT_BGRA or AV_PIX_FMT_BGR24
-  int bufferSize = 0;    // bytes of one converted picture
+  int outputFormat = 0;       // AV_PIX_FMT_BGRA or AV_PIX_FMT_BGR24
+  int bufferSize = 0;         // bytes of one converted picture
   uint8_t* buffer = nullptr;  // the converted picture, rows top first, no gaps
   AVCodecContext* decoderContext = nullptr;
   const AVCodec* codec = nullptr;
   AVFrame* decodedFrame = nullptr;
   AVFrame* convertedFrame = nullptr;
   double framesPerSecond = 0.0;  // positive and finite (25 when the clip names none)
-  int lastError = 0;  // 0 after opening; the read result that ended the stream
+  int lastError = 0;             // 0 after opening; the read result that ended the stream
   AVPacket* packet = nullptr;
   int width = 0, height = 0;  // the converted picture's size
   bool draining = false;      // the demuxer has ended; delayed pictures are being drained
@@ -44,4 +44,3 @@ struct VideoDecoder {
 // Opens the clip at `path` (a game path) for `outputFormat` (an
 // AVPixelFormat); null, with everything released, on any failure.
 VideoDecoder* OpenVideoDecoder(const char* path, int outputFormat);
-

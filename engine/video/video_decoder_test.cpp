@@ -130,7 +130,8 @@ TEST(VideoDecoder, DamagedClipsFailOrEndCleanly) {
   const std::vector<char> good = ReadAll(DataFile(Clip("Graphics\\Video\\K_0000.bik").name));
   ASSERT_GT(good.size(), 1000u);
   std::vector<char> flipped = good;
-  for (size_t i = good.size() / 3; i < good.size(); i += 97) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+  for (size_t i = good.size() / 3; i < good.size(); i += 97)
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
   struct Row {
     const char* what;
     std::vector<char> bytes;
@@ -140,7 +141,8 @@ TEST(VideoDecoder, DamagedClipsFailOrEndCleanly) {
       {"empty file", {}, false},
       {"text file", std::vector<char>(200, 'x'), false},
       {"header only", std::vector<char>(good.begin(), good.begin() + 64), false},
-      {"cut in half", std::vector<char>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)), true},
+      {"cut in half", std::vector<char>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)),
+       true},
       {"bytes flipped in the pictures", flipped, true},
   };
   for (const auto& r : rows) {
@@ -159,15 +161,17 @@ TEST(VideoDecoder, DamagedClipsFailOrEndCleanly) {
     while (d->NextFrame() && pictures < 1000) ++pictures;
     delete d;
   }
-  EXPECT_EQ(OpenVideoDecoder((std::string(std::getenv("GAME_DATA_DIR")) + "/no/such.bik").c_str(), AV_PIX_FMT_BGRA),
-            nullptr);
+  EXPECT_EQ(
+      OpenVideoDecoder((std::string(std::getenv("GAME_DATA_DIR")) + "/no/such.bik").c_str(), AV_PIX_FMT_BGRA),
+      nullptr);
   EXPECT_EQ(OpenVideoDecoder(nullptr, AV_PIX_FMT_BGRA), nullptr);
 }
 
 TEST(VideoDecoder, FileWithoutVideoStreamIsRefused) {
   const char* ogg = "Sounds/Ogg/ToneMono.ogg";
-  EXPECT_EQ(OpenVideoDecoder((std::string(std::getenv("GAME_DATA_DIR")) + "/" + ogg).c_str(), AV_PIX_FMT_BGRA),
-            nullptr);
+  EXPECT_EQ(
+      OpenVideoDecoder((std::string(std::getenv("GAME_DATA_DIR")) + "/" + ogg).c_str(), AV_PIX_FMT_BGRA),
+      nullptr);
 }
 
 }  // namespace

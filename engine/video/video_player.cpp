@@ -138,8 +138,8 @@ int FFMPegPlayer::Open(const char* path) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(bgra ? GL_RGBA : GL_RGB), decoder->width, decoder->height, 0,
-               uploadFormat_, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(bgra ? GL_RGBA : GL_RGB), decoder->width, decoder->height,
+               0, uploadFormat_, GL_UNSIGNED_BYTE, nullptr);
 
   const float W = static_cast<float>(ScreenMetrics.windowWidth);
   const float H = static_cast<float>(ScreenMetrics.windowHeight);
@@ -173,7 +173,8 @@ void FFMPegPlayer::ShowPicture(const uint8_t* picture) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, decoder->width, decoder->height, uploadFormat_, GL_UNSIGNED_BYTE,
                   picture);
-  frameTimer.elapsed = frameTimer.elapsed > frameTimer.duration ? frameTimer.elapsed - frameTimer.duration : 0.0f;
+  frameTimer.elapsed =
+      frameTimer.elapsed > frameTimer.duration ? frameTimer.elapsed - frameTimer.duration : 0.0f;
   frameTimer.paused = 0;
 }
 
@@ -248,9 +249,10 @@ void FFMPegPlayer::DrawAt(int px, int py) {
   const float H = static_cast<float>(ScreenMetrics.windowHeight);
   const float aspect = ScreenMetrics.aspect;
   glLoadIdentity();
-  glTranslatef(static_cast<float>(px) * 2.0f / W + quadRight - 1.0f,
-               (H - static_cast<float>(drawnHeight) - static_cast<float>(py)) * 2.0f * aspect / H + quadTop - aspect,
-               0.0f);
+  glTranslatef(
+      static_cast<float>(px) * 2.0f / W + quadRight - 1.0f,
+      (H - static_cast<float>(drawnHeight) - static_cast<float>(py)) * 2.0f * aspect / H + quadTop - aspect,
+      0.0f);
   glColor4f(1.0f, 1.0f, 1.0f, alpha);
   glScalef(scaleX, scaleY, 0.0f);
   glEnable(GL_TEXTURE_2D);

@@ -172,12 +172,11 @@ TEST_F(VideoPlayerTest, RewindAndSeek) {
     bool playing;
   };
   const Row rows[] = {
-      {5, 5, true},    // decodes 3 to 5
-      {5, 5, true},    // already there
-      {1, 1, true},    // seeks back
-      {30, 30, true},  // beyond the shock wave's picture 26
-      {2, 2, true},
-      {0, 0, false},   // seeks back and stops
+      {5, 5, true},                   // decodes 3 to 5
+      {5, 5, true},                   // already there
+      {1, 1, true},                   // seeks back
+      {30, 30, true},                 // beyond the shock wave's picture 26
+      {2, 2, true},   {0, 0, false},  // seeks back and stops
   };
   for (const auto& r : rows) {
     p.SeekToFrame(r.target);
@@ -233,7 +232,8 @@ TEST_F(VideoPlayerTest, DrawsAtItsPlaceWithAlphaFlipAndScale) {
 
   p.SetFlip(1);
   DrawFrameWith(p);
-  EXPECT_TRUE(Near(ReadScreenPixel(0, 300 + q.width - 4, 203), 0, 255, 0)) << "flipped: marker at the top-right";
+  EXPECT_TRUE(Near(ReadScreenPixel(0, 300 + q.width - 4, 203), 0, 255, 0))
+      << "flipped: marker at the top-right";
   EXPECT_TRUE(Near(ReadScreenPixel(0, 300 + q.width / 16, 220), 0, 0, 0)) << "flipped: band at the left";
   p.SetFlip(0);
 

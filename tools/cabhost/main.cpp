@@ -30,7 +30,7 @@ void Usage() {
                "               [--version TEXT] [--lenient]\n");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   uint16_t port = cabhost::kDefaultPort;
@@ -107,8 +107,7 @@ int main(int argc, char** argv) {
     } else if (command == "press") {
       int input = 0, ms = 200;
       in >> input >> ms;
-      if (input >= 0 && input < 24)
-        host.Press(input, ms);
+      if (input >= 0 && input < 24) host.Press(input, ms);
     } else if (command == "inputs") {
       uint32_t mask = 0;
       in >> mask;
@@ -130,8 +129,7 @@ int main(int argc, char** argv) {
       bool balanced = host.AccountsBalance(&why);
       std::printf("credit %d bank %d paid out %d open play %d accounts %s\nlamps", host.Credit(), host.Bank(),
                   host.PaidOut(), host.OpenPlayId(), balanced ? "balance" : why.c_str());
-      for (int i = 0; i < 8; ++i)
-        std::printf(" %u", host.LampState(i));
+      for (int i = 0; i < 8; ++i) std::printf(" %u", host.LampState(i));
       std::printf("\n");
     } else if (command == "quit") {
       break;

@@ -17,8 +17,8 @@ struct ClipSpec {
   const char* name;  // the game's path, exact case
   const char* label;
   int width, height;
-  int frames;         // at kClipRate pictures per second
-  uint8_t r, g, b;    // background colour (opaque)
+  int frames;       // at kClipRate pictures per second
+  uint8_t r, g, b;  // background colour (opaque)
 };
 
 inline constexpr int kClipRate = 25;

@@ -179,7 +179,8 @@ bool GenerateClips(const std::filesystem::path& root) {
   constexpr size_t kCount = sizeof(datagen::kClips) / sizeof(datagen::kClips[0]);
   std::vector<char> ok(kCount, 0);
   auto work = [&](size_t first) {
-    for (size_t i = first; i < kCount; i += 2) ok[i] = Encode(datagen::DataPath(root, datagen::kClips[i].name), datagen::kClips[i]);
+    for (size_t i = first; i < kCount; i += 2)
+      ok[i] = Encode(datagen::DataPath(root, datagen::kClips[i].name), datagen::kClips[i]);
   };
   std::thread other(work, 1);
   work(0);

@@ -20,10 +20,10 @@ namespace {
 constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 
 // Windows-1252 bytes 0x80 to 0x9F; 0 where the code page leaves a byte undefined.
-constexpr uint32_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr uint32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 uint32_t CodePoint(unsigned code) {
   if (code >= 0x80 && code < 0xA0) return kCp1252High[code - 0x80];
@@ -159,8 +159,8 @@ bool WriteBitmapFont(FT_Library lib, const std::filesystem::path& root, const Bf
     std::vector<uint8_t> cell(static_cast<size_t>(cellWidth) * cellHeight, 0);
     Paint(glyphs[k], cell, cellWidth, cellHeight, std::max(0, -glyphs[k].left), face.ascent(), 0, cellWidth);
     for (int r = 0; r < cellHeight; ++r) {
-      std::memcpy(&canvas[static_cast<size_t>(cy + r) * width + cx], &cell[static_cast<size_t>(r) * cellWidth],
-                  cellWidth);
+      std::memcpy(&canvas[static_cast<size_t>(cy + r) * width + cx],
+                  &cell[static_cast<size_t>(r) * cellWidth], cellWidth);
     }
   }
 
@@ -215,12 +215,27 @@ struct FntFontDef {
 };
 
 constexpr FntFontDef kTextureFonts[] = {
-    {"Graphics\\Fonts\\BigWinFont.fnt", "BigWinFont.tga", "DejaVuSans-Bold.ttf", 96, PictureKind::TgaRle,
-     {255, 240, 120}, {230, 140, 20}},
-    {"Graphics\\Fonts\\Numbers.fnt", "Numbers.png", "DejaVuSans-Bold.ttf", 48, PictureKind::Png,
-     {255, 255, 255}, {255, 220, 90}},
-    {"Graphics\\Fonts\\win_box_font.fnt", "win_box_font.png", "DejaVuSansCondensed-Bold.ttf", 36,
-     PictureKind::Png, {255, 255, 255}, {255, 255, 255}},
+    {"Graphics\\Fonts\\BigWinFont.fnt",
+     "BigWinFont.tga",
+     "DejaVuSans-Bold.ttf",
+     96,
+     PictureKind::TgaRle,
+     {255, 240, 120},
+     {230, 140, 20}},
+    {"Graphics\\Fonts\\Numbers.fnt",
+     "Numbers.png",
+     "DejaVuSans-Bold.ttf",
+     48,
+     PictureKind::Png,
+     {255, 255, 255},
+     {255, 220, 90}},
+    {"Graphics\\Fonts\\win_box_font.fnt",
+     "win_box_font.png",
+     "DejaVuSansCondensed-Bold.ttf",
+     36,
+     PictureKind::Png,
+     {255, 255, 255},
+     {255, 255, 255}},
 };
 
 bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const FntFontDef& def) {
@@ -238,7 +253,8 @@ bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const F
   std::vector<uint8_t> coverage(static_cast<size_t>(width) * height, 0);
   for (size_t i = 0; i < count; ++i) {
     const int x0 = static_cast<int>(i) * cell;
-    Paint(glyphs[i], coverage, width, height, x0 + std::max(0, -glyphs[i].left), face.ascent(), x0, x0 + cell);
+    Paint(glyphs[i], coverage, width, height, x0 + std::max(0, -glyphs[i].left), face.ascent(), x0,
+          x0 + cell);
   }
   datagen::Canvas pic(width, height);
   for (int r = 0; r < height; ++r) {
@@ -259,8 +275,8 @@ bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const F
   const std::filesystem::path fntPath = datagen::DataPath(root, def.name);
   if (!datagen::WriteTextFile(fntPath, fnt)) return false;
   const std::filesystem::path picPath = fntPath.parent_path() / def.picture;
-  return datagen::WriteFileBytes(picPath, def.kind == PictureKind::Png ? datagen::EncodePNG(pic)
-                                                                        : datagen::EncodeTGA(pic, true, true));
+  return datagen::WriteFileBytes(
+      picPath, def.kind == PictureKind::Png ? datagen::EncodePNG(pic) : datagen::EncodeTGA(pic, true, true));
 }
 
 bool WriteFonts(const std::filesystem::path& root) {

@@ -64,7 +64,8 @@ Bytes EncodePNG(const Canvas& c, bool alpha) {
     for (int y = 0; y < c.Height(); ++y) rows[y] = const_cast<png_bytep>(&px[size_t(y) * c.Width() * 4]);
   } else {
     rgb.resize(size_t(c.Width()) * c.Height() * 3);
-    for (size_t i = 0, n = size_t(c.Width()) * c.Height(); i < n; ++i) std::memcpy(&rgb[i * 3], &px[i * 4], 3);
+    for (size_t i = 0, n = size_t(c.Width()) * c.Height(); i < n; ++i)
+      std::memcpy(&rgb[i * 3], &px[i * 4], 3);
     for (int y = 0; y < c.Height(); ++y) rows[y] = &rgb[size_t(y) * c.Width() * 3];
   }
   png_write_info(png, info);
@@ -301,7 +302,8 @@ Canvas HalfSize(const Canvas& c) {
         const Rgba p = c.At(std::min(c.Width() - 1, 2 * x + k % 2), std::min(c.Height() - 1, 2 * y + k / 2));
         sum[0] += p.r, sum[1] += p.g, sum[2] += p.b, sum[3] += p.a;
       }
-      out.FillRect(x, y, 1, 1, {uint8_t(sum[0] / 4), uint8_t(sum[1] / 4), uint8_t(sum[2] / 4), uint8_t(sum[3] / 4)});
+      out.FillRect(x, y, 1, 1,
+                   {uint8_t(sum[0] / 4), uint8_t(sum[1] / 4), uint8_t(sum[2] / 4), uint8_t(sum[3] / 4)});
     }
   }
   return out;
@@ -317,7 +319,8 @@ Bytes EncodeDDS(const Canvas& c, DdsFormat format, bool mips) {
   Bytes b = {'D', 'D', 'S', ' '};
   const bool compressed = format != DdsFormat::BGRA;
   const uint32_t blockBytes = format == DdsFormat::DXT1 ? 8 : 16;
-  const uint32_t linear = compressed ? uint32_t((c.Width() + 3) / 4) * ((c.Height() + 3) / 4) * blockBytes : 0;
+  const uint32_t linear =
+      compressed ? uint32_t((c.Width() + 3) / 4) * ((c.Height() + 3) / 4) * blockBytes : 0;
   // Caps, height, width, pixel format, plus the linear size for compressed images; no pitch
   // flag for uncompressed ones, so every level is exactly 4 x w x h bytes.
   uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000 | (compressed ? 0x80000 : 0) | (levels > 1 ? 0x20000 : 0);
@@ -382,20 +385,30 @@ std::string XmlEscape(const std::string& text) {
   std::string out;
   for (char ch : text) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += ch;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += ch;
     }
   }
   return out;
 }
 
-void AtlasWriter::Add(const std::string& source, const std::string& resource, int x1, int y1, int x2, int y2) {
+void AtlasWriter::Add(const std::string& source, const std::string& resource, int x1, int y1, int x2,
+                      int y2) {
   body_ += "  <bitmap source=\"" + XmlEscape(source) + "\" resource=\"" + XmlEscape(resource) + "\" x1=\"" +
-           std::to_string(x1) + "\" y1=\"" + std::to_string(y1) + "\" x2=\"" + std::to_string(x2) + "\" y2=\"" +
-           std::to_string(y2) + "\"/>\n";
+           std::to_string(x1) + "\" y1=\"" + std::to_string(y1) + "\" x2=\"" + std::to_string(x2) +
+           "\" y2=\"" + std::to_string(y2) + "\"/>\n";
 }
 
 std::string AtlasWriter::Text() const {

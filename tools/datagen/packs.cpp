@@ -51,7 +51,8 @@ void Panel(Canvas& c, Rgba fill, Rgba edge, const std::string& title, const std:
     c.Text(title, t * 2, t * 2, c.Width() - 4 * t, c.Height() - 4 * t, kWhite);
   } else {
     c.Text(title, t * 2, t * 2, c.Width() - 4 * t, (c.Height() - 4 * t) * 2 / 5, kGold);
-    c.Text(body, t * 3, t * 2 + (c.Height() - 4 * t) * 2 / 5, c.Width() - 6 * t, (c.Height() - 4 * t) * 3 / 5, kWhite);
+    c.Text(body, t * 3, t * 2 + (c.Height() - 4 * t) * 2 / 5, c.Width() - 6 * t, (c.Height() - 4 * t) * 3 / 5,
+           kWhite);
   }
 }
 
@@ -67,7 +68,8 @@ void Button(Canvas& c, bool on, const std::string& legend, Rgba colour) {
   const Rgba edge = on ? Rgba{255, 255, 255, 255} : Rgba{40, 40, 44, 255};
   c.RoundRect(0, 0, c.Width(), c.Height(), c.Height() / 4, edge);
   c.RoundRect(5, 5, c.Width() - 10, c.Height() - 10, c.Height() / 4, body);
-  c.Text(legend + (on ? "" : "\noff"), 10, 8, c.Width() - 20, c.Height() - 16, on ? kWhite : Rgba{150, 150, 150, 255});
+  c.Text(legend + (on ? "" : "\noff"), 10, 8, c.Width() - 20, c.Height() - 16,
+         on ? kWhite : Rgba{150, 150, 150, 255});
 }
 
 void Starfield(Canvas& c, Rgba top, Rgba bottom, unsigned seed) {
@@ -89,7 +91,8 @@ void MainBackground(Canvas& c, Rgba frame, const std::string& label) {
   Starfield(c, {10, 14, 50, 255}, {40, 10, 70, 255}, 7);
   c.FillRect(kReelWindowX0 - 24, kReelWindowY0 - 24, kReelWindowX1 - kReelWindowX0 + 48,
              kReelWindowY1 - kReelWindowY0 + 48, frame);
-  c.FillRect(kReelWindowX0, kReelWindowY0, kReelWindowX1 - kReelWindowX0, kReelWindowY1 - kReelWindowY0, kClear);
+  c.FillRect(kReelWindowX0, kReelWindowY0, kReelWindowX1 - kReelWindowX0, kReelWindowY1 - kReelWindowY0,
+             kClear);
   c.FillRect(0, 940, c.Width(), 140, {20, 20, 30, 255});
   c.FillRect(0, 940, c.Width(), 6, frame);
   c.Text(label, 40, 20, 330, 110, frame);
@@ -97,8 +100,8 @@ void MainBackground(Canvas& c, Rgba frame, const std::string& label) {
 }
 
 void HelpPage(Canvas& c, int page, const std::string& category) {
-  static const char* const kTopics[] = {"HOW TO PLAY", "PAYTABLE", "WILD", "PICK A REEL", "GLINTROCK BONUS",
-                                        "PLANET POTS", "REPEAT CHANCE"};
+  static const char* const kTopics[] = {"HOW TO PLAY",     "PAYTABLE",    "WILD",         "PICK A REEL",
+                                        "GLINTROCK BONUS", "PLANET POTS", "REPEAT CHANCE"};
   Panel(c, {16, 40, 60, 255}, {90, 200, 220, 255}, std::string("HELP ") + std::to_string(page) + "/7",
         std::string(kTopics[page - 1]) + (category.empty() ? "" : "\nCATEGORY " + category) +
             "\nTHREE OF A KIND ON A WIN LINE PAYS");
@@ -132,27 +135,30 @@ std::vector<Art> GlobalArt() {
   const char* const kValueBoxes[] = {"BANK", "CREDIT", "WIN"};
   for (int i = 0; i < 3; ++i) {
     const std::string label = kValueBoxes[i];
-    add(5 + i, 260, 90, Group::Ui, [label](Canvas& c) { Panel(c, {10, 10, 30, 255}, {200, 200, 80, 255}, label); });
+    add(5 + i, 260, 90, Group::Ui, [label](Canvas& c) {
+      Panel(c, {10, 10, 30, 255}, {200, 200, 80, 255}, label);
+    });
   }
   for (int i = 0; i < 3; ++i) {
     const std::string label = "REEL " + std::to_string(i + 1);
-    add(8 + i, 360, 60, Group::Ui, [label](Canvas& c) { Panel(c, {200, 40, 40, 255}, {255, 220, 80, 255}, label); });
+    add(8 + i, 360, 60, Group::Ui, [label](Canvas& c) {
+      Panel(c, {200, 40, 40, 255}, {255, 220, 80, 255}, label);
+    });
   }
-  add(156, 680, 800, Group::Features,
-      [](Canvas& c) { Panel(c, {30, 30, 30, 255}, {220, 60, 60, 255}, "DEMO OPTIONS", ""); });
+  add(156, 680, 800, Group::Features, [](Canvas& c) {
+    Panel(c, {30, 30, 30, 255}, {220, 60, 60, 255}, "DEMO OPTIONS", "");
+  });
   struct ButtonArt {
     int on;
     int w, h;
     const char* legend;
     Rgba colour;
   };
-  const ButtonArt kButtons[] = {{68, 200, 100, "AUTO", {40, 120, 200, 255}},
-                                {64, 220, 100, "COLLECT", {200, 140, 30, 255}},
-                                {66, 220, 100, "TRANSFER", {150, 60, 190, 255}},
-                                {70, 220, 100, "STAKE", {30, 150, 140, 255}},
-                                {60, 130, 95, "EXIT", {190, 40, 40, 255}},
-                                {62, 130, 95, "HELP", {60, 90, 200, 255}},
-                                {72, 260, 120, "START", {30, 170, 50, 255}}};
+  const ButtonArt kButtons[] = {
+      {68, 200, 100, "AUTO", {40, 120, 200, 255}},     {64, 220, 100, "COLLECT", {200, 140, 30, 255}},
+      {66, 220, 100, "TRANSFER", {150, 60, 190, 255}}, {70, 220, 100, "STAKE", {30, 150, 140, 255}},
+      {60, 130, 95, "EXIT", {190, 40, 40, 255}},       {62, 130, 95, "HELP", {60, 90, 200, 255}},
+      {72, 260, 120, "START", {30, 170, 50, 255}}};
   for (const auto& b : kButtons) {
     const std::string legend = b.legend;
     const Rgba colour = b.colour;
@@ -162,7 +168,9 @@ std::vector<Art> GlobalArt() {
   add(165, 700, 300, Group::Features,
       [](Canvas& c) { Panel(c, kPanel, kPanelEdge, "TRANSFER TO CREDIT", "WIN TO CREDIT?"); });
   add(157, 500, 160, Group::Ui, [](Canvas& c) { Panel(c, {200, 30, 120, 255}, kWhite, "INSERT CREDIT"); });
-  add(166, 500, 160, Group::Ui, [](Canvas& c) { Panel(c, {20, 140, 160, 255}, kWhite, "COLLECT OR\nTRANSFER"); });
+  add(166, 500, 160, Group::Ui, [](Canvas& c) {
+    Panel(c, {20, 140, 160, 255}, kWhite, "COLLECT OR\nTRANSFER");
+  });
 
   add(11, 356, 260, Group::Reels, [](Canvas& c) { Tile(c, {40, 40, 48, 255}, "", kWhite); });
   struct SymbolArt {
@@ -171,14 +179,11 @@ std::vector<Art> GlobalArt() {
     const char* label;
     Rgba ink;
   };
-  const SymbolArt kSymbols[] = {{12, {200, 40, 40, 255}, "Q", kWhite},
-                                {13, {40, 80, 210, 255}, "K", kWhite},
-                                {14, {40, 170, 60, 255}, "A", kWhite},
-                                {15, {30, 190, 220, 255}, "ALIEN\nBLUE", kBlack},
-                                {16, {190, 50, 190, 255}, "ALIEN\n3", kWhite},
-                                {17, {240, 140, 20, 255}, "ALIEN\n5", kBlack},
-                                {18, {230, 200, 40, 255}, "KZW", kBlack},
-                                {19, {245, 245, 245, 255}, "WILD", {200, 0, 0, 255}}};
+  const SymbolArt kSymbols[] = {
+      {12, {200, 40, 40, 255}, "Q", kWhite},         {13, {40, 80, 210, 255}, "K", kWhite},
+      {14, {40, 170, 60, 255}, "A", kWhite},         {15, {30, 190, 220, 255}, "ALIEN\nBLUE", kBlack},
+      {16, {190, 50, 190, 255}, "ALIEN\n3", kWhite}, {17, {240, 140, 20, 255}, "ALIEN\n5", kBlack},
+      {18, {230, 200, 40, 255}, "KZW", kBlack},      {19, {245, 245, 245, 255}, "WILD", {200, 0, 0, 255}}};
   for (const auto& s : kSymbols) {
     const SymbolArt sym = s;
     add(sym.id, 356, 260, Group::Reels, [sym](Canvas& c) { Tile(c, sym.colour, sym.label, sym.ink); });
@@ -191,8 +196,8 @@ std::vector<Art> GlobalArt() {
     });
   }
   // The five line badges at their positions over the reels: rows at design y 271, 531, 791.
-  const Rgba kLineColours[] = {{255, 60, 60, 255}, {60, 255, 60, 255}, {80, 140, 255, 255}, {255, 220, 40, 255},
-                               {255, 80, 255, 255}};
+  const Rgba kLineColours[] = {
+      {255, 60, 60, 255}, {60, 255, 60, 255}, {80, 140, 255, 255}, {255, 220, 40, 255}, {255, 80, 255, 255}};
   for (int n = 1; n <= 5; ++n) {
     const Rgba col = kLineColours[n - 1];
     if (n <= 3) {
@@ -223,8 +228,12 @@ std::vector<Art> GlobalArt() {
   // Animations. Long overlays reuse a few distinct pictures, so the pages stay small.
   for (int n = 0; n < 25; ++n) {
     if (n < 5) {
-      add(74 + n, 376, 780, Group::Anims, [n](Canvas& c) { ColumnOverlay(c, {255, 200, 0, 255}, n, "HOLD"); });
-      add(99 + n, 376, 780, Group::Anims, [n](Canvas& c) { ColumnOverlay(c, {0, 220, 255, 255}, n, "PICK"); });
+      add(74 + n, 376, 780, Group::Anims, [n](Canvas& c) {
+        ColumnOverlay(c, {255, 200, 0, 255}, n, "HOLD");
+      });
+      add(99 + n, 376, 780, Group::Anims, [n](Canvas& c) {
+        ColumnOverlay(c, {0, 220, 255, 255}, n, "PICK");
+      });
     } else {
       share(74 + n, 74 + n % 5);
       share(99 + n, 99 + n % 5);
@@ -234,7 +243,8 @@ std::vector<Art> GlobalArt() {
     if (k < 10) {
       add(124 + k, 240, 176, Group::Anims, [k](Canvas& c) {
         const int r = 12 + k * 8;
-        c.FillEllipse(120, 88, std::min(118, r), std::min(86, r * 3 / 4), {255, uint8_t(200 - k * 15), 0, 255});
+        c.FillEllipse(120, 88, std::min(118, r), std::min(86, r * 3 / 4),
+                      {255, uint8_t(200 - k * 15), 0, 255});
         c.FillEllipse(120, 88, std::min(100, r / 2), std::min(70, r * 3 / 8), {255, 255, 180, 255});
       });
     } else {
@@ -275,7 +285,9 @@ std::vector<Art> GlobalArt() {
     Starfield(c, {0, 0, 20, 255}, {30, 20, 0, 255}, 23);
     c.Text("GLINTROCK BONUS", 300, 20, 1320, 120, {255, 200, 80, 255});
   });
-  add(182, 700, 72, Group::Features, [](Canvas& c) { Panel(c, {120, 60, 0, 255}, kGold, "PICK A GLINTROCK"); });
+  add(182, 700, 72, Group::Features, [](Canvas& c) {
+    Panel(c, {120, 60, 0, 255}, kGold, "PICK A GLINTROCK");
+  });
   for (int n = 0; n < 4; ++n) {
     add(183 + n, 600, 90, Group::Features, [n](Canvas& c) {
       Panel(c, {40, 20, 80, 255}, kGold, std::to_string(n) + (n == 1 ? " PICK LEFT" : " PICKS LEFT"));
@@ -384,9 +396,12 @@ void PackPages(const std::string& prefix, const std::vector<Art>& arts, std::vec
 
 DdsFormat FormatOf(Group g, const std::string& prefix) {
   switch (g) {
-    case Group::Reels: return DdsFormat::DXT1;
-    case Group::Ui: return prefix == "global" ? DdsFormat::BGRA : DdsFormat::DXT5;
-    default: return DdsFormat::DXT5;
+    case Group::Reels:
+      return DdsFormat::DXT1;
+    case Group::Ui:
+      return prefix == "global" ? DdsFormat::BGRA : DdsFormat::DXT5;
+    default:
+      return DdsFormat::DXT5;
   }
 }
 
@@ -400,8 +415,8 @@ const char* SourceName(int id) {
   return nullptr;
 }
 
-bool WritePackAndAtlas(const std::filesystem::path& root, const std::string& prefix, const std::vector<Art>& arts,
-                       std::set<uint32_t>& keys, int& entryCount) {
+bool WritePackAndAtlas(const std::filesystem::path& root, const std::string& prefix,
+                       const std::vector<Art>& arts, std::set<uint32_t>& keys, int& entryCount) {
   std::vector<Page> pages;
   std::map<int, Placed> placed;
   PackPages(prefix, arts, pages, placed);
@@ -419,7 +434,8 @@ bool WritePackAndAtlas(const std::filesystem::path& root, const std::string& pre
           const Placed& at = placed[arts[i].id];
           page.Blit(pic, at.x, at.y);
         }
-        dds[p] = EncodeDDS(page, FormatOf(pages[p].group, prefix), pages[p].group == Group::Ui && prefix == "global");
+        dds[p] = EncodeDDS(page, FormatOf(pages[p].group, prefix),
+                           pages[p].group == Group::Ui && prefix == "global");
       }
     });
   }

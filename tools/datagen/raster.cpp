@@ -66,7 +66,8 @@ int LineWidth(FT_Face face, const std::string& line) {
 
 }  // namespace
 
-Canvas::Canvas(int width, int height, Rgba fill) : width_(width), height_(height), px_(size_t(width) * height * 4) {
+Canvas::Canvas(int width, int height, Rgba fill)
+    : width_(width), height_(height), px_(size_t(width) * height * 4) {
   Fill(fill);
 }
 
@@ -102,7 +103,8 @@ void Canvas::Gradient(int x, int y, int w, int h, Rgba top, Rgba bottom) {
   for (int i = 0; i < h; ++i) {
     const float f = h > 1 ? float(i) / float(h - 1) : 0.f;
     auto mix = [f](uint8_t a, uint8_t b) { return uint8_t(std::lround(a + (b - a) * f)); };
-    FillRect(x, y + i, w, 1, {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)});
+    FillRect(x, y + i, w, 1,
+             {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)});
   }
 }
 

@@ -23,4 +23,3 @@ std::filesystem::path DataPath(const std::filesystem::path& root, const std::str
 }
 
 }  // namespace datagen
-

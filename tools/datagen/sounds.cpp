@@ -133,11 +133,14 @@ bool WriteToneOgg(const std::filesystem::path& path, int hertz, int channels, in
 
 bool GenerateSounds(const std::filesystem::path& root) {
   bool ok = true;
-  for (const auto& t : datagen::kSoundTones) ok = WriteToneWav(datagen::DataPath(root, t.name), t.hertz) && ok;
+  for (const auto& t : datagen::kSoundTones)
+    ok = WriteToneWav(datagen::DataPath(root, t.name), t.hertz) && ok;
   ok = WriteToneOgg(datagen::DataPath(root, datagen::kOggMono.name), datagen::kOggMono.hertz, 1,
-                    datagen::kOggMonoRate) && ok;
+                    datagen::kOggMonoRate) &&
+       ok;
   ok = WriteToneOgg(datagen::DataPath(root, datagen::kOggStereo.name), datagen::kOggStereo.hertz, 2,
-                    datagen::kOggStereoRate) && ok;
+                    datagen::kOggStereoRate) &&
+       ok;
   return ok;
 }
 
