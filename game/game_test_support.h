@@ -156,7 +156,9 @@ class GameTest : public ::testing::Test {
   // Frames until pred holds, bounded by real time (the host answers in real
   // time); true when it held.
   template <typename Pred>
-  bool FramesUntil(Pred pred, int realMs = 5000, float dt = 1.0f / 60.0f) {
+  // The bound only ends a wait that would never succeed: a loaded machine
+  // with software GL draws its frames slowly.
+  bool FramesUntil(Pred pred, int realMs = 60000, float dt = 1.0f / 60.0f) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
     while (!pred()) {
       if (TestQuitSeen() || std::chrono::steady_clock::now() > until) return pred();

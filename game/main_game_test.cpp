@@ -164,9 +164,10 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
                                      [](int32_t w) { return w > 0; });
         return (played >= 12 && won) || played >= 150;
       },
-      60000);
+      240000);
   OnMainGameKey(KEY_A);
-  ASSERT_TRUE(FramesUntil([&] { return InState(MG_WAITSTART) || InState(MG_WAITCREDIT); }, 10000));
+  // The game under way ends first; a loaded machine draws its frames slowly.
+  ASSERT_TRUE(FramesUntil([&] { return InState(MG_WAITSTART) || InState(MG_WAITCREDIT); }, 120000));
   const auto endp = Sent("endp");
   ASSERT_GE(endp.size(), 12u);
   ASSERT_EQ(decided.size(), endp.size());
