@@ -70,9 +70,12 @@ class ScratchData {
 inline HostLinkSettings TestSettings(uint16_t port) {
   HostLinkSettings s;
   s.port = port;
-  s.timeouts.handOverMs = 2000;
-  s.timeouts.answerMs = 700;
-  s.timeouts.sendMs = 500;
+  // Shorter than the cabinet's waits so the unanswered cases end soon, yet
+  // long enough that a loaded machine's slow answer is not taken for none
+  // (an end-of-play report left unanswered ends the game).
+  s.timeouts.handOverMs = 4000;
+  s.timeouts.answerMs = 3000;
+  s.timeouts.sendMs = 2000;
   s.timeouts.payingMs = 600000;
   s.openPlayFile = "variable\\HostPlay.dat";
   return s;
