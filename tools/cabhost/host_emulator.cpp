@@ -610,6 +610,21 @@ int32_t HostEmulator::BookedWins() const {
   return static_cast<int32_t>(wins_);
 }
 
+HostEmulator::Ledger HostEmulator::GetLedger() const {
+  std::lock_guard lock(mutex_);
+  Ledger l;
+  l.startCredit = initialCredit_;
+  l.startBank = initialBank_;
+  l.inserted = inserted_;
+  l.credit = credit_;
+  l.bank = bank_;
+  l.paidOut = paidOut_;
+  l.stakes = stakes_;
+  l.wins = wins_;
+  l.openPlay = openPlay_;
+  return l;
+}
+
 bool HostEmulator::AccountsBalance(std::string* why) const {
   std::lock_guard lock(mutex_);
   const int64_t in = static_cast<int64_t>(initialCredit_) + initialBank_ + inserted_;

@@ -127,6 +127,15 @@ class HostEmulator {
   // initial credit + bank + inserted = credit + bank + paid out + stakes - wins
   bool AccountsBalance(std::string* why = nullptr) const;
 
+  // Every figure of the accounting check, read at one moment.
+  struct Ledger {
+    int32_t startCredit = 0, startBank = 0, inserted = 0;
+    int32_t credit = 0, bank = 0, paidOut = 0;
+    int64_t stakes = 0, wins = 0;
+    int32_t openPlay = -1;
+  };
+  Ledger GetLedger() const;
+
   // Frames a message with an id: STX id "/" text ETX.
   static std::string Framed(int32_t id, const std::string& text);
 

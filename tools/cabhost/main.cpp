@@ -9,6 +9,14 @@
 //   term                 tell the game to end
 //   status               show the wallet and the lamps
 //   quit
+//
+// Scripted mode (--games N) reads no commands: it presses START for N games,
+// each when the game has lit the START lamp, and waits for each play's end
+// before the next; then it runs the --before-term command (the run script
+// takes its screenshots there), prints a summary, tells the game to end and
+// waits for it to go. The exit status is 0 only when every game was played,
+// the accounts balance, no play is left open, the game broke no protocol rule
+// and it left after "term".
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -19,15 +27,53 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tools/cabhost/host_emulator.h"
+#include "tools/cabhost/scripted_play.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
                "usage: cabhost [--port N] [--credit PENCE] [--bank PENCE] [--category C|B4|B3] [--rtp N]\n"
-               "               [--version TEXT] [--lenient]\n");
+               "               [--version TEXT] [--lenient] [--games N [--before-term COMMAND]]\n");
+}
+
+int RunScripted(cabhost::HostEmulator& host, int wanted, const std::string& beforeTerm) {
+  std::printf("cabhost: scripted run of %d games\n", wanted);
+  std::fflush(stdout);
+  std::vector<cabhost::PlayedGame> games;
+  std::string why;
+  if (!host.WaitConnected(60000) || host.WaitFrame("ini", 30000) < 0)
+    why = "no game connected and initialised within a minute";
+  for (int i = 0; why.empty() && i < wanted; ++i) {
+    cabhost::PlayedGame game;
+    if (!cabhost::PlayOneGame(host, game, &why)) break;
+    games.push_back(game);
+    std::printf("cabhost: game %d: play %d, stake %d, win %d\n", i + 1, game.playId, game.stake, game.win);
+    std::fflush(stdout);
+  }
+  if (!why.empty()) std::printf("cabhost: %s\n", why.c_str());
+  // Let the last game settle on screen (the START lamp lights again while
+  // credit remains) before anyone looks.
+  if (why.empty() && cabhost::WaitLampLit(host, cabhost::kStartLamp, 5000))
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (!beforeTerm.empty()) {
+    std::fflush(stdout);
+    const int status = std::system(beforeTerm.c_str());
+    if (status != 0) std::printf("cabhost: the command before term ended with status %d\n", status);
+  }
+  bool ok = false;
+  std::fputs(cabhost::FormatSummary(host, games, wanted, &ok).c_str(), stdout);
+  std::fflush(stdout);
+  host.Term();
+  if (!host.WaitDisconnected(20000)) {
+    std::printf("cabhost: the game did not end within 20 s of term\n");
+    ok = false;
+  }
+  std::fflush(stdout);
+  return ok && why.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -37,6 +83,8 @@ int main(int argc, char** argv) {
   int32_t credit = 0, bank = 0, rtp = 85;
   std::string category = "C", version = "QVX.5";
   bool strict = true;
+  int games = 0;
+  std::string beforeTerm;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&]() -> const char* {
@@ -60,6 +108,10 @@ int main(int argc, char** argv) {
       version = next();
     else if (arg == "--lenient")
       strict = false;
+    else if (arg == "--games")
+      games = std::atoi(next());
+    else if (arg == "--before-term")
+      beforeTerm = next();
     else {
       Usage();
       return 2;
@@ -78,6 +130,7 @@ int main(int argc, char** argv) {
   host.SetVersion(version);
   std::printf("cabhost: listening on 127.0.0.1:%u\n", host.Port());
   std::fflush(stdout);
+  if (games > 0) return RunScripted(host, games, beforeTerm);
 
   // Echo the game's frames and the host's complaints as they come.
   std::atomic<bool> done{false};

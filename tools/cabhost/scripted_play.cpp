@@ -1,0 +1,113 @@
+#include "tools/cabhost/scripted_play.h"
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+namespace cabhost {
+
+namespace {
+
+std::string Pence(int64_t pence) {
+  char text[48];
+  const char* sign = pence < 0 ? "-" : "";
+  const int64_t magnitude = pence < 0 ? -pence : pence;
+  std::snprintf(text, sizeof text, "%s%lld.%02lld", sign, static_cast<long long>(magnitude / 100),
+                static_cast<long long>(magnitude % 100));
+  return text;
+}
+
+}  // namespace
+
+bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (host.LampState(lamp) != 0) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const ScriptTimeouts& timeouts) {
+  auto fail = [&](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  if (!WaitLampLit(host, kStartLamp, timeouts.startLitMs))
+    return fail("the START lamp did not light within " + std::to_string(timeouts.startLitMs / 1000) +
+                " s (credit " + std::to_string(host.Credit()) + ")");
+
+  // A press the game does not take (it may still be settling the previous
+  // game, or hold a START that was already down) is made again.
+  int newPlay = -1;
+  for (int attempt = 0; attempt < timeouts.pressTries && newPlay < 0; ++attempt) {
+    const size_t from = host.Frames().size();
+    host.Press(kStartInput, timeouts.holdMs);
+    newPlay = host.WaitFrame("newp", timeouts.newPlayMs, from);
+    if (newPlay < 0 && host.WaitDisconnected(0)) return fail("the game went away before a game started");
+  }
+  if (newPlay < 0)
+    return fail("START was pressed " + std::to_string(timeouts.pressTries) + " times and no game started");
+
+  const int endPlay = host.WaitFrame("endp", timeouts.endPlayMs, static_cast<size_t>(newPlay) + 1);
+  if (endPlay < 0)
+    return fail("the game opened a play and did not report its end within " +
+                std::to_string(timeouts.endPlayMs / 1000) + " s");
+
+  const std::vector<Frame> frames = host.Frames();
+  std::smatch m;
+  static const std::regex newp(R"(newp\?spend=(-?\d+))");
+  static const std::regex endp(R"(endp\?pId=(-?\d+)&win=(-?\d+))");
+  const std::string& stakeText = frames[static_cast<size_t>(newPlay)].text;
+  const std::string& endText = frames[static_cast<size_t>(endPlay)].text;
+  if (!std::regex_match(stakeText, m, newp))
+    return fail("a stake request the emulator cannot read: " + stakeText);
+  game.stake = std::stoi(m[1]);
+  if (!std::regex_match(endText, m, endp))
+    return fail("an end-of-play report the emulator cannot read: " + endText);
+  game.playId = std::stoi(m[1]);
+  game.win = std::stoi(m[2]);
+  game.newPlayFrame = static_cast<size_t>(newPlay);
+  game.endPlayFrame = static_cast<size_t>(endPlay);
+  return true;
+}
+
+std::string FormatSummary(const HostEmulator& host, const std::vector<PlayedGame>& games, int wanted,
+                          bool* ok) {
+  const HostEmulator::Ledger l = host.GetLedger();
+  std::string why;
+  const bool balances = host.AccountsBalance(&why);
+  const std::vector<std::string> errors = host.ProtocolErrors();
+  int64_t stakes = 0, wins = 0;
+  int winning = 0;
+  for (const PlayedGame& g : games) {
+    stakes += g.stake;
+    wins += g.win;
+    winning += g.win > 0;
+  }
+  const bool allPlayed = static_cast<int>(games.size()) == wanted;
+  if (ok != nullptr) *ok = allPlayed && balances && l.openPlay < 0 && errors.empty();
+
+  std::string out;
+  char line[256];
+  auto add = [&](const char* label, const std::string& value) {
+    std::snprintf(line, sizeof line, "  %-16s %s\n", label, value.c_str());
+    out += line;
+  };
+  out += "== cabinet host: scripted run\n";
+  add("games played", std::to_string(games.size()) + " of " + std::to_string(wanted) + " (" +
+                          std::to_string(winning) + " won)");
+  add("stakes", Pence(stakes) + " (host booked " + Pence(l.stakes) + ")");
+  add("wins", Pence(wins) + " (host booked " + Pence(l.wins) + ")");
+  add("credit", Pence(l.startCredit + l.inserted) + " -> " + Pence(l.credit));
+  add("bank", Pence(l.startBank) + " -> " + Pence(l.bank));
+  add("paid out", Pence(l.paidOut));
+  add("open play", l.openPlay < 0 ? std::string("none") : std::to_string(l.openPlay));
+  add("ledger", balances ? std::string("balances") : "does not balance: " + why);
+  add("protocol errors", errors.empty() ? std::string("none") : std::to_string(errors.size()));
+  for (size_t i = 0; i < errors.size() && i < 5; ++i) out += "    " + errors[i] + "\n";
+  return out;
+}
+
+}  // namespace cabhost
