@@ -67,7 +67,7 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 fi
 CACHED_DATA=$(sed -n 's/^GAME_DATA_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
-TARGETS=(game_program cabhost_cmd datagen)
+TARGETS=(velmorant cabhost_cmd datagen)
 if [ -z "$DATA" ]; then
   if [ -n "$CACHED_DATA" ]; then
     DATA=$CACHED_DATA
@@ -78,7 +78,7 @@ if [ -z "$DATA" ]; then
 fi
 echo "== build"
 cmake --build "$BUILD" -j"$(nproc)" --target "${TARGETS[@]}" >/dev/null
-PROGRAM=$BUILD/app/game
+PROGRAM=$BUILD/app/velmorant
 CABHOST=$BUILD/tools/cabhost
 if [ ! -d "$DATA" ]; then
   echo "== generate the data folder $DATA"
