@@ -320,8 +320,18 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
     if (found == plays_.end()) {
       Error("end of play " + std::to_string(play) + ", which was never opened");
       ok = false;
+    } else if (found->entry.ends != 0 && win == found->entry.win) {
+      // A game that restarts before it learnt that its report was booked
+      // sends the report again: the host confirms it and books nothing.
+      ++repeatedReports_;
+      char again[320];
+      std::snprintf(again, sizeof again,
+                    "endp?spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u",
+                    credit_, credit_, bank_, bank_, bank_, inputs_);
+      Answer(RequestKind::EndPlay, id, again, nullptr);
+      return;
     } else if (found->entry.ends != 0) {
-      Error("end of play " + std::to_string(play) + " again");
+      Error("end of play " + std::to_string(play) + " again, with another win");
       ok = false;
     }
     if (win < 0 || win > MaxPrize()) {
@@ -621,7 +631,12 @@ HostEmulator::Ledger HostEmulator::GetLedger() const {
   l.paidOut = paidOut_;
   l.stakes = stakes_;
   l.wins = wins_;
-  l.openPlay = openPlay_;
+  for (const Play& p : plays_) {
+    if (p.entry.ends == 0 && l.openPlay < 0) l.openPlay = p.entry.id;
+    if (p.entry.ends > 0) ++l.bookedPlays;
+  }
+  l.repeatedReports = repeatedReports_;
+  l.voidedPlays = voidedPlays_;
   return l;
 }
 

@@ -132,7 +132,10 @@ class HostEmulator {
     int32_t startCredit = 0, startBank = 0, inserted = 0;
     int32_t credit = 0, bank = 0, paidOut = 0;
     int64_t stakes = 0, wins = 0;
-    int32_t openPlay = -1;
+    int32_t openPlay = -1;        // the oldest open play
+    int32_t bookedPlays = 0;      // plays whose end was booked
+    int32_t repeatedReports = 0;  // end-of-play reports of a play booked already, confirmed and not booked
+    int32_t voidedPlays = 0;      // plays of an earlier connection the game never knew of, stakes returned
   };
   Ledger GetLedger() const;
 
@@ -196,6 +199,7 @@ class HostEmulator {
   int32_t initialCredit_ = 0, initialBank_ = 0, inserted_ = 0, paidOut_ = 0;
   int64_t stakes_ = 0, wins_ = 0;
   std::vector<Play> plays_;
+  int32_t repeatedReports_ = 0, voidedPlays_ = 0;
   int32_t nextPlayId_ = 1000;
   uint32_t inputs_ = 0;
   uint32_t lamps_[32] = {};

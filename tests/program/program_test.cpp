@@ -1,0 +1,457 @@
+// The whole program as a player and the cabinet see it: the real executable,
+// started as a child process in a play folder of its own (the generated data
+// with private System and variable folders), on this process's private X
+// server split into two monitors, against the cabinet-host emulator running
+// in this process. What is checked is what leaves the program: the host
+// traffic and ledger, the lamps, the files it writes and its exit status.
+// Every test keeps screenshots of the screens it reaches under
+// <build>/screenshots/<test>/.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/platform/testing/test_display.h"
+#include "gamemath/category.h"
+#include "tools/cabhost/host_emulator.h"
+#include "tools/cabhost/scripted_play.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using cabhost::HostEmulator;
+using cabhost::PlayedGame;
+
+constexpr int kExitInput = 0;  // the cabinet's EXIT button, input and lamp
+constexpr int kExitLamp = 0;
+constexpr int kStake = 100;     // the stake the game opens with
+constexpr int kOpenMs = 60000;  // game open under software GL, on a busy machine
+
+// The START button's hit area on screen 0, in window pixels: its row sits at
+// (962, 676) of the 1365-pixel-wide layout, which the game shows shifted 170
+// pixels left; window 0 is at the origin of the private server.
+constexpr int kStartX = 962 - 170 + 30;
+constexpr int kStartY = 676 + 30;
+
+template <typename Pred>
+bool Eventually(Pred pred, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pred();
+}
+
+std::string TestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// The generated data folder is shared by every test and must stay as
+// generated; each test plays in a folder whose read-only parts link to it.
+fs::path MakePlayFolder(const std::string& name) {
+  const fs::path dir = fs::path(PROGRAM_TEST_DIR) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir / "variable");
+  const char* data = std::getenv("GAME_DATA_DIR");
+  if (data == nullptr) return {};
+  for (const auto& entry : fs::directory_iterator(data)) {
+    const std::string leaf = entry.path().filename().string();
+    if (leaf == "System")
+      fs::copy(entry.path(), dir / leaf, fs::copy_options::recursive);
+    else if (leaf != "variable" && leaf != "drives" && leaf[0] != '.')
+      fs::create_symlink(entry.path(), dir / leaf);
+  }
+  return dir;
+}
+
+// The program as a child process.
+class GameProcess {
+ public:
+  ~GameProcess() { Kill(); }
+
+  bool Start(const fs::path& folder, uint16_t port) {
+    Kill();
+    // Everything the child needs is made before the fork: the parent has
+    // threads, so the child only changes folder, redirects and execs.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string v = *e;
+      if (v.rfind("CABHOST_PORT=", 0) != 0 && v.rfind("ALSOFT_DRIVERS=", 0) != 0) env.push_back(v);
+    }
+    env.push_back("CABHOST_PORT=" + std::to_string(port));
+    env.push_back("ALSOFT_DRIVERS=null");
+    std::vector<char*> envp;
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const std::string dir = folder.string();
+    const std::string log = (folder / "program-output.txt").string();
+    const char* program = PROGRAM_PATH;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      char* const argv[] = {const_cast<char*>(program), nullptr};
+      execve(program, argv, envp.data());
+      _exit(127);
+    }
+    return true;
+  }
+
+  bool Running() const { return pid_ > 0; }
+
+  // The exit code, -signal when a signal ended it, INT_MIN while it still
+  // runs after `ms`.
+  int Wait(int ms) {
+    if (pid_ <= 0) return status_;
+    int status = 0;
+    const bool ended = Eventually(
+        [&] {
+          pid_t r = waitpid(pid_, &status, WNOHANG);
+          return r == pid_;
+        },
+        ms);
+    if (!ended) return INT_MIN;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return status_;
+  }
+
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    status_ = -SIGKILL;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = INT_MIN;
+};
+
+// "System\Game.mtr": the meters as little-endian 64-bit values, meter 0 first.
+std::vector<int64_t> ReadMeters(const fs::path& folder) {
+  std::ifstream in(folder / "System" / "Game.mtr", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int64_t> meters(bytes.size() / 8);
+  for (size_t i = 0; i < meters.size(); ++i) {
+    uint64_t v = 0;
+    for (int b = 7; b >= 0; --b) v = (v << 8) | static_cast<uint8_t>(bytes[i * 8 + b]);
+    meters[i] = static_cast<int64_t>(v);
+  }
+  return meters;
+}
+
+// "System\Reels.dat", the grid the last spin showed: nine little-endian
+// int32 in cell order, their byte sum and its complement, twice. False when
+// the game keeps no such file or neither copy is sound.
+bool ReadStoredGrid(const fs::path& folder, int32_t grid[9]) {
+  std::ifstream in(folder / "System" / "Reels.dat", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t copy = 0; copy < 2; ++copy) {
+    const size_t at = copy * 38;
+    if (bytes.size() < at + 38) return false;
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 36; ++i) sum = static_cast<uint8_t>(sum + bytes[at + i]);
+    if (bytes[at + 36] != sum || bytes[at + 37] != static_cast<uint8_t>(~sum)) continue;
+    for (int c = 0; c < 9; ++c) {
+      uint32_t v = 0;
+      for (int b = 3; b >= 0; --b) v = (v << 8) | bytes[at + c * 4 + b];
+      grid[c] = static_cast<int32_t>(v);
+    }
+    return true;
+  }
+  return false;
+}
+
+// The grid's win worked out here from the paytable and the lines: on each
+// line the first row whose symbol (or the wild, 7) fills the line's leading
+// cells to the row's count pays; the total is capped at category C's prize.
+int32_t GridWin(const int32_t grid[9], int32_t stakeIndex) {
+  constexpr int32_t kWild = 7;
+  const PaytableRow* rows = PaytableC_B4[stakeIndex];
+  int32_t total = 0;
+  for (const auto& line : WinLines) {
+    for (int r = 0; r < kPaytableRows; ++r) {
+      int32_t n = 0;
+      while (n < 3 && (grid[line[n]] == rows[r].symbol || grid[line[n]] == kWild)) ++n;
+      if (n == rows[r].count) {
+        total += rows[r].prize;
+        break;
+      }
+    }
+  }
+  return total < 10000 ? total : 10000;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(UsePrivateDisplay());
+    ASSERT_TRUE(SetTestMonitors(2));
+    ASSERT_TRUE(host.Listening());
+    name_ = TestName();
+    folder_ = MakePlayFolder(name_);
+    ASSERT_FALSE(folder_.empty()) << "GAME_DATA_DIR names the generated data folder";
+    shots_ = fs::path(SCREENSHOT_DIR) / name_;
+    fs::remove_all(shots_);
+  }
+
+  void TearDown() override {
+    if (game.Running()) {
+      Shot("at-the-end");
+      game.Kill();
+    }
+    for (const std::string& e : host.ProtocolErrors()) ADD_FAILURE() << "protocol: " << e;
+    if (HasFailure()) {
+      std::ifstream in(folder_ / "program-output.txt");
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::fprintf(stderr, "program output:\n%s\n", text.c_str());
+    }
+  }
+
+  bool StartGame() { return game.Start(folder_, host.Port()); }
+
+  // Started, connected and through the start-up exchange.
+  ::testing::AssertionResult StartAndConnect() {
+    const size_t from = host.Frames().size();
+    if (!StartGame()) return ::testing::AssertionFailure() << "the program did not start";
+    if (host.WaitFrame("ini", kOpenMs, from) < 0)
+      return ::testing::AssertionFailure() << "the program sent no start-up request";
+    return ::testing::AssertionSuccess();
+  }
+
+  // The screens as they are now, under <build>/screenshots/<test>/<stage>/.
+  void Shot(const std::string& stage) {
+    const std::string command = "bash \"" + std::string(std::getenv("GAME_SOURCE_DIR")) +
+                                "/tools/screenshot-game.sh\" \"" + (shots_ / stage).string() +
+                                "\" >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "screenshots of " << stage;
+  }
+
+  // A press of the left button at window pixel (x, y) of screen 0.
+  static void Touch(int x, int y) {
+    const std::string command =
+        "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  // Tells the game to end and expects a normal exit.
+  void TermAndExpectNormalExit() {
+    host.Term();
+    EXPECT_EQ(game.Wait(20000), 0) << "the program ends normally after term";
+  }
+
+  // Every accepted stake was booked exactly once and paid what its report said.
+  void ExpectLedgerWhole(const char* when) {
+    std::string why;
+    EXPECT_TRUE(host.AccountsBalance(&why)) << when << ": " << why;
+    const HostEmulator::Ledger l = host.GetLedger();
+    EXPECT_EQ(l.openPlay, -1) << when << ": a play is left open";
+    std::set<int32_t> plays;
+    int64_t wins = 0;
+    for (const cabhost::Frame& f : host.FramesWith("endp")) {
+      int32_t play = 0, win = 0;
+      if (std::sscanf(f.text.c_str(), "endp?pId=%d&win=%d", &play, &win) == 2 && plays.insert(play).second)
+        wins += win;
+    }
+    EXPECT_EQ(l.stakes, static_cast<int64_t>(kStake) * l.bookedPlays) << when << ": each stake booked once";
+    EXPECT_EQ(static_cast<size_t>(l.bookedPlays), plays.size()) << when << ": each play booked once";
+    EXPECT_EQ(l.wins, wins) << when << ": each play's win paid once";
+  }
+
+  HostEmulator host{0};
+  GameProcess game;
+  fs::path folder_;
+  fs::path shots_;
+  std::string name_;
+};
+
+TEST_F(ProgramTest, StartsUpLightsStartOnCreditAndPlaysAGameByTheCabinetStart) {
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_GE(host.WaitFrame("sops", 5000), 0);
+  const std::vector<cabhost::Frame> frames = host.Frames();
+  EXPECT_EQ(frames[0].raw,
+            "\x02"
+            "1/ini?ver=1.0.15&appId=Velmorant.?&\x03")
+      << "the start-up request";
+  EXPECT_EQ(frames[1].raw,
+            "\x02"
+            "0/sops?ops=268435455&state=0\x03")
+      << "every lamp off, forced";
+  for (int lamp = 0; lamp < 28; ++lamp) EXPECT_EQ(host.LampState(lamp), 0u) << "lamp " << lamp;
+
+  // Without credit the game waits and START stays dark.
+  EXPECT_FALSE(cabhost::WaitLampLit(host, cabhost::kStartLamp, 8000)) << "START lit without credit";
+  Shot("waiting-for-credit");
+  host.AddCredit(500);
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs)) << "credit lights START";
+  Shot("credit");
+
+  PlayedGame g;
+  std::string why;
+  ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why)) << why;
+  const std::vector<cabhost::Frame> after = host.Frames();
+  EXPECT_EQ(after[g.newPlayFrame].text, "newp?spend=100");
+  EXPECT_EQ(g.playId, 1000) << "the end-of-play report names the play the host opened";
+  EXPECT_GT(after[g.endPlayFrame].id, after[g.newPlayFrame].id) << "request ids go up";
+  EXPECT_EQ(host.GetLedger().wins, g.win) << "the reported win is what the host booked";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, 10000)) << "START lights again after the game";
+  Shot("after-one-game");
+
+  int32_t grid[9];
+  if (ReadStoredGrid(folder_, grid)) {
+    EXPECT_EQ(g.win, GridWin(grid, 2)) << "the reported win is the win of the grid the game shows";
+  } else {
+    std::fprintf(stderr, "note: the program keeps no stored grid yet; the win is not checked against it\n");
+  }
+
+  TermAndExpectNormalExit();
+  ExpectLedgerWhole("after term");
+  const std::vector<int64_t> meters = ReadMeters(folder_);
+  ASSERT_EQ(meters.size(), 185u) << "System\\Game.mtr holds the 185 meters";
+  EXPECT_EQ(meters[0], 1) << "games played";
+  EXPECT_EQ(meters[1], kStake) << "cash in";
+  EXPECT_EQ(meters[2], g.win) << "cash out";
+  EXPECT_EQ(meters[3], g.win > 0 ? 1 : 0) << "winning games";
+}
+
+TEST_F(ProgramTest, ATouchOnStartPlaysAGameAndTheCabinetExitEndsTheProgram) {
+  host.SetStartWallet(300, 0);
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  const size_t from = host.Frames().size();
+  Touch(kStartX, kStartY);
+  const int newPlay = host.WaitFrame("newp", 5000, from);
+  ASSERT_GE(newPlay, 0) << "a touch on START takes the stake";
+  ASSERT_GE(host.WaitFrame("endp", 60000, static_cast<size_t>(newPlay)), 0) << "and the game ends";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, kExitLamp, 10000)) << "EXIT lights while waiting";
+  Shot("after-touch-game");
+  host.Press(kExitInput);
+  EXPECT_EQ(game.Wait(20000), 0) << "the cabinet's EXIT ends the program normally";
+  ExpectLedgerWhole("after exit");
+}
+
+TEST_F(ProgramTest, ARefusedStakeBooksNothing) {
+  host.SetStartWallet(300, 0);
+  cabhost::ReplyPolicy refuse;
+  refuse.reply = cabhost::Reply::Fail;
+  host.SetPolicy(cabhost::RequestKind::NewPlay, refuse);
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  const size_t from = host.Frames().size();
+  host.Press(cabhost::kStartInput);
+  ASSERT_GE(host.WaitFrame("newp", 5000, from), 0);
+  EXPECT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, 10000)) << "back to waiting with START lit";
+  EXPECT_LT(host.WaitFrame("endp", 2000, from), 0) << "no play to end";
+  Shot("after-refusal");
+  EXPECT_EQ(host.Credit(), 300) << "the host kept the credit";
+  TermAndExpectNormalExit();
+  const std::vector<int64_t> meters = ReadMeters(folder_);
+  ASSERT_EQ(meters.size(), 185u);
+  EXPECT_EQ(meters[0], 0) << "no game counted";
+  EXPECT_EQ(meters[1], 0) << "no cash in";
+}
+
+TEST_F(ProgramTest, TermInTheMiddleOfAGameEndsNormallyAndTheRestartSettlesThePlay) {
+  host.SetStartWallet(500, 0);
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  const size_t from = host.Frames().size();
+  host.Press(cabhost::kStartInput);
+  ASSERT_GE(host.WaitFrame("newp", 5000, from), 0);
+  ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, 2000)) << "the host opened the play";
+  host.Term();
+  EXPECT_EQ(game.Wait(20000), 0) << "term in the middle of a game ends the program normally";
+
+  // The next start reports the play before anything else.
+  ASSERT_TRUE(StartAndConnect());
+  EXPECT_TRUE(Eventually([&] { return host.OpenPlayId() < 0; }, 20000)) << "the restart settles the play";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  Shot("after-restart");
+  TermAndExpectNormalExit();
+  ExpectLedgerWhole("after the restart");
+}
+
+// A kill at each stage of a game, then a restart: the host's books stay whole.
+TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
+  host.SetStartWallet(2000, 0);
+  enum class Point { Waiting, AfterStake, AtSettle };
+  const struct Stage {
+    const char* name;
+    Point point;
+    int delayMs;  // after the host opened the play
+  } stages[] = {
+      {"waiting", Point::Waiting, 0},       {"after-the-stake", Point::AfterStake, 0},
+      {"mid-spin", Point::AfterStake, 150}, {"mid-count-up", Point::AfterStake, 700},
+      {"at-settle", Point::AtSettle, 0},
+  };
+  for (const Stage& s : stages) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(StartAndConnect());
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    ExpectLedgerWhole("before the kill");
+    const size_t from = host.Frames().size();
+    if (s.point != Point::Waiting) {
+      host.Press(cabhost::kStartInput);
+      const int newPlay = host.WaitFrame("newp", 5000, from);
+      ASSERT_GE(newPlay, 0);
+      if (s.point == Point::AfterStake) {
+        ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, 2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.delayMs));
+      } else {
+        ASSERT_GE(host.WaitFrame("endp", 60000, static_cast<size_t>(newPlay)), 0);
+      }
+    }
+    game.Kill();
+    ASSERT_TRUE(host.WaitDisconnected(5000));
+  }
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  EXPECT_TRUE(Eventually([&] { return host.OpenPlayId() < 0; }, 10000));
+  Shot("after-the-last-restart");
+  TermAndExpectNormalExit();
+  ExpectLedgerWhole("at the end");
+}
+
+// The two idle time-outs: a minute without credit, three with it.
+TEST_F(ProgramTest, IdleWithoutCreditEndsTheProgram) {
+  ASSERT_TRUE(StartAndConnect());
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  Shot("idle");
+  EXPECT_EQ(game.Wait(60000 + 30000), 0) << "the idle time-out without credit ends the program";
+}
+
+TEST_F(ProgramTest, IdleWithCreditEndsTheProgram) {
+  host.SetStartWallet(100, 0);
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  Shot("idle");
+  EXPECT_EQ(game.Wait(60000), INT_MIN) << "a minute is not yet the time-out with credit";
+  EXPECT_EQ(game.Wait(120000 + 30000), 0) << "the idle time-out with credit ends the program";
+  EXPECT_EQ(host.GetLedger().stakes, 0);
+}
+
+}  // namespace
