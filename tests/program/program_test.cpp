@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -61,6 +59,17 @@ bool Eventually(Pred pred, int ms) {
 std::string TestName() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+  }
+  return bytes;
 }
 
 // The generated data folder is shared by every test and must stay as
@@ -153,12 +162,11 @@ class GameProcess {
 
 // "System\Game.mtr": the meters as little-endian 64-bit values, meter 0 first.
 std::vector<int64_t> ReadMeters(const fs::path& folder) {
-  std::ifstream in(folder / "System" / "Game.mtr", std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = ReadFile(folder / "System" / "Game.mtr");
   std::vector<int64_t> meters(bytes.size() / 8);
   for (size_t i = 0; i < meters.size(); ++i) {
     uint64_t v = 0;
-    for (int b = 7; b >= 0; --b) v = (v << 8) | static_cast<uint8_t>(bytes[i * 8 + b]);
+    for (int b = 7; b >= 0; --b) v = (v << 8) | bytes[i * 8 + b];
     meters[i] = static_cast<int64_t>(v);
   }
   return meters;
@@ -168,8 +176,7 @@ std::vector<int64_t> ReadMeters(const fs::path& folder) {
 // int32 in cell order, their byte sum and its complement, twice. False when
 // the game keeps no such file or neither copy is sound.
 bool ReadStoredGrid(const fs::path& folder, int32_t grid[9]) {
-  std::ifstream in(folder / "System" / "Reels.dat", std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = ReadFile(folder / "System" / "Reels.dat");
   for (size_t copy = 0; copy < 2; ++copy) {
     const size_t at = copy * 38;
     if (bytes.size() < at + 38) return false;
@@ -226,9 +233,9 @@ class ProgramTest : public ::testing::Test {
     }
     for (const std::string& e : host.ProtocolErrors()) ADD_FAILURE() << "protocol: " << e;
     if (HasFailure()) {
-      std::ifstream in(folder_ / "program-output.txt");
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      std::fprintf(stderr, "program output:\n%s\n", text.c_str());
+      const std::vector<uint8_t> text = ReadFile(folder_ / "program-output.txt");
+      std::fprintf(stderr, "program output:\n%.*s\n", static_cast<int>(text.size()),
+                   reinterpret_cast<const char*>(text.data()));
     }
   }
 
