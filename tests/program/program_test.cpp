@@ -247,6 +247,10 @@ class ProgramTest : public ::testing::Test {
     if (!StartGame()) return ::testing::AssertionFailure() << "the program did not start";
     if (host.WaitFrame("ini", kOpenMs, from) < 0)
       return ::testing::AssertionFailure() << "the program sent no start-up request";
+    // The lamps the emulator recorded for an earlier run count only once
+    // this run has switched them all off.
+    if (host.WaitFrame("sops?ops=268435455&state=0", 10000, from) < 0)
+      return ::testing::AssertionFailure() << "the program did not switch the lamps off at start-up";
     return ::testing::AssertionSuccess();
   }
 
@@ -411,15 +415,21 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
     Point point;
     int delayMs;  // after the host opened the play
   } stages[] = {
-      {"waiting", Point::Waiting, 0},       {"after-the-stake", Point::AfterStake, 0},
-      {"mid-spin", Point::AfterStake, 150}, {"mid-count-up", Point::AfterStake, 700},
+      {"waiting", Point::Waiting, 0},
+      // The host has taken the stake and its answer is still on its way.
+      {"stake-answer-in-flight", Point::AfterStake, 0},
+      {"after-the-stake", Point::AfterStake, 60},
+      {"mid-spin", Point::AfterStake, 150},
+      {"mid-count-up", Point::AfterStake, 700},
       {"at-settle", Point::AtSettle, 0},
   };
   for (const Stage& s : stages) {
     SCOPED_TRACE(s.name);
     ASSERT_TRUE(StartAndConnect());
     ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
-    ExpectLedgerWhole("before the kill");
+    // A play the game never learnt of stays open until its next stake.
+    std::string why;
+    EXPECT_TRUE(host.AccountsBalance(&why)) << why;
     const size_t from = host.Frames().size();
     if (s.point != Point::Waiting) {
       host.Press(cabhost::kStartInput);
@@ -437,7 +447,11 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
   }
   ASSERT_TRUE(StartAndConnect());
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
-  EXPECT_TRUE(Eventually([&] { return host.OpenPlayId() < 0; }, 10000));
+  // One whole game after the last restart closes whatever was left.
+  PlayedGame g;
+  std::string why;
+  ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why)) << why;
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, 10000));
   Shot("after-the-last-restart");
   TermAndExpectNormalExit();
   ExpectLedgerWhole("at the end");

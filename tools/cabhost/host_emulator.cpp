@@ -271,11 +271,23 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
     int32_t stake = 0;
     ToInt(m[1], stake);
     const ReplyPolicy& p = policies_[static_cast<int>(RequestKind::NewPlay)];
+    // A game reports a play it kept before it asks for a new one, so a play
+    // still open from an earlier connection is one the game never learnt of
+    // (it ended between the host's acceptance and its own record): the play
+    // is void and its stake goes back to the credit.
+    for (Play& open : plays_) {
+      if (open.entry.ends == 0 && !open.entry.voided && open.connection != connections_) {
+        open.entry.voided = true;
+        credit_ += open.entry.stake;
+        stakes_ -= open.entry.stake;
+        ++voidedPlays_;
+      }
+    }
     bool ok = true;
     // A play whose answer is still on its way is no fault of the game's: it
     // cannot end a play it has not heard of.
     for (const Play& open : plays_) {
-      if (open.entry.ends == 0 && open.announced) {
+      if (open.entry.ends == 0 && !open.entry.voided && open.announced) {
         Error("new play while play " + std::to_string(open.entry.id) + " is open");
         ok = false;
         break;
@@ -296,6 +308,7 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
       Play opened;
       opened.entry.id = play;
       opened.entry.stake = stake;
+      opened.connection = connections_;
       plays_.push_back(opened);
       ++nextPlayId_;
     };
@@ -319,6 +332,9 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
         std::find_if(plays_.begin(), plays_.end(), [play](const Play& p) { return p.entry.id == play; });
     if (found == plays_.end()) {
       Error("end of play " + std::to_string(play) + ", which was never opened");
+      ok = false;
+    } else if (found->entry.voided) {
+      Error("end of play " + std::to_string(play) + ", which was void");
       ok = false;
     } else if (found->entry.ends != 0 && win == found->entry.win) {
       // A game that restarts before it learnt that its report was booked
@@ -579,7 +595,7 @@ int32_t HostEmulator::PaidOut() const {
 int32_t HostEmulator::OpenPlayId() const {
   std::lock_guard lock(mutex_);
   for (const Play& p : plays_)
-    if (p.entry.ends == 0) return p.entry.id;
+    if (p.entry.ends == 0 && !p.entry.voided) return p.entry.id;
   return -1;
 }
 
@@ -593,7 +609,7 @@ std::vector<PlayEntry> HostEmulator::Plays() const {
 bool HostEmulator::EveryPlayEndedOnce(std::string* why) const {
   std::lock_guard lock(mutex_);
   for (const Play& p : plays_) {
-    if (p.entry.ends != 1) {
+    if (p.entry.ends != 1 && !p.entry.voided) {
       if (why != nullptr)
         *why = "play " + std::to_string(p.entry.id) + " ended " + std::to_string(p.entry.ends) + " times";
       return false;
@@ -632,7 +648,7 @@ HostEmulator::Ledger HostEmulator::GetLedger() const {
   l.stakes = stakes_;
   l.wins = wins_;
   for (const Play& p : plays_) {
-    if (p.entry.ends == 0 && l.openPlay < 0) l.openPlay = p.entry.id;
+    if (p.entry.ends == 0 && !p.entry.voided && l.openPlay < 0) l.openPlay = p.entry.id;
     if (p.entry.ends > 0) ++l.bookedPlays;
   }
   l.repeatedReports = repeatedReports_;

@@ -46,8 +46,9 @@ struct ReplyPolicy {
 struct PlayEntry {
   int32_t id = -1;
   int32_t stake = 0;
-  int32_t ends = 0;  // end-of-play reports booked for it
-  int32_t win = 0;   // what they booked
+  int32_t ends = 0;     // end-of-play reports booked for it
+  int32_t win = 0;      // what they booked
+  bool voided = false;  // opened on an earlier connection that the game never learnt of; stake returned
 };
 
 // One frame the game sent.
@@ -151,6 +152,7 @@ class HostEmulator {
   struct Play {
     PlayEntry entry;
     bool announced = false;  // its answer has gone to the game
+    int32_t connection = 0;  // the connection that asked for it
   };
 
   void Run();
