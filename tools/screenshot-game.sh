@@ -16,8 +16,11 @@ fi
 # the order in which they were made.
 order=$(n=0
   for id in $ids; do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    echo "$X $Y $n $WIDTH $HEIGHT"
+    # The client area's place on the root window, inside any border.
+    xwininfo -id "$id" | awk -v n="$n" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /Width:/ { w = $2 } /Height:/ { h = $2 }
+      END { print x, y, n, w, h }'
     n=$((n + 1))
   done | sort -n -k1,1 -k2,2 -k3,3)
 
