@@ -1,5 +1,6 @@
 #include "tools/cabhost/scripted_play.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <regex>
@@ -34,7 +35,13 @@ bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const S
     if (why != nullptr) *why = reason;
     return false;
   };
-  if (!WaitLampLit(host, kStartLamp, timeouts.startLitMs))
+  // A game that went away will not light the lamp: no need to wait it out.
+  bool lit = false;
+  for (int waited = 0; !lit && waited < timeouts.startLitMs; waited += 250) {
+    lit = WaitLampLit(host, kStartLamp, std::min(250, timeouts.startLitMs - waited));
+    if (!lit && host.WaitDisconnected(0)) return fail("the game went away before the START lamp lit");
+  }
+  if (!lit)
     return fail("the START lamp did not light within " + std::to_string(timeouts.startLitMs / 1000) +
                 " s (credit " + std::to_string(host.Credit()) + ")");
 
