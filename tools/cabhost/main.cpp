@@ -9,6 +9,8 @@
 //   term                 tell the game to end
 //   status               show the wallet and the lamps
 //   quit
+// At the end of its input it goes on serving until the game has connected
+// and gone.
 //
 // Scripted mode (--games N) reads no commands: it presses START for N games,
 // each when the game has lit the START lamp, and waits for each play's end
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
   });
 
   std::string line;
+  bool quit = false;
   while (std::getline(std::cin, line)) {
     std::istringstream in(line);
     std::string command;
@@ -185,12 +188,17 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 8; ++i) std::printf(" %u", host.LampState(i));
       std::printf("\n");
     } else if (command == "quit") {
+      quit = true;
       break;
     } else if (!command.empty()) {
       std::printf("unknown command: %s\n", command.c_str());
     }
     std::fflush(stdout);
   }
+  // Without commands to read (no terminal, or its end), the host still
+  // serves the game until the game has come and gone.
+  while (!quit && !(host.Connections() > 0 && host.WaitDisconnected(0)))
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   done = true;
   echo.join();
   return 0;
