@@ -272,6 +272,9 @@ void RunTidyUp() {
   const int32_t win = GameWin();
   if (win != 0) {
     TakeWinFromComp(win);
+    // The win is final here; kept with the open play until it is added at
+    // settle, so a run ended during the count-up still pays it.
+    Cabinet().NoteDecidedWin(win);
     if (ShouldOfferCollect(win)) {
       WinChoice = 0;
       GameState.Set(MG_OFFERCOLLECT);

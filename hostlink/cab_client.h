@@ -149,6 +149,11 @@ class CabClient {
   // Wallet. AddWin adds to the open play's win (negative amounts and wins
   // outside a play are refused) and returns bank + pending win.
   int32_t AddWin(int32_t amount);
+  // The open play's win once the game has decided it, before it is counted
+  // up and added: kept in the open-play record only (not in the pending win
+  // or the bank), so a run that ends before AddWin still reports it at the
+  // next start. AddWin and the end of the play clear it.
+  void NoteDecidedWin(int32_t amount);
   int32_t ComputeWinUnderLimit(int32_t amount);
   int32_t GetWinUnderLimit() const { return winUnderLimit_; }
   int32_t GetBankWithWin() const;
@@ -275,6 +280,7 @@ class CabClient {
   std::atomic<int32_t> bank_{0};
   std::atomic<std::atomic<int32_t>*> bankBinding_{nullptr};
   std::atomic<int32_t> pendingWin_{0};
+  int32_t decidedWin_ = 0;  // playMutex_; see NoteDecidedWin
   std::atomic<int32_t> winUnderLimit_{0};
   std::atomic<int32_t> credit_{0};
   std::atomic<int32_t> winLimit_{-1};

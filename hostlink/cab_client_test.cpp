@@ -273,6 +273,52 @@ TEST_F(CabClientTest, RefusedEndOfPlayKeepsTheWinUntilBooked) {
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
 }
 
+// A win the game has decided but not yet added (it is still counting it up)
+// is kept with the open play, so a run that ends there pays it at the next
+// start; once added it is the play's win as before, never paid twice.
+TEST_F(CabClientTest, DecidedWinIsKeptUntilAddedAndPaidAfterARestart) {
+  host.SetStartWallet(200, 0);
+  CabClient::OpenPlayRecord saved;
+  auto hook = [](void* ctx, const CabClient::OpenPlayRecord& r) {
+    *static_cast<CabClient::OpenPlayRecord*>(ctx) = r;
+  };
+  {
+    auto client = Connect();
+    client->SetPlayRecordHook(hook, &saved);
+    Start(*client);
+    // Settled normally: the decided win, then the same win added.
+    ASSERT_TRUE(client->SendNewPlay(100));
+    client->NoteDecidedWin(200);
+    EXPECT_TRUE(saved.open);
+    EXPECT_EQ(saved.win, 200) << "the decided win is kept with the play";
+    EXPECT_EQ(client->GetPendingWin(), 0) << "but is not pending: the bank does not show it yet";
+    client->AddWin(200);
+    EXPECT_EQ(saved.win, 200) << "added: the same win, once";
+    ASSERT_TRUE(client->SendEndPlay());
+    EXPECT_EQ(host.Bank(), 200);
+    client->NoteDecidedWin(500);
+    EXPECT_FALSE(saved.open) << "no play open: nothing is kept";
+    // The next play's run ends while its win is counted up.
+    ASSERT_TRUE(client->SendNewPlay(100));
+    client->NoteDecidedWin(300);
+    EXPECT_EQ(saved.win, 300);
+  }
+  ASSERT_TRUE(host.WaitDisconnected(2000));
+  auto client = Connect();
+  client->SetPlayRecordHook(hook, &saved);
+  client->RestoreOpenPlay(saved);
+  Start(*client);
+  EXPECT_TRUE(client->SettleOpenPlay());
+  const auto endp = host.FramesWith("endp");
+  ASSERT_EQ(endp.size(), 2u);
+  EXPECT_EQ(endp[0].text, "endp?pId=1000&win=200");
+  EXPECT_EQ(endp[1].text, "endp?pId=1001&win=300") << "the decided win is paid after the restart";
+  EXPECT_EQ(host.Bank(), 500);
+  EXPECT_FALSE(saved.open);
+  std::string why;
+  EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+}
+
 TEST_F(CabClientTest, LateStakeAnswerClosesThePlayItOpened) {
   host.SetStartWallet(200, 0);
   ReplyPolicy late;

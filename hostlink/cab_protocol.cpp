@@ -391,7 +391,11 @@ void CabClient::SaveOpenPlayLocked() {
   OpenPlayRecord record;
   record.open = playOpen_;
   record.playId = openPlayId_;
-  record.win = pendingWin_;
+  // A decided win not yet added stands for the play's whole win.
+  const int64_t decided = static_cast<int64_t>(pendingWin_) + decidedWin_;
+  const int32_t limit = winLimit_;
+  record.win = static_cast<int32_t>(
+      std::min<int64_t>(limit > 0 ? std::min<int64_t>(decided, limit) : decided, kMaxMoney));
   record.lateCount = static_cast<int32_t>(std::min<size_t>(latePlays_.size(), kMaxLatePlays));
   std::copy_n(latePlays_.begin(), record.lateCount, record.late);
   playHook_(playHookContext_, record);
@@ -454,6 +458,7 @@ bool CabClient::SettleOpenPlay() {
     std::lock_guard lock(playMutex_);
     playOpen_ = false;
     pendingWin_ = 0;
+    decidedWin_ = 0;
     SaveOpenPlayLocked();
   }
   for (;;) {
@@ -500,6 +505,7 @@ bool CabClient::SendNewPlay(int32_t spend) {
     playOpen_ = true;
     openPlayId_ = result.answer.playId;
     pendingWin_ = 0;
+    decidedWin_ = 0;
     SaveOpenPlayLocked();
   }
   return true;
@@ -569,9 +575,20 @@ int32_t CabClient::AddWin(int32_t amount) {
   const int32_t limit = winLimit_;
   if (limit > 0 && pending > limit) pending = limit;
   pendingWin_ = static_cast<int32_t>(std::min<int64_t>(pending, kMaxMoney));
+  {
+    std::lock_guard lock(playMutex_);
+    decidedWin_ = 0;  // now in the pending win itself
+  }
   SaveOpenPlay();
   WriteBinding(bankBinding_, GetBankWithWin());
   return GetBankWithWin();
+}
+
+void CabClient::NoteDecidedWin(int32_t amount) {
+  std::lock_guard lock(playMutex_);
+  if (amount < 0 || !playOpen_) return;
+  decidedWin_ = std::min(amount, kMaxMoney);
+  SaveOpenPlayLocked();
 }
 
 int32_t CabClient::IsPaying() const {

@@ -83,6 +83,10 @@ class CabinetInterface {
   // The host's folder for variable data, ending in a backslash; empty when
   // the host named none.
   virtual std::string GetVarsRoot() { return {}; }
+  // The game's win of the play in progress, once decided and before it is
+  // counted up and added with AddWin: kept with the open play, so a run that
+  // ends before the play settles still reports it. Changes no balance.
+  virtual void NoteDecidedWin(int32_t) {}
 
   int32_t stake = -1;
 };

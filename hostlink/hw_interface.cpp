@@ -241,6 +241,12 @@ int32_t HWInterface::AddWin(int32_t amount) {
   return bankMirror;
 }
 
+void HWInterface::NoteDecidedWin(int32_t win) {
+  // Bounded as AddWin bounds it, so the kept win is what settling would add.
+  const int32_t room = std::max(GetMaxPrize() - client->GetPendingWin(), 0);
+  client->NoteDecidedWin(std::clamp(win, 0, room));
+}
+
 int32_t HWInterface::GetBank() { return bankMirror = client->GetBankWithWin(); }
 
 int32_t HWInterface::TransferBankToCredit() {

@@ -47,6 +47,7 @@ class HWInterface : public CabinetInterface {
   int32_t AddCredit(int32_t amount) override;
   bool IsBankPlay() override;
   int32_t AddWin(int32_t amount) override;
+  void NoteDecidedWin(int32_t win) override;
   int32_t GetBank() override;
   int32_t TransferBankToCredit() override;
   int32_t GetWinUnderLimit() override;

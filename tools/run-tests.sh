@@ -36,9 +36,12 @@ echo "== tests (g++)"
 bash tools/with-display.sh ctest --test-dir build -j"$JOBS" --output-on-failure
 
 echo "== benchmarks (brief)"
+mkdir -p build/bench-logs
 for b in build/bench/bench_*; do
-  echo "-- $(basename "$b")"
-  GAME_DATA_DIR="$ROOT/build/data" bash tools/with-display.sh "$b" --benchmark_min_time=0.01 >"$b.log" 2>&1 || { tail -30 "$b.log"; echo "benchmark $b failed"; exit 1; }
+  name=$(basename "$b")
+  echo "-- $name"
+  GAME_DATA_DIR="$ROOT/build/data" bash tools/with-display.sh "$b" --benchmark_min_time=0.01 >"build/bench-logs/$name.log" 2>&1 \
+    || { tail -30 "build/bench-logs/$name.log"; echo "benchmark $name failed"; exit 1; }
 done
 
 echo "== build (clang, ASan+UBSan, fuzzers)"
