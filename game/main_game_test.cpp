@@ -140,7 +140,9 @@ TEST_F(MainGame, HeldStartPlaysOneGameUntilReleased) {
 }
 
 TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
-  host().SetStartWallet(2500, 0);
+  // Credit for every game the loop below may play: wins go to the bank, and
+  // a game left without credit waits for it until its idle exit ends it.
+  host().SetStartWallet(150 * 100, 0);
   ASSERT_TRUE(Open());
   ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
   // A balance that has seen long play lets the outcome pay its prizes.
