@@ -8,26 +8,12 @@
 
 namespace {
 
-int32_t shownGrid[9] = {};
+bool freeSpinStart = false;
+StateVar pickAReelState;
 DashboardValues dashboard;
 bool offerRepeat = false;
 
 }  // namespace
-
-void OpenReels() {}
-void CloseReels() {}
-void SetReelsVisible(bool) {}
-
-void UpdateReelSpin(float) {
-  // What the spin ends with once the last reel has stopped.
-  const int32_t* grid = GetResultGrid();
-  std::copy(grid, grid + 9, shownGrid);
-  GameLog.Printf("MAIN GAME - REEL SPIN DONE\n");
-  GameState.Set(MG_SHOWLINES);
-}
-
-void UpdateWildExpand(float) {}
-const int32_t* GetShownGrid() { return shownGrid; }
 
 void OpenWinShow() {}
 void CloseWinShow() {}
@@ -72,6 +58,12 @@ bool RunGlintrockBonus(float) { return true; }
 void OpenPickAReel() {}
 void ClosePickAReel() {}
 bool RunPickAReel(float) { return true; }
+bool IsFreeSpinActive() { return false; }
+bool& GetFreeSpinStart() { return freeSpinStart; }
+StateVar& GetPickAReelState() { return pickAReelState; }
+void KeepHeldReelsWild() {}
+void DrawPickAReelOverlays() {}
+void PlayWildTeaser(int32_t) {}
 void OpenPlanetPotsBonus() {}
 void ClosePlanetPotsBonus() {}
 bool RunPlanetPotsBonus(float) { return true; }

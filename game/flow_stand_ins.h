@@ -1,27 +1,17 @@
 // The screens and game modules that the main game state machine, the game's
 // open and close and the credit steps call, in the form they have until each
-// module exists: the reels, the win-line show and idle line cycling, the
+// module exists: the win-line show and idle line cycling, the
 // dashboard's value displays and messages, the help pages, the paytable
 // display, the demo menu, the wild teaser and feature screens, the pots, the
 // big-win celebration, the repeat feature and the simulation. Each stands in
 // by the shortest path its caller allows: opens and closes do nothing, a
-// screen that runs until it ends ends at once, no feature is triggered, the
-// spin shows the decided grid as soon as it starts. A module that lands
-// replaces its lines here. Main thread only.
+// screen that runs until it ends ends at once, no feature is triggered. A
+// module that lands replaces its lines here. Main thread only.
 #pragma once
 
 #include <cstdint>
 
-// Reels: the spin of the decided grid. Until the reels are drawn, the spin
-// ends in the step it starts in: the decided grid becomes the shown grid and
-// the state machine moves to the line show.
-void OpenReels();
-void CloseReels();
-void SetReelsVisible(bool on);
-void UpdateReelSpin(float t);
-void UpdateWildExpand(float t);
-// The nine symbols on screen after the last spin, cell = row x 3 + reel.
-const int32_t* GetShownGrid();
+#include "engine/base/timers.h"
 
 // Win-line show: ends at once (true), so the game win is the grid's win.
 void OpenWinShow();
@@ -75,6 +65,16 @@ bool RunGlintrockBonus(float t);
 void OpenPickAReel();
 void ClosePickAReel();
 bool RunPickAReel(float t);
+// The pick-a-reel free spins as the reels' spin and drawing see them: never
+// active, nothing to draw.
+bool IsFreeSpinActive();
+bool& GetFreeSpinStart();
+StateVar& GetPickAReelState();
+inline constexpr uint16_t kPickAReelSpinDone = 8;
+void KeepHeldReelsWild();
+void DrawPickAReelOverlays();
+// The wild teaser's part in each reel's stop: nothing plays yet.
+void PlayWildTeaser(int32_t reel);
 void OpenPlanetPotsBonus();
 void ClosePlanetPotsBonus();
 bool RunPlanetPotsBonus(float t);

@@ -12,7 +12,9 @@
 #include "engine/sys/system.h"
 #include "game/credit.h"
 #include "game/dashboard_buttons.h"
+#include "game/game_reels.h"
 #include "game/main_game.h"
+#include "game/reel_set.h"
 #include "game/stake_index.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
@@ -112,8 +114,12 @@ void OnPlayKey(uint32_t key) {
       SetAutoplayGames(0);
       return;
     }
-    // The reels that a slam stop jumps arrive with the reels controller.
     GameLog.Printf("KEYBOARD PRESS - SPACE = SLAM STOP\n");
+    if (GameState.current == MG_SPIN) {
+      ReelSet& reels = GetReelSet(GetReelSetIndex());
+      for (int32_t reel = 0; reel < 3; ++reel)
+        if (reels.IsReelSpinning(reel)) reels.StopReel(reel, 1);
+    }
   } else if (key == KEY_A && IsAutoplayOn()) {
     GameLog.Printf("KEYBOARD PRESS - A = AUTOPLAY CANCELLED\n");
     SetAutoplayOn(false);

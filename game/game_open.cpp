@@ -22,6 +22,7 @@
 #include "game/dashboard_buttons.h"
 #include "game/flow_stand_ins.h"
 #include "game/game_input.h"
+#include "game/game_reels.h"
 #include "game/main_game.h"
 #include "game/stake_index.h"
 #include "gamemath/category.h"

@@ -13,6 +13,8 @@
 #include "game/dashboard_buttons.h"
 #include "game/flow_stand_ins.h"
 #include "game/game_open.h"
+#include "game/game_reels.h"
+#include "game/reel_set.h"
 #include "game/stake_index.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
@@ -555,11 +557,13 @@ bool CheckBigWin(int32_t win) {
   return true;
 }
 
-// The reels that shake arrive with the reels controller; the shake's length
-// is kept here already.
-void StartReelShake() { BigWinShakeTimer.Start(2.5f); }
-void StopReelShake() {}
-void UpdateReelShake(float) {}
+void StartReelShake() {
+  const int32_t offsets[4] = {-10, -10, 10, 10};
+  GetReelSet(GetReelSetIndex()).SetShake(-1, offsets, 0.03f, 1, 1);
+  BigWinShakeTimer.Start(2.5f);
+}
+void StopReelShake() { GetReelSet(GetReelSetIndex()).EnableShake(0); }
+void UpdateReelShake(float t) { GetReelSet(GetReelSetIndex()).UpdateShake(t); }
 
 void LoadMainGameSounds() {
   bellSound = LoadSoundClip(kBellSound);

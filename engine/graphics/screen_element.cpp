@@ -28,6 +28,7 @@ void SpriteElement::Reset() {
   homeX = homeY = 0.0f;
   reel = 0;
   scaleFlagA = scaleFlagB = 0;
+  symbolFixed = 0;
   lamp = LAMP_ON;
   fadeMinimum = 0.4f;
   dimAlpha = 1.0f;

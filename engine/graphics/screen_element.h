@@ -43,6 +43,10 @@ class SpriteElement {
   int32_t reel = 0;
   int32_t symbol = 0;
   int32_t sprite = 0;
+  // A per-cell companion value carried with the symbol (-1: none).
+  int32_t extra = -1;
+  // A symbol-fixed cell stays drawn, and does not move, while its reel spins.
+  uint8_t symbolFixed = 0;
   uint8_t scaleFlagA = 0;
   uint8_t scaleFlagB = 0;
   LampState lamp = LAMP_ON;
