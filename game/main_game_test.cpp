@@ -166,7 +166,8 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
                                      [](int32_t w) { return w > 0; });
         return (played >= 12 && won) || played >= 150;
       },
-      240000);
+      // Longer frames let the reels' spins pass in fewer drawn frames.
+      240000, 1.0f / 20.0f);
   OnMainGameKey(KEY_A);
   // The game under way ends first; a loaded machine draws its frames slowly.
   ASSERT_TRUE(FramesUntil([&] { return InState(MG_WAITSTART) || InState(MG_WAITCREDIT); }, 120000));
