@@ -5,8 +5,11 @@
 #include "engine/files/log_file.h"
 #include "engine/graphics/buttons.h"
 #include "game/credit.h"
+#include "game/demo_menu.h"
 #include "game/flow_stand_ins.h"
+#include "game/info_pages.h"
 #include "game/main_game.h"
+#include "game/paytable_display.h"
 #include "game/stake_index.h"
 #include "gamemath/category.h"
 #include "hostlink/cabinet_interface.h"
@@ -34,9 +37,8 @@ Button infoPrevRow(325, 578, 78, 42, nullptr, 0);
 Button infoExitRow(956, 118, 103, 46, nullptr, 0);
 Button offerCollectRow(504, 430, 140, 83, OnWinChoiceButton, 0);
 Button offerTransferRow(728, 430, 140, 83, OnWinChoiceButton, 0);
-// The demo menu's handler arrives with the demo menu.
-Button demoOpenRow(1294, 0, 71, 71, nullptr, 0);
-Button demoCloseRow(1040, 550, 152, 44, nullptr, 0);
+Button demoOpenRow(1294, 0, 71, 71, OnDemoMenuButton, 0);
+Button demoCloseRow(1040, 550, 152, 44, OnDemoMenuButton, 0);
 Button addCreditRow(106, 668, 213, 71, OnAddCreditButton, 0);
 Button simulateRow(426, 320, OnSimulateButton, 154, -1, -1, kHighlightSeconds, 0);
 Button screenRow(0, 0, 1365, 768, OnScreenAreaButton, 0);
@@ -104,9 +106,9 @@ void OnExitButton(int row, int, int) {
 }
 
 void OnHelpButton(int, int, int) {
-  // The help pages arrive with their own screen; until then the press is
-  // only logged.
   GameLog.Printf("HELP PRESSED\n");
+  OpenInfoPages();
+  GameState.Push(MG_HELP);
   Click();
 }
 

@@ -35,17 +35,6 @@ void OpenDashboardMessages() {}
 void CloseDashboardMessages() {}
 void UpdateDashboardMessages(float) {}
 
-void InitInfoPages() {}
-void SetSecondScreenMode(int32_t) {}
-void ResetSecondScreenMode() {}
-bool UpdateInfoPages(float) { return true; }
-
-void OpenPaytable() {}
-void UpdatePaytable(float) {}
-void ResetPaytableDisplay() {}
-
-void OpenDemoMenu() {}
-
 void LoadFeatureSelect() {}
 void FreeFeatureSelect() {}
 void DecideWildTeaser() {}
@@ -72,12 +61,6 @@ void OpenPots() {}
 void ClosePots() {}
 void UpdatePots(float) {}
 void ContributeToPots() {}
-
-void OpenBigWin() {}
-void CloseBigWin() {}
-bool IsBigWin(int32_t) { return false; }
-void StartBigWin(int32_t) {}
-bool UpdateBigWin(float) { return true; }
 
 void OpenRepeatFeature() {}
 void CloseRepeatFeature() {}

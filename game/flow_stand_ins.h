@@ -1,9 +1,8 @@
 // The screens and game modules that the main game state machine, the game's
 // open and close and the credit steps call, in the form they have until each
 // module exists: the win-line show and idle line cycling, the
-// dashboard's value displays and messages, the help pages, the paytable
-// display, the demo menu, the wild teaser and feature screens, the pots, the
-// big-win celebration, the repeat feature and the simulation. Each stands in
+// dashboard's value displays and messages, the wild teaser and feature
+// screens, the pots, the repeat feature and the simulation. Each stands in
 // by the shortest path its caller allows: opens and closes do nothing, a
 // screen that runs until it ends ends at once, no feature is triggered. A
 // module that lands replaces its lines here. Main thread only.
@@ -38,20 +37,6 @@ void OpenDashboardMessages();
 void CloseDashboardMessages();
 void UpdateDashboardMessages(float t);
 
-// Help pages and the second screen's display mode: never open.
-void InitInfoPages();
-void SetSecondScreenMode(int32_t mode);
-void ResetSecondScreenMode();
-bool UpdateInfoPages(float t);
-
-// Paytable display.
-void OpenPaytable();
-void UpdatePaytable(float t);
-void ResetPaytableDisplay();
-
-// Demo-options menu.
-void OpenDemoMenu();
-
 // Wild teaser, feature choice and feature screens: no teaser, so no feature.
 void LoadFeatureSelect();
 void FreeFeatureSelect();
@@ -84,13 +69,6 @@ void OpenPots();
 void ClosePots();
 void UpdatePots(float t);
 void ContributeToPots();
-
-// Big-win celebration: no win counts as big.
-void OpenBigWin();
-void CloseBigWin();
-bool IsBigWin(int32_t win);
-void StartBigWin(int32_t win);
-bool UpdateBigWin(float t);
 
 // Repeat feature: never offered.
 void OpenRepeatFeature();

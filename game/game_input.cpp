@@ -10,9 +10,12 @@
 #include "engine/graphics/sprites.h"
 #include "engine/render/render_target.h"
 #include "engine/sys/system.h"
+#include "game/big_win.h"
 #include "game/credit.h"
 #include "game/dashboard_buttons.h"
+#include "game/demo_menu.h"
 #include "game/game_reels.h"
+#include "game/info_pages.h"
 #include "game/main_game.h"
 #include "game/reel_set.h"
 #include "game/stake_index.h"
@@ -136,7 +139,7 @@ void OnWaitClick(int x, int y) {
       GameState.Set(MG_SIMULATION);
     }
   }
-  // The demo menu's touches arrive with the demo menu.
+  OnDemoMenuClick(x, y);
 }
 
 void OnMainGameClick(WindowHandle window, int x, int y) {
@@ -148,9 +151,15 @@ void OnMainGameClick(WindowHandle window, int x, int y) {
     case MG_WAITSTART:
       OnWaitClick(x, y);
       break;
+    case MG_HELP:
+      OnInfoPagesClick(x, y);
+      break;
+    case MG_BIGWINANIM:
+      SkipBigWin();
+      break;
     default:
-      // The line show, the feature screens, the help pages and the big win
-      // take their touches once they exist.
+      // The line show and the feature screens take their touches once
+      // they exist.
       if (state > MG_QUIT) {
         char text[32];
         std::snprintf(text, sizeof text, "UNKNOWN STATE %d", state);

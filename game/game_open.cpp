@@ -18,12 +18,16 @@
 #include "engine/graphics/texture_pack.h"
 #include "engine/render/render_target.h"
 #include "engine/render/screen.h"
+#include "game/big_win.h"
 #include "game/credit.h"
 #include "game/dashboard_buttons.h"
+#include "game/demo_menu.h"
 #include "game/flow_stand_ins.h"
 #include "game/game_input.h"
 #include "game/game_reels.h"
+#include "game/info_pages.h"
 #include "game/main_game.h"
+#include "game/paytable_display.h"
 #include "game/stake_index.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
@@ -258,6 +262,7 @@ void CloseMainGame() {
   CloseRepeatFeature();
   CloseBigWin();
   CloseWinShow();
+  CloseInfoPages();
   FreeButtonSprites();
   FreeMainGameFonts();
   CloseDashboard();

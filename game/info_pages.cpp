@@ -1,0 +1,114 @@
+#include "game/info_pages.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/base/timers.h"
+#include "engine/files/log_file.h"
+#include "engine/graphics/bitmap_font.h"
+#include "engine/graphics/buttons.h"
+#include "engine/graphics/sprites.h"
+#include "game/dashboard_buttons.h"
+#include "game/flow_stand_ins.h"
+#include "game/game_input.h"
+#include "game/main_game.h"
+#include "gamemath/category.h"
+
+namespace {
+
+constexpr const char* kHelpFont = "Graphics\\Fonts\\Transistor30.bff";
+constexpr float kValueScale = 0.85f;
+constexpr int32_t kLastPage = kInfoPageCount - 1;
+
+int32_t page = 0;
+uint8_t exitRequested = 0;
+GameTimer timeout(kInfoPageTimeout);
+int32_t secondScreenMode = 0;
+std::unique_ptr<BitmapFont> font;
+
+void ChangePage(int32_t to, int row) {
+  page = to;
+  timeout.Start(kInfoPageTimeout);
+  SetButtonHighlight(row, true);
+}
+
+}  // namespace
+
+void InitInfoPages() {
+  page = 0;
+  exitRequested = 0;
+  if (!font) font = std::make_unique<BitmapFont>(kHelpFont);
+}
+
+void CloseInfoPages() { font.reset(); }
+
+void OpenInfoPages() {
+  exitRequested = 0;
+  timeout.Start(kInfoPageTimeout);
+  DisableButton(kAllButtons);
+  for (int row : {BTN_INFONEXT, BTN_INFOPREV, BTN_INFOEXIT}) {
+    EnableButton(row);
+    SetButtonOn(row);
+  }
+  GameLog.Printf("INFO PAGE - INIT COMPLETE\n");
+  page = 0;
+  SetReelsVisible(false);
+}
+
+bool UpdateInfoPages(float t) {
+  if (!timeout.Advance(t)) exitRequested = 1;
+  if (exitRequested) {
+    DisableButton(kAllButtons);
+    IdleExitTimer.Reset();
+    SetReelsVisible(true);
+  }
+  return exitRequested != 0;
+}
+
+void OnInfoPagesClick(int x, int y) {
+  if (HitTestButtons(BTN_INFONEXT, x, y)) {
+    ChangePage(page >= kLastPage ? 0 : page + 1, BTN_INFONEXT);
+    GameLog.Printf("INFO PAGE - NEXT PAGE PRESSED, GOING TO PAGE %d\n", page);
+  } else if (HitTestButtons(BTN_INFOPREV, x, y)) {
+    ChangePage(page <= 0 ? kLastPage : page - 1, BTN_INFOPREV);
+    GameLog.Printf("INFO PAGE - PREVIOUS PAGE PRESSED, GOING TO PAGE %d\n", page);
+  } else if (HitTestButtons(BTN_INFOEXIT, x, y)) {
+    GameLog.Printf("INFO PAGE - EXIT PRESSED\n");
+    SetButtonHighlight(BTN_INFOEXIT, true);
+    exitRequested = 1;
+  }
+}
+
+const char* FormatMaxPrizeText(char* out, int size) {
+  std::snprintf(out, static_cast<size_t>(size), "%d", MaxPrize() / 100);
+  return out;
+}
+
+const char* FormatRtpText(char* out, int size) {
+  std::snprintf(out, static_cast<size_t>(size), "%d%%", GetRtp());
+  return out;
+}
+
+void DrawInfoPages() {
+  DrawSpriteHome(kFirstInfoPageSprite + page);
+  // Only the first page has room for the two values; on the others they
+  // would be printed over the pictures' own texts.
+  if (font && page == kInfoValuesPage) {
+    char text[16];
+    font->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+    font->SetScale(kValueScale, kValueScale);
+    font->Print(FormatMaxPrizeText(text, sizeof text), InfoTextOffset.x + kMaxPrizeTextX,
+                InfoTextOffset.y + kMaxPrizeTextY);
+    font->Print(FormatRtpText(text, sizeof text), InfoTextOffset.x + kRtpTextX, InfoTextOffset.y + kRtpTextY);
+    font->SetScale(1.0f, 1.0f);
+  }
+  DrawButtons();
+}
+
+int32_t GetInfoPage() { return page; }
+bool IsInfoExitRequested() { return exitRequested != 0; }
+
+void DrawSecondScreenBackground() { DrawSpriteHome(2); }
+void SetSecondScreenMode(int32_t mode) { secondScreenMode = mode; }
+void ResetSecondScreenMode() { secondScreenMode = 0; }
+int32_t GetSecondScreenMode() { return secondScreenMode; }

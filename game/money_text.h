@@ -1,0 +1,15 @@
+// The currency's prefix symbol and the "%c%d.%02d" money text that the
+// paytable and the big-win amount print, as bytes of the fonts' Windows-1252
+// character set: the pound sign 0xA3, or the euro sign 0x80 when the
+// cabinet's currency code is "EUR" in any case. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr char kPoundSign = '\xA3';
+inline constexpr char kEuroSign = '\x80';
+
+char CurrencyPrefix();
+// "%c%d.%02d" with the prefix, pence / 100 and pence mod 100, cut to fit
+// `size` bytes with its NUL.
+const char* FormatMoneyText(char* out, int size, int32_t pence);
