@@ -45,6 +45,7 @@ endif()
 set(GAME_TEST_ENV
   "GAME_DATA_DIR=${GAME_DATA_FOLDER}"
   "GAME_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+  "GAME_BUILD_DIR=${CMAKE_BINARY_DIR}"
   "ALSOFT_DRIVERS=null"
   "LIBGL_ALWAYS_SOFTWARE=1"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
