@@ -319,6 +319,8 @@ void OpenBigWin() {
 }
 
 void CloseBigWin() {
+  // Effects outlive the game's close; the fountains are the game's own.
+  RemoveCoins();
   ReleaseSoundClip(superWinSound);
   superWinSound = 0;
   font.reset();
