@@ -25,6 +25,7 @@ class CabinetView : public CabinetInterface {
   explicit CabinetView(CabinetInterface* c) : inner(c) {}
   bool testMode = false;
   const char* currency = "GBP";
+  std::vector<int32_t> addedCredit;
   CabinetInterface* inner;
 
   bool EndPlay(int32_t win) override { return inner->EndPlay(win); }
@@ -32,7 +33,10 @@ class CabinetView : public CabinetInterface {
   bool CanAffordStake() override { return inner->CanAffordStake(); }
   int32_t GetBalance() override { return inner->GetBalance(); }
   int32_t TakeStake(int32_t amount) override { return inner->TakeStake(amount); }
-  int32_t AddCredit(int32_t amount) override { return inner->AddCredit(amount); }
+  int32_t AddCredit(int32_t amount) override {
+    addedCredit.push_back(amount);
+    return inner->AddCredit(amount);
+  }
   bool IsBankPlay() override { return inner->IsBankPlay(); }
   int32_t AddWin(int32_t amount) override { return inner->AddWin(amount); }
   int32_t GetBank() override { return inner->GetBank(); }
