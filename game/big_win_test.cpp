@@ -161,30 +161,44 @@ TEST_F(BigWinScreen, MegaWinRunsEverySequenceCountsUpAndEnds) {
   EXPECT_TRUE(shotLoop && shotFinal);
 }
 
-TEST_F(BigWinScreen, AClickShowsTheFullAmountAndEndsAtTheNextStep) {
+TEST_F(BigWinScreen, AClickOrStartShowsTheFullAmountAndEndsAtTheNextStep) {
+  constexpr uint32_t kStartInput = 1u << 7;
+  struct SkipCase {
+    const char* name;
+    bool click;
+  };
+  const SkipCase cases[] = {{"a click", true}, {"the start button", false}};
   ASSERT_TRUE(Open());
   SetStake(25);
-  Begin(1500);
-  ASSERT_EQ(BigWin.level, 3);
-  Frames(50, 0.02f);
-  ASSERT_TRUE(InState(MG_BIGWINANIM));
-  EXPECT_LT(BigWin.shownAmount, 1500);
-  Shot("bigwin_counting");
-  SendTestClick(0, 512, 300);
-  ASSERT_TRUE(FramesUntil([] { return BigWin.step == BW_FINAL || !InState(MG_BIGWINANIM); }, 5000, 0.01f));
-  EXPECT_EQ(BigWin.shownAmount, 1500) << "the skip shows the full amount";
-  int frames = 0;
-  ASSERT_TRUE(FramesUntil(
-      [&] {
-        ++frames;
-        return !InState(MG_BIGWINANIM);
-      },
-      5000, 0.01f));
-  EXPECT_LE(frames, 7) << "ended at the next 0.05 s step, without the 1.2 s pause";
-  Leave();
-  Frames(2);
-  EXPECT_EQ(CoinEffects(), 0);
-  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(GetBigWinSequence(i)->player, nullptr) << "clip closed " << i;
+  for (const SkipCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin(1500);
+    ASSERT_EQ(BigWin.level, 3);
+    Frames(50, 0.02f);
+    ASSERT_TRUE(InState(MG_BIGWINANIM));
+    EXPECT_LT(BigWin.shownAmount, 1500);
+    if (c.click) {
+      Shot("bigwin_counting");
+      SendTestClick(0, 512, 300);
+    } else {
+      host().SetInputs(kStartInput);
+    }
+    ASSERT_TRUE(FramesUntil([] { return BigWin.step == BW_FINAL || !InState(MG_BIGWINANIM); }, 5000, 0.01f));
+    EXPECT_EQ(BigWin.shownAmount, 1500) << "the skip shows the full amount";
+    int frames = 0;
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+          ++frames;
+          return !InState(MG_BIGWINANIM);
+        },
+        5000, 0.01f));
+    EXPECT_LE(frames, 7) << "ended at the next 0.05 s step, without the 1.2 s pause";
+    Leave();
+    host().SetInputs(0);
+    Frames(2);
+    EXPECT_EQ(CoinEffects(), 0);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(GetBigWinSequence(i)->player, nullptr) << "clip closed " << i;
+  }
 }
 
 TEST_F(BigWinScreen, CoinsComeBackUntilTheEndingAndThenRunOut) {
