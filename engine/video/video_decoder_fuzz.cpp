@@ -40,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decoder->Rewind()) decoder->NextFrame();
     delete decoder;
   }
+  std::remove(path.c_str());
   return 0;
 }
