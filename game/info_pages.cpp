@@ -12,11 +12,18 @@
 #include "game/flow_stand_ins.h"
 #include "game/game_input.h"
 #include "game/main_game.h"
+#include "game/money_text.h"
 #include "gamemath/category.h"
+#include "hostlink/cabinet_interface.h"
 
 namespace {
 
 constexpr const char* kHelpFont = "Graphics\\Fonts\\Transistor30.bff";
+// The dashboard's stake display, which stays in view over the pages.
+constexpr const char* kStakeFont = "Graphics\\Fonts\\Transistor40.bff";
+constexpr int32_t kStakeX = 636 - 170;
+constexpr int32_t kStakeY = 718;
+constexpr int32_t kStakeWidth = 92;
 constexpr float kValueScale = 0.85f;
 constexpr int32_t kLastPage = kInfoPageCount - 1;
 
@@ -25,6 +32,7 @@ uint8_t exitRequested = 0;
 GameTimer timeout(kInfoPageTimeout);
 int32_t secondScreenMode = 0;
 std::unique_ptr<BitmapFont> font;
+std::unique_ptr<BitmapFont> stakeFont;
 
 void ChangePage(int32_t to, int row) {
   page = to;
@@ -38,9 +46,23 @@ void InitInfoPages() {
   page = 0;
   exitRequested = 0;
   if (!font) font = std::make_unique<BitmapFont>(kHelpFont);
+  if (!stakeFont) stakeFont = std::make_unique<BitmapFont>(kStakeFont);
 }
 
-void CloseInfoPages() { font.reset(); }
+void CloseInfoPages() {
+  font.reset();
+  stakeFont.reset();
+}
+
+void DrawHelpStakeValue() {
+  CabinetInterface* cabinet = GetCabinetInterface();
+  if (!stakeFont || !cabinet) return;
+  char text[32];
+  FormatStakeText(text, sizeof text, cabinet->GetStake());
+  stakeFont->SetColour(0.2f, 1.0f, 0.0f, 1.0f);
+  stakeFont->Print(text, kStakeX + (kStakeWidth - stakeFont->TextWidth(text)) / 2, kStakeY);
+  stakeFont->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+}
 
 void OpenInfoPages() {
   exitRequested = 0;
@@ -103,6 +125,7 @@ void DrawInfoPages() {
     font->SetScale(1.0f, 1.0f);
   }
   DrawButtons();
+  DrawHelpStakeValue();
 }
 
 int32_t GetInfoPage() { return page; }

@@ -33,13 +33,15 @@ bool UpdateInfoPages(float t);
 void OnInfoPagesClick(int x, int y);
 // Game close: the pages' font.
 void CloseInfoPages();
-// MG_HELP's whole drawing: the page, its values, the buttons.
+// MG_HELP's whole drawing: the page, its values, the buttons, the stake.
 void DrawInfoPages();
 
 int32_t GetInfoPage();
 bool IsInfoExitRequested();
 const char* FormatMaxPrizeText(char* out, int size);
 const char* FormatRtpText(char* out, int size);
+// The stake in the dashboard's stake display, in view over the pages.
+void DrawHelpStakeValue();
 
 // Sprite 2 at its own position, on the second screen's target.
 void DrawSecondScreenBackground();

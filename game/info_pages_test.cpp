@@ -9,6 +9,7 @@
 #include "game/dashboard_buttons.h"
 #include "game/game_input.h"
 #include "game/game_test_support.h"
+#include "game/money_text.h"
 #include "game/screen_test_support.h"
 #include "gamemath/category.h"
 
@@ -115,11 +116,49 @@ TEST_F(HelpPages, FirstPageShowsTheMaximumPrizeAndReturnOfTheCategory) {
     Frames(1);
     EXPECT_GT(ValueInk(kMaxPrizeTextX, kMaxPrizeTextY), 20) << "the maximum prize is printed";
     EXPECT_GT(ValueInk(kRtpTextX, kRtpTextY), 20) << "the return to player is printed";
+    EXPECT_GT(gametest::CountColour(0, 460, 680, 570, 722, 51, 255, 0, 40), 20) << "the stake stays in view";
     Shot(std::string("values_") + c.category);
     Close();
     NewHost();
     ASSERT_TRUE(host().Listening());
     SetUp();
+  }
+}
+
+TEST_F(HelpPages, StakeTextsInBothCurrencies) {
+  ASSERT_TRUE(Open());
+  struct StakeText {
+    int32_t pence;
+    const char* pounds;
+    const char* euros;
+  };
+  const StakeText cases[] = {
+      {5, "5p", "5c"},
+      {25, "25p", "25c"},
+      {100,
+       "\xA3"
+       "1",
+       "\x80"
+       "1"},
+      {150,
+       "\xA3"
+       "1.50",
+       "\x80"
+       "1.50"},
+      {200,
+       "\xA3"
+       "2",
+       "\x80"
+       "2"},
+  };
+  gametest::CabinetView euro(GetCabinetInterface());
+  euro.currency = "EUR";
+  char text[32];
+  for (const StakeText& c : cases) {
+    EXPECT_STREQ(FormatStakeText(text, sizeof text, c.pence), c.pounds) << c.pence;
+    SetCabinetInterface(&euro);
+    EXPECT_STREQ(FormatStakeText(text, sizeof text, c.pence), c.euros) << c.pence;
+    SetCabinetInterface(euro.inner);
   }
 }
 
