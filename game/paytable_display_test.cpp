@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/graphics/bitmap_font.h"
+#include "game/dashboard_buttons.h"
 #include "game/game_open.h"
 #include "game/game_test_support.h"
 #include "game/money_text.h"
@@ -96,11 +97,11 @@ TEST_F(PaytableScreen, TextsAreThePrizesInForceForEveryCategoryAndStake) {
       CheckTexts('\xA3', std::string("pounds_") + c.name + "_stake" + std::to_string(index));
       host().SetInputs(kStakeInput);
       ASSERT_TRUE(FramesUntil([&] { return GetStakeIndex() != index; })) << "STAKE steps the stake";
-      host().SetInputs(0);
       // The texts follow in the same frame as the stake.
       EXPECT_EQ(Paytable.stakeIndex, GetStakeIndex());
       EXPECT_EQ(std::string(Paytable.texts[2].text), Money('\xA3', PaidPrize(0)));
-      Frames(3);
+      host().SetInputs(0);
+      ASSERT_TRUE(FramesUntil([] { return !IsCabinetKeyLatched(BTN_STAKE); })) << "STAKE let go";
     }
     EXPECT_EQ(static_cast<int32_t>(std::set<int32_t>(seen.begin(), seen.end()).size()), c.stakes)
         << "every stake was shown";
