@@ -11,6 +11,7 @@
 #include "game/dashboard_buttons.h"
 #include "game/flow_stand_ins.h"
 #include "game/game_input.h"
+#include "game/game_reels.h"
 #include "game/main_game.h"
 #include "game/money_text.h"
 #include "gamemath/category.h"
