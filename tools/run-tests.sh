@@ -51,7 +51,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ
 cmake --build build-asan -j"$JOBS"
 
 echo "== tests (ASan+UBSan)"
-bash tools/with-display.sh ctest --test-dir build-asan -j"$JOBS" --output-on-failure
+# The whole-program tests (label "program") run the real executable in real
+# time (a minute's idle exit and more); under the sanitizers' slowdown they
+# measure the machine, not the game. The same code runs sanitized in the
+# in-process game tests.
+bash tools/with-display.sh ctest --test-dir build-asan -j"$JOBS" --output-on-failure -LE program
 
 echo "== build (clang, ThreadSanitizer: the tests that run threads)"
 TSAN_TESTS="hostlink_cab_client_test hostlink_hw_interface_test engine_graphics_texture_loader_test engine_audio_sound_test engine_audio_sound_record_test"
