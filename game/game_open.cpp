@@ -196,11 +196,19 @@ void BindCabinetButtons() {
   }
   const float scaleX = ScreenMetrics.scaleX > 0.0f ? ScreenMetrics.scaleX : 1.0f;
   const float scaleY = ScreenMetrics.scaleY > 0.0f ? ScreenMetrics.scaleY : 1.0f;
+  // From the rows' first rectangles each time: a game opened again in the
+  // same run (as tests do) must not move its buttons a second time.
+  static ButtonRect firstRects[kGameButtonRows];
+  static bool haveFirstRects = false;
+  if (!haveFirstRects) {
+    for (int i = 0; i < kGameButtonRows; ++i)
+      if (Button* row = GetButton(i)) row->GetRect(firstRects[i]);
+    haveFirstRects = true;
+  }
   for (int i = 0; i < kGameButtonRows; ++i) {
     Button* row = GetButton(i);
     if (!row) continue;
-    ButtonRect r;
-    row->GetRect(r);
+    const ButtonRect& r = firstRects[i];
     const int x0 = static_cast<int>(static_cast<float>(r.x0) / scaleX) - kRectShiftDesign;
     const int x1 = static_cast<int>(static_cast<float>(r.x1) / scaleX) - kRectShiftDesign;
     const int y0 = static_cast<int>(static_cast<float>(r.y0) / scaleY);
