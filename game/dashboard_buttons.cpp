@@ -1,10 +1,15 @@
 #include "game/dashboard_buttons.h"
 
+#include <memory>
+
 #include "engine/audio/sound.h"
 #include "engine/core/engine.h"
 #include "engine/files/log_file.h"
+#include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/buttons.h"
+#include "engine/graphics/sprites.h"
 #include "game/credit.h"
+#include "game/dashboard_messages.h"
 #include "game/demo_menu.h"
 #include "game/flow_stand_ins.h"
 #include "game/info_pages.h"
@@ -61,6 +66,8 @@ constexpr int kMaxKeyRows = 5;
 SoundHandle clickSound = 0;
 SoundHandle spinSound = 0;
 uint8_t gambleEnabled = 0;
+// Only in bank-play.
+std::unique_ptr<BitmapFont> legendFont;
 
 CabinetInterface* Cabinet() { return GetCabinetInterface(); }
 
@@ -380,6 +387,21 @@ void DrawDashboardButtons(uint8_t flag) {
 bool IsGambleEnabled() { return gambleEnabled != 0; }
 
 void SetAutoplayStoppedSprites() { autoplayRow.SetSprites(68, kButtonOnSpriteFaded, kButtonSpriteNone); }
+
+void DrawButtonLegend(int32_t row, int32_t, int32_t) {
+  if (row != BTN_COLLECT) return;
+  DrawSprite(IsButtonLit(row) ? 64 : 65, 220, 687);
+  if (!legendFont) legendFont = std::make_unique<BitmapFont>("Graphics\\Fonts\\ButtonLegends.bff");
+  legendFont->Print("COLLECT", 246, 739);
+}
+
+void ReleaseDashboardSounds() {
+  ReleaseSoundClip(clickSound);
+  ReleaseSoundClip(spinSound);
+  clickSound = 0;
+  spinSound = 0;
+  legendFont.reset();
+}
 
 void LoadDashboardSounds() {
   clickSound = LoadSoundClip(kClickSound);

@@ -80,5 +80,8 @@ bool IsGambleEnabled();
 
 // The AUTOPLAY row's pictures while autoplay is stopped.
 void SetAutoplayStoppedSprites();
-// The dashboard sounds, loaded with the dashboard.
+// The COLLECT row's picture and legend in bank-play.
+void DrawButtonLegend(int32_t row, int32_t x, int32_t y);
+// The dashboard sounds, loaded and released with the dashboard.
 void LoadDashboardSounds();
+void ReleaseDashboardSounds();

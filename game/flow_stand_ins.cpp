@@ -10,30 +10,9 @@ namespace {
 
 bool freeSpinStart = false;
 StateVar pickAReelState;
-DashboardValues dashboard;
 bool offerRepeat = false;
 
 }  // namespace
-
-void OpenWinShow() {}
-void CloseWinShow() {}
-bool ShowWinningLines(float) { return true; }
-void ClearWinShow() {}
-void HideLineBadge() {}
-void CycleIdleLines(float) {}
-
-void OpenDashboard() { dashboard = DashboardValues{}; }
-void CloseDashboard() {}
-void SetWinDisplayValue(int32_t pence) { dashboard.win = pence; }
-void SetBankDisplayOverride(bool on, int32_t pence) {
-  dashboard.bankOverride = on;
-  dashboard.bank = pence;
-}
-void SetBankDisplayVisible(bool on) { dashboard.bankVisible = on; }
-const DashboardValues& GetDashboardValues() { return dashboard; }
-void OpenDashboardMessages() {}
-void CloseDashboardMessages() {}
-void UpdateDashboardMessages(float) {}
 
 void LoadFeatureSelect() {}
 void FreeFeatureSelect() {}

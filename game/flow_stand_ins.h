@@ -12,31 +12,6 @@
 
 #include "engine/base/timers.h"
 
-// Win-line show: ends at once (true), so the game win is the grid's win.
-void OpenWinShow();
-void CloseWinShow();
-bool ShowWinningLines(float t);
-void ClearWinShow();
-void HideLineBadge();
-void CycleIdleLines(float t);
-
-// Dashboard values: kept, not drawn yet.
-void OpenDashboard();
-void CloseDashboard();
-void SetWinDisplayValue(int32_t pence);
-void SetBankDisplayOverride(bool on, int32_t pence);
-void SetBankDisplayVisible(bool on);
-struct DashboardValues {
-  int32_t win = 0;
-  bool bankOverride = false;
-  int32_t bank = 0;
-  bool bankVisible = true;
-};
-const DashboardValues& GetDashboardValues();
-void OpenDashboardMessages();
-void CloseDashboardMessages();
-void UpdateDashboardMessages(float t);
-
 // Wild teaser, feature choice and feature screens: no teaser, so no feature.
 void LoadFeatureSelect();
 void FreeFeatureSelect();

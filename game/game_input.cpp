@@ -1,7 +1,5 @@
 #include "game/game_input.h"
 
-#include <cstdio>
-
 #include "engine/core/engine.h"
 #include "engine/core/game_hooks.h"
 #include "engine/files/log_file.h"
@@ -9,7 +7,6 @@
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
 #include "engine/render/render_target.h"
-#include "engine/sys/system.h"
 #include "game/big_win.h"
 #include "game/credit.h"
 #include "game/dashboard_buttons.h"
@@ -19,6 +16,7 @@
 #include "game/main_game.h"
 #include "game/reel_set.h"
 #include "game/stake_index.h"
+#include "game/win_show.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "hostlink/cabinet_interface.h"
@@ -151,6 +149,9 @@ void OnMainGameClick(WindowHandle window, int x, int y) {
     case MG_WAITSTART:
       OnWaitClick(x, y);
       break;
+    case MG_SHOWLINES:
+      OnShowLinesClick(x, y);
+      break;
     case MG_HELP:
       OnInfoPagesClick(x, y);
       break;
@@ -158,13 +159,10 @@ void OnMainGameClick(WindowHandle window, int x, int y) {
       SkipBigWin();
       break;
     default:
-      // The line show and the feature screens take their touches once
-      // they exist.
-      if (state > MG_QUIT) {
-        char text[32];
-        std::snprintf(text, sizeof text, "UNKNOWN STATE %d", state);
-        ShowMessageBox(window, text, "Onclick Game state unknown", MB_ICONERROR);
-      }
+      // The feature screens take their touches once they exist. A box that
+      // waits for a press would stop a cabinet's game: an unknown state is
+      // only logged.
+      if (state > MG_QUIT) GameLog.Printf("Onclick Game state unknown: UNKNOWN STATE %d\n", state);
       break;
   }
 }

@@ -20,7 +20,9 @@
 #include "engine/render/screen.h"
 #include "game/big_win.h"
 #include "game/credit.h"
+#include "game/dashboard.h"
 #include "game/dashboard_buttons.h"
+#include "game/dashboard_messages.h"
 #include "game/demo_menu.h"
 #include "game/flow_stand_ins.h"
 #include "game/game_input.h"
@@ -29,6 +31,7 @@
 #include "game/main_game.h"
 #include "game/paytable_display.h"
 #include "game/stake_index.h"
+#include "game/win_show.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "gamemath/game_config.h"
@@ -90,7 +93,6 @@ void OpenMainGame() {
   OpenReels();
   LoadButtonSprites();
   OpenDashboard();
-  LoadDashboardSounds();
   ResetOutcome();
   OpenFindPay();
   OpenWinShow();

@@ -11,14 +11,17 @@
 #include "engine/platform/platform_window.h"
 #include "game/big_win.h"
 #include "game/credit.h"
+#include "game/dashboard.h"
 #include "game/dashboard_buttons.h"
 #include "game/flow_stand_ins.h"
 #include "game/game_open.h"
 #include "game/game_reels.h"
+#include "game/idle_lines.h"
 #include "game/info_pages.h"
 #include "game/paytable_display.h"
 #include "game/reel_set.h"
 #include "game/stake_index.h"
+#include "game/win_show.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "gamemath/outcome.h"
@@ -207,7 +210,10 @@ void RunShowLines(float t) {
       showLinesCounted = true;
     }
     GameWin() = win;
-    if (ShowWinningLines(t)) {
+    // The main game keeps no running total: only the shown total can end
+    // the show early.
+    int32_t runningTotal = 0;
+    if (ShowWinningLines(t, &runningTotal)) {
       GameLog.Printf("SHOW LINES FINISHED\n");
       GameWin() = CurrentWin();
       GameLog.Printf("SHOW WINNING LINES GOING TO TIDY UP AFTER LINE WINS\n");
