@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,9 +14,15 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_hooks.h"
+#include "engine/render/render_target.h"
 #include "engine/testing/test_engine.h"
+#include "game/dashboard.h"
+#include "game/game_draw.h"
+#include "game/game_reels.h"
 #include "game/main_game.h"
 #include "game/stake_index.h"
+#include "game/win_show.h"
+#include "gamemath/win_eval.h"
 #include "hostlink/hw_interface.h"
 #include "tools/cabhost/host_emulator.h"
 
@@ -141,5 +148,78 @@ void BM_OpenGame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenGame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The win show's step on a grid of four winning lines, show after show: the
+// per-frame work of MG_SHOWLINES outside GL.
+void BM_WinShowStep(benchmark::State& state) {
+  Scratch scratch;
+  Session session(1000);
+  if (!session.started || !session.WaitFor(MG_WAITSTART)) {
+    state.SkipWithError("the game did not open");
+    return;
+  }
+  constexpr int32_t kFourLines[9] = {2, 2, 2, 3, 2, 5, 2, 2, 2};
+  ShowGrid(kFourLines, GetReelSetIndex());
+  WinCheck(GetShownGrid(), false);
+  for (auto _ : state) {
+    int32_t running = 0;
+    benchmark::DoNotOptimize(ShowWinningLines(1.0f / 60.0f, &running));
+  }
+  WinShow = WinShowState{};
+}
+BENCHMARK(BM_WinShowStep);
+
+// The dashboard's values formatted and drawn, and the whole game drawing of
+// a frame in the line show (software GL included, so an upper bound of the
+// work outside GL).
+void BM_DrawDashboardValues(benchmark::State& state) {
+  Scratch scratch;
+  Session session(1000);
+  if (!session.started || !session.WaitFor(MG_WAITSTART)) {
+    state.SkipWithError("the game did not open");
+    return;
+  }
+  SelectRenderTarget(0);
+  SetWinDisplayValue(1250);
+  for (auto _ : state) DrawDashboardValues();
+  SetWinDisplayValue(0);
+}
+BENCHMARK(BM_DrawDashboardValues);
+
+// The part of the dashboard's drawing outside GL: the four money texts
+// formatted and measured in their fonts.
+void BM_FormatDashboardValues(benchmark::State& state) {
+  Scratch scratch;
+  Session session(1000);
+  if (!session.started || !session.WaitFor(MG_WAITSTART)) {
+    state.SkipWithError("the game did not open");
+    return;
+  }
+  int32_t v = 0;
+  for (auto _ : state) {
+    for (int32_t d = DISPLAY_STAKE; d <= DISPLAY_BANK; ++d) GetDashboardDisplay(d)->Format(v + d * 137);
+    v = (v + 1) % 100000;
+  }
+}
+BENCHMARK(BM_FormatDashboardValues);
+
+void BM_DrawMainGameInTheLineShow(benchmark::State& state) {
+  Scratch scratch;
+  Session session(1000);
+  if (!session.started || !session.WaitFor(MG_WAITSTART)) {
+    state.SkipWithError("the game did not open");
+    return;
+  }
+  SelectRenderTarget(0);
+  GameState.current = MG_SHOWLINES;
+  WinShow.badgeOn = 1;
+  WinShow.currentLine = 2;
+  SetWinDisplayValue(1250);
+  for (auto _ : state) DrawMainGame();
+  WinShow = WinShowState{};
+  SetWinDisplayValue(0);
+  GameState.current = MG_WAITSTART;
+}
+BENCHMARK(BM_DrawMainGameInTheLineShow);
 
 }  // namespace
