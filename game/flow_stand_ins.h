@@ -1,11 +1,10 @@
 // The screens and game modules that the main game state machine, the game's
 // open and close and the credit steps call, in the form they have until each
-// module exists: the win-line show and idle line cycling, the
-// dashboard's value displays and messages, the wild teaser and feature
-// screens, the pots, the repeat feature and the simulation. Each stands in
-// by the shortest path its caller allows: opens and closes do nothing, a
-// screen that runs until it ends ends at once, no feature is triggered. A
-// module that lands replaces its lines here. Main thread only.
+// module exists: the wild teaser and feature screens, the pots, the repeat
+// feature and the simulation. Each stands in by the shortest path its caller
+// allows: opens and closes do nothing, a screen that runs until it ends ends
+// at once, no feature is triggered. A module that lands replaces its lines
+// here. Main thread only.
 #pragma once
 
 #include <cstdint>
