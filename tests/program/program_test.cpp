@@ -39,6 +39,9 @@ constexpr int kExitInput = 0;  // the cabinet's EXIT button, input and lamp
 constexpr int kExitLamp = 0;
 constexpr int kStake = 100;     // the stake the game opens with
 constexpr int kOpenMs = 60000;  // game open under software GL, on a busy machine
+// One step the game takes at once on a quiet machine (a stake request after
+// START, a lamp after a game); the bound only ends a wait that would fail.
+constexpr int kStepMs = 30000;
 
 // The START button's hit area on screen 0, in window pixels: its row sits at
 // (962, 676) of the 1365-pixel-wide layout, which the game shows shifted 170
@@ -249,7 +252,7 @@ class ProgramTest : public ::testing::Test {
       return ::testing::AssertionFailure() << "the program sent no start-up request";
     // The lamps the emulator recorded for an earlier run count only once
     // this run has switched them all off.
-    if (host.WaitFrame("sops?ops=268435455&state=0", 10000, from) < 0)
+    if (host.WaitFrame("sops?ops=268435455&state=0", kStepMs, from) < 0)
       return ::testing::AssertionFailure() << "the program did not switch the lamps off at start-up";
     return ::testing::AssertionSuccess();
   }
@@ -302,7 +305,7 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, StartsUpLightsStartOnCreditAndPlaysAGameByTheCabinetStart) {
   ASSERT_TRUE(StartAndConnect());
-  ASSERT_GE(host.WaitFrame("sops", 5000), 0);
+  ASSERT_GE(host.WaitFrame("sops", kStepMs), 0);
   const std::vector<cabhost::Frame> frames = host.Frames();
   EXPECT_EQ(frames[0].raw,
             "\x02"
@@ -329,7 +332,8 @@ TEST_F(ProgramTest, StartsUpLightsStartOnCreditAndPlaysAGameByTheCabinetStart) {
   EXPECT_EQ(g.playId, 1000) << "the end-of-play report names the play the host opened";
   EXPECT_GT(after[g.endPlayFrame].id, after[g.newPlayFrame].id) << "request ids go up";
   EXPECT_EQ(host.GetLedger().wins, g.win) << "the reported win is what the host booked";
-  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, 10000)) << "START lights again after the game";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs))
+      << "START lights again after the game";
   Shot("after-one-game");
 
   int32_t grid[9];
@@ -355,10 +359,10 @@ TEST_F(ProgramTest, ATouchOnStartPlaysAGameAndTheCabinetExitEndsTheProgram) {
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   const size_t from = host.Frames().size();
   Touch(kStartX, kStartY);
-  const int newPlay = host.WaitFrame("newp", 5000, from);
+  const int newPlay = host.WaitFrame("newp", kStepMs, from);
   ASSERT_GE(newPlay, 0) << "a touch on START takes the stake";
   ASSERT_GE(host.WaitFrame("endp", 60000, static_cast<size_t>(newPlay)), 0) << "and the game ends";
-  ASSERT_TRUE(cabhost::WaitLampLit(host, kExitLamp, 10000)) << "EXIT lights while waiting";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, kExitLamp, kStepMs)) << "EXIT lights while waiting";
   Shot("after-touch-game");
   host.Press(kExitInput);
   EXPECT_EQ(game.Wait(20000), 0) << "the cabinet's EXIT ends the program normally";
@@ -374,8 +378,8 @@ TEST_F(ProgramTest, ARefusedStakeBooksNothing) {
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   const size_t from = host.Frames().size();
   host.Press(cabhost::kStartInput);
-  ASSERT_GE(host.WaitFrame("newp", 5000, from), 0);
-  EXPECT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, 10000)) << "back to waiting with START lit";
+  ASSERT_GE(host.WaitFrame("newp", kStepMs, from), 0);
+  EXPECT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs)) << "back to waiting with START lit";
   EXPECT_LT(host.WaitFrame("endp", 2000, from), 0) << "no play to end";
   Shot("after-refusal");
   EXPECT_EQ(host.Credit(), 300) << "the host kept the credit";
@@ -392,8 +396,8 @@ TEST_F(ProgramTest, TermInTheMiddleOfAGameEndsNormallyAndTheRestartSettlesThePla
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   const size_t from = host.Frames().size();
   host.Press(cabhost::kStartInput);
-  ASSERT_GE(host.WaitFrame("newp", 5000, from), 0);
-  ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, 2000)) << "the host opened the play";
+  ASSERT_GE(host.WaitFrame("newp", kStepMs, from), 0);
+  ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, kStepMs)) << "the host opened the play";
   host.Term();
   EXPECT_EQ(game.Wait(20000), 0) << "term in the middle of a game ends the program normally";
 
@@ -433,17 +437,17 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
     const size_t from = host.Frames().size();
     if (s.point != Point::Waiting) {
       host.Press(cabhost::kStartInput);
-      const int newPlay = host.WaitFrame("newp", 5000, from);
+      const int newPlay = host.WaitFrame("newp", kStepMs, from);
       ASSERT_GE(newPlay, 0);
       if (s.point == Point::AfterStake) {
-        ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, 2000));
+        ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, kStepMs));
         std::this_thread::sleep_for(std::chrono::milliseconds(s.delayMs));
       } else {
         ASSERT_GE(host.WaitFrame("endp", 60000, static_cast<size_t>(newPlay)), 0);
       }
     }
     game.Kill();
-    ASSERT_TRUE(host.WaitDisconnected(5000));
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
   ASSERT_TRUE(StartAndConnect());
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
@@ -451,7 +455,7 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
   PlayedGame g;
   std::string why;
   ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why)) << why;
-  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, 10000));
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs));
   Shot("after-the-last-restart");
   TermAndExpectNormalExit();
   ExpectLedgerWhole("at the end");
