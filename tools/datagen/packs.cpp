@@ -135,8 +135,11 @@ std::vector<Art> GlobalArt() {
   const char* const kValueBoxes[] = {"BANK", "CREDIT", "WIN"};
   for (int i = 0; i < 3; ++i) {
     const std::string label = kValueBoxes[i];
+    // The value is printed over the box, so its name stays small along the
+    // bottom edge.
     add(5 + i, 260, 90, Group::Ui, [label](Canvas& c) {
-      Panel(c, {10, 10, 30, 255}, {200, 200, 80, 255}, label);
+      Panel(c, {10, 10, 30, 255}, {200, 200, 80, 255}, "");
+      c.Text(label, 12, c.Height() * 66 / 100, c.Width() - 24, c.Height() * 26 / 100, kGold);
     });
   }
   for (int i = 0; i < 3; ++i) {
