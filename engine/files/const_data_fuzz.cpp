@@ -13,7 +13,9 @@ struct Consts {
   int64_t big;
   uint64_t ubig;
   char ch;
-  bool flag;
+  // One byte: the parser matches constants by width, so any one-byte
+  // override (a char of 2, say) may land here, which a bool could not hold.
+  uint8_t flag;
   int32_t pick[2][3];
   int32_t rnd[2];
 };
@@ -35,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParseConstFile(f, kRegistry);
     std::fclose(f);
   }
-  if (c.flag) c.flag = false;
+  if (c.flag) c.flag = 0;
   FreeConstOverrides();
   std::free(text);
   return 0;
