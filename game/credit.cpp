@@ -15,6 +15,7 @@
 #include "game/win_show.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
+#include "gamemath/planet_pots.h"
 #include "gamemath/random.h"
 #include "hostlink/cabinet_interface.h"
 

@@ -14,12 +14,6 @@ bool offerRepeat = false;
 
 }  // namespace
 
-void LoadFeatureSelect() {}
-void FreeFeatureSelect() {}
-void DecideWildTeaser() {}
-bool IsFeatureTriggered() { return false; }
-bool UpdateFeatureIntro(float) { return true; }
-int32_t GetFeatureType() { return 0; }
 void OpenGlintrockBonus() {}
 void CloseGlintrockBonus() {}
 bool RunGlintrockBonus(float) { return true; }
@@ -31,15 +25,9 @@ bool& GetFreeSpinStart() { return freeSpinStart; }
 StateVar& GetPickAReelState() { return pickAReelState; }
 void KeepHeldReelsWild() {}
 void DrawPickAReelOverlays() {}
-void PlayWildTeaser(int32_t) {}
 void OpenPlanetPotsBonus() {}
 void ClosePlanetPotsBonus() {}
 bool RunPlanetPotsBonus(float) { return true; }
-
-void OpenPots() {}
-void ClosePots() {}
-void UpdatePots(float) {}
-void ContributeToPots() {}
 
 void OpenRepeatFeature() {}
 void CloseRepeatFeature() {}

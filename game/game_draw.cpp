@@ -13,12 +13,14 @@
 #include "game/dashboard.h"
 #include "game/dashboard_messages.h"
 #include "game/demo_menu.h"
+#include "game/feature_intro.h"
 #include "game/game_open.h"
 #include "game/game_reels.h"
 #include "game/idle_lines.h"
 #include "game/info_pages.h"
 #include "game/main_game.h"
 #include "game/paytable_display.h"
+#include "game/pots_display.h"
 #include "game/reel_strip.h"
 #include "game/win_show.h"
 #include "gamemath/outcome.h"
@@ -35,10 +37,10 @@ double Meter(uint16_t m) { return static_cast<double>(GameMeters.Get(m)); }
 
 int32_t StripPosition(int32_t reel) { return GetReelStrips()[reel].bandView.Position(); }
 
-// What most states show: the dashboard with its messages and the
-// insert-credit picture and the demo menu. The wild teaser draws with its
-// own screen.
+// What most states show: the teaser's marks, the dashboard with its
+// messages and the insert-credit picture and the demo menu.
 void DrawPlayScreen() {
+  DrawWildTeaser();
   DrawDashboard();
   DrawDashboardMessages();
   DrawInsertCreditAnim();
@@ -50,7 +52,7 @@ void DrawSecondScreen() {
     SelectRenderTarget(1);
     DrawSecondScreenBackground();
     DrawPaytable();
-    // The pots draw with their own screen.
+    DrawPots();
     DrawReelStatsOverlay();
     DrawMeterOverlay();
     SelectRenderTarget(0);
@@ -74,6 +76,7 @@ void DrawMainGame() {
       // Only the simulation's statistics, which draw with the simulation.
       return;
     case MG_WAITSTART:
+      DrawWildTeaser();
       DrawDashboard();
       DrawIdleLineBadge();
       DrawDashboardMessages();
@@ -85,6 +88,7 @@ void DrawMainGame() {
       DrawDashboard();
       break;
     case MG_SHOWLINES:
+      DrawWildTeaser();
       DrawDashboard();
       DrawDashboardMessages();
       DrawLineBadge();
@@ -97,6 +101,7 @@ void DrawMainGame() {
       DrawInfoPages();
       break;
     case MG_BIGWINANIM:
+      DrawWildTeaser();
       DrawDimOverlay();
       DrawDashboard();
       DrawDashboardMessages();

@@ -10,6 +10,7 @@
 #include "engine/graphics/screen_element.h"
 #include "engine/graphics/sprite_anim.h"
 #include "engine/graphics/sprites.h"
+#include "game/feature_intro.h"
 #include "game/flow_stand_ins.h"
 #include "game/grid_store.h"
 #include "game/main_game.h"

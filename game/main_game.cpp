@@ -13,17 +13,20 @@
 #include "game/credit.h"
 #include "game/dashboard.h"
 #include "game/dashboard_buttons.h"
+#include "game/feature_intro.h"
 #include "game/flow_stand_ins.h"
 #include "game/game_open.h"
 #include "game/game_reels.h"
 #include "game/idle_lines.h"
 #include "game/info_pages.h"
 #include "game/paytable_display.h"
+#include "game/pots_display.h"
 #include "game/reel_set.h"
 #include "game/stake_index.h"
 #include "game/win_show.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
+#include "gamemath/feature_select.h"
 #include "gamemath/outcome.h"
 #include "gamemath/win_eval.h"
 #include "hostlink/cabinet_interface.h"
@@ -174,7 +177,7 @@ void RunPredet(float t) {
     return;
   }
   PredetermineOutcome(resultGrid);
-  DecideWildTeaser();
+  DecideWildTeaser(resultGrid);
   GameState.Set(MG_SPIN);
   GameMeters.Increment(kMeterGames);
   UpdateDashboardButtons(t);

@@ -132,6 +132,7 @@ void CompMeter::Set(int64_t value) {
 }
 
 void SetCompSimulationFlag(bool on) { SimulationFlag = on; }
+bool GetCompSimulationFlag() { return SimulationFlag; }
 
 void AddToComp(int32_t amount, int32_t meter) {
   if (!ValidMeter(meter)) return;

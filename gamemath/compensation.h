@@ -68,6 +68,7 @@ int32_t CompLevelFor(int64_t value, int32_t divisor);
 
 // Set while the bulk simulation runs: a taken win is then not flushed.
 void SetCompSimulationFlag(bool on);
+bool GetCompSimulationFlag();
 
 // Change a meter and mark the records dirty.
 void AddToComp(int32_t amount, int32_t meter);
