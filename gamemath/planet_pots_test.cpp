@@ -306,6 +306,9 @@ TEST_F(PlanetPotsTest, PotOutcomeByStakeAndJackpot) {
       {"ready at index 3: GOLD at 999", kB4, 3, readyB4, {999}, POT_GOLD},
       {"C's ready jackpot is not B4's", kB4, 3, readyC, {0}, POT_SILVER},
   };
+  // The offers come from the cosmetic source on the C generator, as in the
+  // game.
+  CosmeticRandom.SetCRandMode(true);
   for (const Row& row : rows) {
     Use(row.category, row.stakeIndex, 25);
     ClearMeters();
@@ -321,6 +324,7 @@ TEST_F(PlanetPotsTest, PotOutcomeByStakeAndJackpot) {
     EXPECT_LE(GetPotOfferCount(), 7) << row.what;
     EXPECT_EQ(PotOffersShown(), 0) << row.what;
   }
+  CosmeticRandom.SetCRandMode(false);
 }
 
 TEST_F(PlanetPotsTest, GamesFromAnEmptyJackpotToReady) {
