@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -190,7 +191,12 @@ TEST_F(FeaturePots, StakesFeedThePotsAndTheSecondScreenShowsThem) {
   EXPECT_STREQ(GetPotDisplayText(POT_GOLD),
                "\xA3"
                "100.00");
-  EXPECT_EQ(std::string(GetPotDisplayText(POT_BRONZE)).substr(1, 2), "20");
+  for (int32_t pot : {POT_BRONZE, POT_SILVER}) {
+    const int32_t v = PotDisplayValue(pot);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "\xA3%d.%02d", v / 100, v % 100);
+    EXPECT_STREQ(GetPotDisplayText(pot), expected) << "pot " << pot;
+  }
   for (int32_t pot = 0; pot < kPotCount; ++pot) EXPECT_GT(ValuePixels(pot), 30) << "the value of pot " << pot;
 
   // A boost blinks the pot: its value goes dark and comes back.
@@ -211,6 +217,41 @@ TEST_F(FeaturePots, StakesFeedThePotsAndTheSecondScreenShowsThem) {
   }
   EXPECT_GT(dark, 3);
   EXPECT_GT(lit, 3);
+}
+
+TEST_F(FeaturePots, APotsBonusOutcomeTeasesThreeReelsAndShowsTheBanner) {
+  host().SetStartWallet(1000, 0);
+  ASSERT_TRUE(Open(2));
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
+  // A balance that covers every class at 100p, then the game's first draws:
+  // no pot growth, class 6 (the walk ends there from 10000 - 9988) and its
+  // pots-bonus path; the rest come from the generator.
+  GetCompMeter(COMP_STAKE_IDX_0 + 2)->Set(100000000);
+  Script({999, 10000 - 9988, 199});
+  const size_t ends = Sent("endp").size();
+  host().SetInputs(kStartInput);
+  bool sawBanner = false;
+  float alphaSeen = 1.0f;
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        if (IsFeatureBannerShown()) {
+          if (!sawBanner) {
+            sawBanner = true;
+            Frames(1);
+            SaveScreen(0, "feature_banner");
+          }
+          alphaSeen = std::min(alphaSeen, GetFeatureBannerAlpha());
+        }
+        return Sent("endp").size() > ends && InState(MG_WAITSTART);
+      },
+      20000));
+  host().SetInputs(0);
+  EXPECT_EQ(GetWildTeaserCount(), 3);
+  EXPECT_TRUE(sawBanner);
+  EXPECT_LT(alphaSeen, 0.6f) << "the banner faded";
+  EXPECT_EQ(GetFeatureType(), FEATURE_GLINTROCK_POTS);
+  EXPECT_FALSE(GetForceBonusPotsFlag()) << "the choice clears the flag";
+  EXPECT_EQ(GameMeters.Get(0), 1);
 }
 
 }  // namespace

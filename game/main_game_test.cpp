@@ -141,7 +141,9 @@ TEST_F(MainGame, HeldStartPlaysOneGameUntilReleased) {
 
 TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
   // Credit for every game the loop below may play: wins go to the bank, and
-  // a game left without credit waits for it until its idle exit ends it.
+  // a game left without credit waits for it until its idle exit ends it. The
+  // teaser turns most wins into features, so a win can take many games to
+  // come; longer frames keep their introductions short.
   host().SetStartWallet(150 * 100, 0);
   ASSERT_TRUE(Open());
   ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
@@ -166,7 +168,8 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
                                      [](int32_t w) { return w > 0; });
         return (played >= 12 && won) || played >= 150;
       },
-      // Longer frames let the reels' spins pass in fewer drawn frames.
+      // Longer frames let the reels' spins and the features' introductions
+      // pass in fewer drawn frames.
       240000, 1.0f / 20.0f);
   OnMainGameKey(KEY_A);
   // The game under way ends first; a loaded machine draws its frames slowly.
