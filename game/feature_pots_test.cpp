@@ -247,6 +247,7 @@ TEST_F(FeaturePots, APotsBonusOutcomeTeasesThreeReelsAndShowsTheBanner) {
       20000));
   host().SetInputs(0);
   EXPECT_EQ(GetWildTeaserCount(), 3);
+  EXPECT_EQ(GetTeaserShownMask(), 7) << "each reel's stop marked it";
   EXPECT_TRUE(sawBanner);
   EXPECT_LT(alphaSeen, 0.6f) << "the banner faded";
   EXPECT_EQ(GetFeatureType(), FEATURE_GLINTROCK_POTS);
