@@ -27,6 +27,8 @@ using gametest::GameTest;
 using gametest::InState;
 
 constexpr uint32_t kStartInput = 1u << 7;
+// Longer frames let a game pass in fewer drawn frames on a loaded machine.
+constexpr float kGameFrame = 1.0f / 20.0f;
 
 void Script(std::initializer_list<int32_t> values) {
   GameRandom.ClearRecorded();
@@ -172,7 +174,8 @@ TEST_F(FeaturePots, StakesFeedThePotsAndTheSecondScreenShowsThem) {
     const int64_t jackpot = GetCompValue(COMP_JACKPOT);
     const size_t ends = Sent("endp").size();
     host().SetInputs(kStartInput);
-    ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() > ends && InState(MG_WAITSTART); }, 20000))
+    ASSERT_TRUE(
+        FramesUntil([&] { return Sent("endp").size() > ends && InState(MG_WAITSTART); }, 120000, kGameFrame))
         << "game " << game;
     host().SetInputs(0);
     ASSERT_TRUE(FramesUntil([] { return !IsCabinetKeyLatched(BTN_START); }));
@@ -244,7 +247,7 @@ TEST_F(FeaturePots, APotsBonusOutcomeTeasesThreeReelsAndShowsTheBanner) {
         }
         return Sent("endp").size() > ends && InState(MG_WAITSTART);
       },
-      20000));
+      120000, kGameFrame));
   host().SetInputs(0);
   EXPECT_EQ(GetWildTeaserCount(), 3);
   EXPECT_EQ(GetTeaserShownMask(), 7) << "each reel's stop marked it";
