@@ -170,7 +170,7 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
       },
       // Longer frames let the reels' spins and the features' introductions
       // pass in fewer drawn frames.
-      240000, 1.0f / 20.0f);
+      240000, 0.25f);
   OnMainGameKey(KEY_A);
   // The game under way ends first; a loaded machine draws its frames slowly.
   ASSERT_TRUE(FramesUntil([&] { return InState(MG_WAITSTART) || InState(MG_WAITCREDIT); }, 120000));
