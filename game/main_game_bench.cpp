@@ -16,6 +16,7 @@
 #include "engine/core/game_hooks.h"
 #include "engine/render/render_target.h"
 #include "engine/testing/test_engine.h"
+#include "game/bench_test_support.h"
 #include "game/dashboard.h"
 #include "game/game_draw.h"
 #include "game/game_reels.h"
@@ -30,60 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch folder with the generated data's pictures and sounds, in which
-// the game writes its own files.
-struct Scratch {
-  Scratch() {
-    const char* data = std::getenv("GAME_DATA_DIR");
-    const fs::path source = fs::absolute(data ? data : "data");
-    std::string tmpl = (fs::temp_directory_path() / "game-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir = tmpl;
-    for (const char* linked : {"Graphics", "Sounds"})
-      fs::create_directory_symlink(source / linked, dir / linked);
-    fs::copy_file(source / "GameConfig.xml", dir / "GameConfig.xml");
-    fs::create_directories(dir / "System");
-    fs::create_directories(dir / "variable");
-    old = fs::current_path();
-    fs::current_path(dir);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::current_path(old, ec);
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir, old;
-};
-
-struct Session {
-  explicit Session(int32_t credit) {
-    host.SetStartWallet(credit, 0);
-    HostLinkSettings settings;
-    settings.port = host.Port();
-    settings.openPlayFile.clear();
-    InitGlobalHWInterface("Velmorant.?", "1.0.15", settings);
-    started = StartGameTestEngine(1);
-    if (started) RunTestFrames(1);
-  }
-  ~Session() {
-    if (started) StopTestEngine();
-    ShutdownGlobalHWInterface();
-    QuitRequested = false;
-  }
-  bool WaitFor(uint16_t s) {
-    for (int i = 0; i < 2000 && GameState.current != s; ++i) {
-      RunTestFrames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return GameState.current == s;
-  }
-  cabhost::HostEmulator host{0};
-  bool started = false;
-};
-
 void RunSteps(benchmark::State& state, uint16_t waiting, int32_t credit) {
-  Scratch scratch;
-  Session session(credit);
+  BenchScratch scratch;
+  BenchSession session(credit);
   if (!session.started || !session.WaitFor(waiting)) {
     state.SkipWithError("the game did not reach the state");
     return;
@@ -103,8 +53,8 @@ void BM_StepWaitingForStart(benchmark::State& state) { RunSteps(state, MG_WAITST
 BENCHMARK(BM_StepWaitingForStart);
 
 void BM_StepCountingUp(benchmark::State& state) {
-  Scratch scratch;
-  Session session(1000);
+  BenchScratch scratch;
+  BenchSession session(1000);
   if (!session.started || !session.WaitFor(MG_WAITSTART)) {
     state.SkipWithError("the game did not open");
     return;
@@ -124,7 +74,7 @@ BENCHMARK(BM_StepCountingUp);
 
 // The first frame of the program: the whole open behind the loading screen.
 void BM_OpenGame(benchmark::State& state) {
-  Scratch scratch;
+  BenchScratch scratch;
   cabhost::HostEmulator host{0};
   HostLinkSettings settings;
   settings.port = host.Port();
@@ -152,8 +102,8 @@ BENCHMARK(BM_OpenGame)->Iterations(5)->Unit(benchmark::kMillisecond);
 // The win show's step on a grid of four winning lines, show after show: the
 // per-frame work of MG_SHOWLINES outside GL.
 void BM_WinShowStep(benchmark::State& state) {
-  Scratch scratch;
-  Session session(1000);
+  BenchScratch scratch;
+  BenchSession session(1000);
   if (!session.started || !session.WaitFor(MG_WAITSTART)) {
     state.SkipWithError("the game did not open");
     return;
@@ -173,8 +123,8 @@ BENCHMARK(BM_WinShowStep);
 // a frame in the line show (software GL included, so an upper bound of the
 // work outside GL).
 void BM_DrawDashboardValues(benchmark::State& state) {
-  Scratch scratch;
-  Session session(1000);
+  BenchScratch scratch;
+  BenchSession session(1000);
   if (!session.started || !session.WaitFor(MG_WAITSTART)) {
     state.SkipWithError("the game did not open");
     return;
@@ -189,8 +139,8 @@ BENCHMARK(BM_DrawDashboardValues);
 // The part of the dashboard's drawing outside GL: the four money texts
 // formatted and measured in their fonts.
 void BM_FormatDashboardValues(benchmark::State& state) {
-  Scratch scratch;
-  Session session(1000);
+  BenchScratch scratch;
+  BenchSession session(1000);
   if (!session.started || !session.WaitFor(MG_WAITSTART)) {
     state.SkipWithError("the game did not open");
     return;
@@ -204,8 +154,8 @@ void BM_FormatDashboardValues(benchmark::State& state) {
 BENCHMARK(BM_FormatDashboardValues);
 
 void BM_DrawMainGameInTheLineShow(benchmark::State& state) {
-  Scratch scratch;
-  Session session(1000);
+  BenchScratch scratch;
+  BenchSession session(1000);
   if (!session.started || !session.WaitFor(MG_WAITSTART)) {
     state.SkipWithError("the game did not open");
     return;

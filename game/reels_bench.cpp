@@ -15,6 +15,7 @@
 #include "engine/graphics/screen_element.h"
 #include "engine/render/render_target.h"
 #include "engine/testing/test_engine.h"
+#include "game/bench_test_support.h"
 #include "game/game_reels.h"
 #include "game/main_game.h"
 #include "game/reel_set.h"
@@ -75,49 +76,16 @@ void BM_ReelSetWholeSpin(benchmark::State& state) {
 }
 BENCHMARK(BM_ReelSetWholeSpin);
 
-struct Scratch {
-  Scratch() {
-    const char* data = std::getenv("GAME_DATA_DIR");
-    const fs::path source = fs::absolute(data ? data : "data");
-    std::string tmpl = (fs::temp_directory_path() / "reels-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir = tmpl;
-    for (const char* linked : {"Graphics", "Sounds"})
-      fs::create_directory_symlink(source / linked, dir / linked);
-    fs::copy_file(source / "GameConfig.xml", dir / "GameConfig.xml");
-    fs::create_directories(dir / "System");
-    fs::create_directories(dir / "variable");
-    old = fs::current_path();
-    fs::current_path(dir);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::current_path(old, ec);
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir, old;
-};
-
 // The game's reels in a spin on the opened game: update, the render pass's
 // draw and the game draw's wild cells, per frame.
 void BM_GameReelsUpdateAndDrawFrame(benchmark::State& state) {
-  Scratch scratch;
-  cabhost::HostEmulator host{0};
-  host.SetStartWallet(1000, 0);
-  HostLinkSettings settings;
-  settings.port = host.Port();
-  settings.openPlayFile.clear();
-  InitGlobalHWInterface("Velmorant.?", "1.0.15", settings);
-  if (!StartGameTestEngine(1)) {
-    ShutdownGlobalHWInterface();
+  BenchScratch scratch;
+  BenchSession session(1000);
+  if (!session.started) {
     state.SkipWithError("the engine did not start");
     return;
   }
-  RunTestFrames(1);
-  for (int i = 0; i < 2000 && GameState.current != MG_WAITSTART; ++i) {
-    RunTestFrames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  session.WaitFor(MG_WAITSTART);
   if (GameState.current != MG_WAITSTART) {
     state.SkipWithError("the game did not open");
   } else {
@@ -130,9 +98,6 @@ void BM_GameReelsUpdateAndDrawFrame(benchmark::State& state) {
       DrawReels(1);
     }
   }
-  StopTestEngine();
-  ShutdownGlobalHWInterface();
-  QuitRequested = false;
 }
 BENCHMARK(BM_GameReelsUpdateAndDrawFrame);
 
