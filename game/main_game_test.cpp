@@ -140,11 +140,12 @@ TEST_F(MainGame, HeldStartPlaysOneGameUntilReleased) {
 }
 
 TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
-  // Credit for every game the loop below may play: wins go to the bank, and
-  // a game left without credit waits for it until its idle exit ends it. The
-  // teaser turns most wins into features, so a win can take many games to
-  // come; longer frames keep their introductions short.
-  host().SetStartWallet(150 * 100, 0);
+  // Credit for every game the loop below may play and more: wins go to the
+  // bank, and a game left without credit stops autoplay. The teaser turns
+  // most wins into features, so a win comes about once in forty games and may
+  // take many; longer frames keep their introductions short.
+  constexpr size_t kMostGames = 300;
+  host().SetStartWallet(static_cast<int32_t>(kMostGames + 5) * 100, 0);
   ASSERT_TRUE(Open());
   ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
   // A balance that has seen long play lets the outcome pay its prizes.
@@ -166,7 +167,7 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
         const size_t played = Sent("endp").size();
         const bool won = std::any_of(decided.begin(), decided.begin() + std::min(played, decided.size()),
                                      [](int32_t w) { return w > 0; });
-        return (played >= 12 && won) || played >= 150;
+        return (played >= 12 && won) || played >= kMostGames;
       },
       // Longer frames let the reels' spins and the features' introductions
       // pass in fewer drawn frames.
