@@ -3,6 +3,7 @@
 // emulator on the loopback.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -68,6 +69,12 @@ struct BenchSession {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return GameState.current == s;
+  }
+  // Started and in state s; otherwise the benchmark is skipped.
+  bool ReachOrSkip(benchmark::State& state, uint16_t s) {
+    if (started && WaitFor(s)) return true;
+    state.SkipWithError("the game did not open");
+    return false;
   }
   cabhost::HostEmulator host{0};
   bool started = false;

@@ -55,10 +55,7 @@ BENCHMARK(BM_StepWaitingForStart);
 void BM_StepCountingUp(benchmark::State& state) {
   BenchScratch scratch;
   BenchSession session(1000);
-  if (!session.started || !session.WaitFor(MG_WAITSTART)) {
-    state.SkipWithError("the game did not open");
-    return;
-  }
+  if (!session.ReachOrSkip(state, MG_WAITSTART)) return;
   // A count-up that starts again whenever it ends, before it could settle.
   for (auto _ : state) {
     if (GameState.current != MG_COUNTUP) {
@@ -104,10 +101,7 @@ BENCHMARK(BM_OpenGame)->Iterations(5)->Unit(benchmark::kMillisecond);
 void BM_WinShowStep(benchmark::State& state) {
   BenchScratch scratch;
   BenchSession session(1000);
-  if (!session.started || !session.WaitFor(MG_WAITSTART)) {
-    state.SkipWithError("the game did not open");
-    return;
-  }
+  if (!session.ReachOrSkip(state, MG_WAITSTART)) return;
   constexpr int32_t kFourLines[9] = {2, 2, 2, 3, 2, 5, 2, 2, 2};
   ShowGrid(kFourLines, GetReelSetIndex());
   WinCheck(GetShownGrid(), false);
@@ -125,10 +119,7 @@ BENCHMARK(BM_WinShowStep);
 void BM_DrawDashboardValues(benchmark::State& state) {
   BenchScratch scratch;
   BenchSession session(1000);
-  if (!session.started || !session.WaitFor(MG_WAITSTART)) {
-    state.SkipWithError("the game did not open");
-    return;
-  }
+  if (!session.ReachOrSkip(state, MG_WAITSTART)) return;
   SelectRenderTarget(0);
   SetWinDisplayValue(1250);
   for (auto _ : state) DrawDashboardValues();
@@ -141,10 +132,7 @@ BENCHMARK(BM_DrawDashboardValues);
 void BM_FormatDashboardValues(benchmark::State& state) {
   BenchScratch scratch;
   BenchSession session(1000);
-  if (!session.started || !session.WaitFor(MG_WAITSTART)) {
-    state.SkipWithError("the game did not open");
-    return;
-  }
+  if (!session.ReachOrSkip(state, MG_WAITSTART)) return;
   int32_t v = 0;
   for (auto _ : state) {
     for (int32_t d = DISPLAY_STAKE; d <= DISPLAY_BANK; ++d) GetDashboardDisplay(d)->Format(v + d * 137);
@@ -156,10 +144,7 @@ BENCHMARK(BM_FormatDashboardValues);
 void BM_DrawMainGameInTheLineShow(benchmark::State& state) {
   BenchScratch scratch;
   BenchSession session(1000);
-  if (!session.started || !session.WaitFor(MG_WAITSTART)) {
-    state.SkipWithError("the game did not open");
-    return;
-  }
+  if (!session.ReachOrSkip(state, MG_WAITSTART)) return;
   SelectRenderTarget(0);
   GameState.current = MG_SHOWLINES;
   WinShow.badgeOn = 1;
