@@ -202,6 +202,7 @@ int32_t RandomSource::Random(int32_t n) {
     result = TruncToInt32(Unit() * n);
     if (recording_) Record(result);
   }
+  if (trace_) trace_->push_back({0, static_cast<double>(n), static_cast<double>(result)});
   if (logging_) log_->Printf("(%d)->%d\n", n, result);
   return result;
 }
@@ -214,20 +215,26 @@ void RandomSource::SetLog(std::unique_ptr<LogFile> log) {
 int32_t RandomSource::RandomRange(int32_t lo, int32_t hi) {
   // The width in double: hi - lo + 1 overflows int32 for the widest ranges.
   const double n = static_cast<double>(hi) - lo + 1.0;
-  if (cRandMode_) return TruncToInt32(Unit() * n + lo);
   int32_t result;
+  if (cRandMode_) {
+    result = TruncToInt32(Unit() * n + lo);
+    if (trace_) trace_->push_back({static_cast<double>(lo), n, static_cast<double>(result)});
+    return result;
+  }
   if (playback_) {
     result = PlayBack();
   } else {
     result = TruncToInt32(Unit() * n + lo);
     if (recording_) Record(result);
   }
+  if (trace_) trace_->push_back({static_cast<double>(lo), n, static_cast<double>(result)});
   if (logging_) log_->Printf("RandomRange(%d,%d)->%d\n", lo, hi, result);
   return result;
 }
 
 double RandomSource::RandomReal(double x) {
   const double result = Unit() * x;
+  if (trace_) trace_->push_back({0, x, result});
   if (logging_) log_->Printf("(%f)->%f\n", x, result);
   return result;
 }
@@ -247,6 +254,7 @@ float RandomSource::RandomRange(float lo, float hi) {
       Record(bits);
     }
   }
+  if (trace_) trace_->push_back({lo, static_cast<double>(hi - lo), result});
   if (logging_) log_->Printf("RandomRange(%f,%f)->%f\n", lo, hi, result);
   return result;
 }

@@ -60,6 +60,17 @@ class MTRand53 : public MTRand_int32 {
   bool playback_ = false;
 };
 
+// One draw as a trace records it: integer draws give [lo, lo + width) and
+// their result; real draws give their range and value. Random(n) and
+// RandomRange(0, n - 1) record alike, since they give the same value from
+// the same generator step.
+struct RandomDraw {
+  double lo = 0;
+  double width = 0;
+  double value = 0;
+  bool operator==(const RandomDraw&) const = default;
+};
+
 class RandomSource {
  public:
   // Seeds the shared state: with 5489 the first time, then by array from the
@@ -107,6 +118,11 @@ class RandomSource {
   // switches logging off.
   void SetLog(std::unique_ptr<LogFile> log);
 
+  // Appends every draw made from here on (its lower end, its width and what
+  // it gave) to the given list; null stops. A check that two ways of playing
+  // a game take the same draws in the same order compares these lists.
+  void SetDrawTrace(std::vector<RandomDraw>* trace) { trace_ = trace; }
+
   MTRand53& Generator() { return generator_; }
 
  private:
@@ -121,6 +137,7 @@ class RandomSource {
   bool logging_ = false;
   bool cRandMode_ = false;
   std::unique_ptr<LogFile> log_;
+  std::vector<RandomDraw>* trace_ = nullptr;
 };
 
 // The game's outcomes, features, pots and bonus values.

@@ -239,3 +239,30 @@ TEST(RandomSource, LogsEveryDrawToItsOwnLog) {
       "(10)->" + std::to_string(a) + "\nRandomRange(1,6)->" + std::to_string(b) + "\n";
   EXPECT_EQ(ScratchDir::Read(dir.path() / "draws.log"), expected);
 }
+
+TEST(RandomSource, TraceRecordsEveryKindOfDrawWithItsRangeUntilSwitchedOff) {
+  SeedState(77u);
+  RandomSource& r = GameRandom;
+  std::vector<RandomDraw> trace;
+  r.SetDrawTrace(&trace);
+  const int32_t a = r.Random(24);
+  const int32_t b = r.RandomRange(3, 8);
+  const double c = r.RandomReal(5.0);
+  r.SetCRandMode(true);
+  const int32_t d = r.RandomRange(4, 7);
+  r.SetCRandMode(false);
+  r.SetDrawTrace(nullptr);
+  r.Random(10);
+  const std::vector<RandomDraw> expected = {
+      {0, 24, double(a)}, {3, 6, double(b)}, {0, 5.0, c}, {4, 4, double(d)}};
+  EXPECT_EQ(trace, expected);
+
+  // The same generator step gives the same record whichever call takes it.
+  SeedState(77u);
+  std::vector<RandomDraw> viaRange;
+  r.SetDrawTrace(&viaRange);
+  r.RandomRange(0, 23);
+  r.SetDrawTrace(nullptr);
+  ASSERT_EQ(viaRange.size(), 1u);
+  EXPECT_EQ(viaRange[0], trace[0]);
+}
