@@ -14,9 +14,6 @@ bool offerRepeat = false;
 
 }  // namespace
 
-void OpenGlintrockBonus() {}
-void CloseGlintrockBonus() {}
-bool RunGlintrockBonus(float) { return true; }
 void OpenPickAReel() {}
 void ClosePickAReel() {}
 bool RunPickAReel(float) { return true; }

@@ -11,9 +11,6 @@
 #include "engine/base/timers.h"
 
 // Feature screens: each ends at once.
-void OpenGlintrockBonus();
-void CloseGlintrockBonus();
-bool RunGlintrockBonus(float t);
 void OpenPickAReel();
 void ClosePickAReel();
 bool RunPickAReel(float t);

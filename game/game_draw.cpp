@@ -16,6 +16,7 @@
 #include "game/feature_intro.h"
 #include "game/game_open.h"
 #include "game/game_reels.h"
+#include "game/glintrock_bonus.h"
 #include "game/idle_lines.h"
 #include "game/info_pages.h"
 #include "game/main_game.h"
@@ -94,6 +95,8 @@ void DrawMainGame() {
       DrawLineBadge();
       break;
     case MG_GLINTROCKBONUS:
+      DrawGlintrockBonus();
+      break;
     case MG_POTSBONUS:
       // The feature screen alone.
       break;

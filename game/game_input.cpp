@@ -12,6 +12,7 @@
 #include "game/dashboard_buttons.h"
 #include "game/demo_menu.h"
 #include "game/game_reels.h"
+#include "game/glintrock_bonus.h"
 #include "game/info_pages.h"
 #include "game/main_game.h"
 #include "game/reel_set.h"
@@ -157,6 +158,9 @@ void OnMainGameClick(WindowHandle window, int x, int y) {
       break;
     case MG_BIGWINANIM:
       SkipBigWin();
+      break;
+    case MG_GLINTROCKBONUS:
+      OnGlintrockBonusClick(x, y);
       break;
     default:
       // The feature screens take their touches once they exist. A box that

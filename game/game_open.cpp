@@ -28,6 +28,7 @@
 #include "game/flow_stand_ins.h"
 #include "game/game_input.h"
 #include "game/game_reels.h"
+#include "game/glintrock_bonus.h"
 #include "game/info_pages.h"
 #include "game/main_game.h"
 #include "game/paytable_display.h"

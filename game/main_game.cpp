@@ -17,6 +17,7 @@
 #include "game/flow_stand_ins.h"
 #include "game/game_open.h"
 #include "game/game_reels.h"
+#include "game/glintrock_bonus.h"
 #include "game/idle_lines.h"
 #include "game/info_pages.h"
 #include "game/paytable_display.h"
