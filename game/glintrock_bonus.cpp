@@ -535,7 +535,7 @@ void UpdateAsteroidMotion(float t) {
       if ((c.driftStepY > 0 && c.driftY >= kDriftLimit) || (c.driftStepY < 0 && c.driftY <= -kDriftLimit))
         c.driftStepY = -c.driftStepY;
       c.angle += c.spinStep;
-      if (c.spinStep > 0 && c.angle >= 360.0f) c.angle -= 360.0f;
+      if (c.spinStep > 0 && c.angle > 360.0f) c.angle -= 360.0f;
       if (c.spinStep < 0 && c.angle < 0.0f) c.angle += 360.0f;
     }
     if (c.exploding != 0 && !c.frameTimer.Advance(t)) {
@@ -766,6 +766,8 @@ void DrawAsteroidGrid() {
         char text[32];
         FormatMoney(text, sizeof text, c.value);
         font->SetScale(0.75f);
+        // Scaled text lands right of where it is asked for by the font's
+        // scale offset; taking the offset off centres the value in its cell.
         const int tx = static_cast<int>(static_cast<float>(c.centreX) -
                                         static_cast<float>(font->TextWidth(text)) / 2.0f) -
                        static_cast<int>(font->ScaleOffset());

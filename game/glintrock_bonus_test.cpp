@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/files/meter_store.h"
+#include "engine/graphics/texture_font.h"
 #include "engine/testing/test_engine.h"
 #include "engine/video/video_player.h"
 #include "game/game_open.h"
@@ -647,6 +649,23 @@ int32_t PairValue(const std::string& text, const char* key) {
 // A seed that makes the next game, from this state, three teasers without a
 // line win and the asteroid bonus; found by making the game's own decisions
 // on a scratch grid, which the game then makes again from the same seed.
+// How far the ink of the opened values lies from their cells' centres at
+// most, and how many were measured.
+std::pair<int, int> ValueInkMiss() {
+  TextureFont* font = GetNumbersFont();
+  int worst = 0, measured = 0;
+  if (!font) return {-1, 0};
+  for (const AsteroidCell& c : B().cells) {
+    if (!c.revealed || c.alien || c.exploding) continue;
+    const auto [x0, x1] = gametest::InkColumns(0, c.left, c.centreY, c.right + 1,
+                                               c.centreY + font->GetHeight(), 255, 220, 90, 60);
+    if (x1 == 0) return {-1, measured};
+    worst = std::max(worst, std::abs((x0 + x1) / 2 - c.centreX));
+    ++measured;
+  }
+  return {worst, measured};
+}
+
 uint32_t FindAsteroidSeed() {
   int32_t grid[9] = {};
   for (uint32_t seed = 1; seed < 20000; ++seed) {
@@ -720,6 +739,10 @@ TEST_F(GlintrockScreen, AGameLeadsThroughItsTeasersIntoTheBonusAndTheHostPaysIt)
           } else if (!valueShot) {
             valueShot = true;
             shot("revealed_values");
+            const auto [miss, measured] = ValueInkMiss();
+            EXPECT_GT(measured, 0);
+            EXPECT_GE(miss, 0) << "every opened value is drawn";
+            EXPECT_LE(miss, 4) << "the scaled values are centred in their cells";
           }
           // An alien first, so a shock wave is seen; then the dearest.
           int32_t cell = -1;
