@@ -11,6 +11,7 @@
 #include "game/dashboard_buttons.h"
 #include "game/game_input.h"
 #include "game/game_test_support.h"
+#include "game/glintrock_bonus.h"
 #include "game/stake_index.h"
 
 namespace {
@@ -153,15 +154,20 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
   OnMainGameKey(KEY_A);
   ASSERT_TRUE(IsAutoplayOn());
   std::vector<int32_t> decided;
+  std::vector<int32_t> featureWin;  // what each game's asteroid bonus paid
   bool inShow = false;
   int countUps = 0;
   uint16_t last = GameState.current;
   FramesUntil(
       [&] {
         const bool show = InState(MG_SHOWLINES);
-        if (show && !inShow)
+        if (show && !inShow) {
           decided.push_back(gametest::EvaluateGrid(GetResultGrid(), GlobalHWInterface->GetMaxPrize()));
+          featureWin.push_back(0);
+        }
         inShow = show;
+        if (last == MG_GLINTROCKBONUS && !InState(MG_GLINTROCKBONUS) && !featureWin.empty())
+          featureWin.back() += GetGlintrockBonus().totalWin;
         if (InState(MG_COUNTUP) && last != MG_COUNTUP) ++countUps;
         last = GameState.current;
         const size_t played = Sent("endp").size();
@@ -179,19 +185,20 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
   ASSERT_GE(endp.size(), 12u);
   ASSERT_EQ(decided.size(), endp.size());
   int64_t wins = 0;
-  int winning = 0;
+  int winning = 0, lineWinning = 0;
   for (size_t i = 0; i < endp.size(); ++i) {
-    EXPECT_EQ(PairValue(endp[i].text, "win"), decided[i]) << "game " << i;
+    EXPECT_EQ(PairValue(endp[i].text, "win"), decided[i] + featureWin[i]) << "game " << i;
     EXPECT_EQ(PairValue(endp[i].text, "pId"), 1000 + static_cast<int32_t>(i)) << "game " << i;
-    wins += decided[i];
-    winning += decided[i] > 0;
+    wins += decided[i] + featureWin[i];
+    winning += decided[i] + featureWin[i] > 0;
+    lineWinning += decided[i] > 0;
   }
   EXPECT_GT(winning, 0) << "no game won, so nothing was counted up";
   EXPECT_EQ(countUps, winning) << "every winning game counts up, no other";
   EXPECT_EQ(GameMeters.Get(0), static_cast<int64_t>(endp.size()));
   EXPECT_EQ(GameMeters.Get(1), 100 * static_cast<int64_t>(Sent("newp").size()));
   EXPECT_EQ(GameMeters.Get(2), wins);
-  EXPECT_EQ(GameMeters.Get(3), winning);
+  EXPECT_EQ(GameMeters.Get(3), lineWinning) << "games with a line win";
   EXPECT_EQ(GetAutoplayGames(), kEndlessAutoplayGames - static_cast<int32_t>(Sent("newp").size()));
   std::string why;
   EXPECT_TRUE(host().AccountsBalance(&why)) << why;
