@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "engine/files/meter_store.h"
+#include "engine/graphics/sprites.h"
 #include "engine/graphics/texture_font.h"
 #include "engine/testing/test_engine.h"
 #include "engine/video/video_player.h"
+#include "game/dashboard.h"
 #include "game/game_open.h"
+#include "game/game_reels.h"
 #include "game/game_test_support.h"
 #include "game/screen_test_support.h"
 #include "game/stake_index.h"
@@ -638,6 +641,48 @@ TEST_F(GlintrockScreen, ThePotsLeadInHandsOverOnTheFirstPick) {
   EXPECT_EQ(*GetGameWin(), 250) << "the lead-in adds nothing";
   EXPECT_EQ(B().totalWin, 0);
   ChooseFeature(FEATURE_GLINTROCK);
+}
+
+TEST_F(GlintrockScreen, OpenedValuesShowTheGamesCurrency) {
+  OpenGame();
+  ChooseFeature(FEATURE_GLINTROCK);
+  Preconditions(51, CATEGORY_C, 0, 0);
+  ReachFirstPick();
+  AsteroidCell& cell = B().cells[8];
+  cell.alien = 0;
+  cell.revealed = 1;
+  // The screen as the state machine shows it.
+  EnableSprites(0, false);
+  EnableSprites(181, true);
+  SetReelsVisible(false);
+  GameState.Set(MG_GLINTROCKBONUS);
+  auto crop = [&](const char* code) {
+    gametest::CabinetView cabinet(GetCabinetInterface());
+    cabinet.currency = code;
+    SetCabinetInterface(&cabinet);
+    SelectCurrency();
+    Frames(1);
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> rgba = ReadScreen(0, w, h);
+    std::vector<std::uint8_t> out;
+    for (int y = cell.centreY; y < cell.centreY + 40; ++y)
+      for (int x = cell.left; x <= cell.right; ++x)
+        for (int k = 0; k < 3; ++k) out.push_back(rgba[(static_cast<size_t>(y) * w + x) * 4 + k]);
+    SetCabinetInterface(cabinet.inner);
+    return out;
+  };
+  const auto pounds = crop("GBP");
+  gametest::SaveScreenshot(0, gametest::ScreenshotDir("glintrock_bonus") / "value_in_pounds.png");
+  const auto euros = crop("EUR");
+  gametest::SaveScreenshot(0, gametest::ScreenshotDir("glintrock_bonus") / "value_in_euros.png");
+  const auto again = crop("GBP");
+  SelectCurrency();
+  GameState.Set(MG_WAITSTART);
+  EnableSprites(0, true);
+  EnableSprites(181, false);
+  SetReelsVisible(true);
+  EXPECT_EQ(pounds, again) << "the same value draws alike";
+  EXPECT_NE(pounds, euros) << "the prefix follows the currency";
 }
 
 int32_t PairValue(const std::string& text, const char* key) {
