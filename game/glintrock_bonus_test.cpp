@@ -752,7 +752,8 @@ TEST_F(GlintrockScreen, AGameLeadsThroughItsTeasersIntoTheBonusAndTheHostPaysIt)
   EXPECT_EQ(GetFeatureType(), FEATURE_GLINTROCK);
   EXPECT_EQ(GetWildTeaserCount(), 3);
 
-  bool flyShot = false, promptShot = false, valueShot = false, waveShot = false, countShot = false;
+  bool flyShot = false, promptShot = false, valueShot = false, alienShot = false, waveShot = false,
+       countShot = false;
   int picks = 0;
   bool asked = false;
   ASSERT_TRUE(FramesUntil(
@@ -765,6 +766,10 @@ TEST_F(GlintrockScreen, AGameLeadsThroughItsTeasersIntoTheBonusAndTheHostPaysIt)
             flyShot = true;
             shot("fly_in");
           }
+        }
+        if (s == AST_SHOW && !alienShot && B().cells[static_cast<size_t>(B().pickedCell)].alien) {
+          alienShot = true;
+          shot("alien");
         }
         if (s == AST_SHOCKWAVE && !waveShot && B().shockVideo && B().shockVideo->GetFrame() > 27) {
           waveShot = true;
@@ -812,7 +817,7 @@ TEST_F(GlintrockScreen, AGameLeadsThroughItsTeasersIntoTheBonusAndTheHostPaysIt)
   EXPECT_EQ(PairValue(Sent("endp").back().text, "win"), bonusWin)
       << "the host books the bonus and nothing else";
   EXPECT_EQ(GameMeters.Get(0), 1) << "the first game";
-  EXPECT_TRUE(flyShot && promptShot && valueShot && waveShot && countShot);
+  EXPECT_TRUE(flyShot && promptShot && valueShot && alienShot && waveShot && countShot);
   Frames(2);
   shot("main_screen_after");
 }
