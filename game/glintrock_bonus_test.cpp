@@ -349,6 +349,27 @@ TEST(GlintrockTwin, EndsWithItsTotalAddedAndAnUnknownStepIsReset) {
   *GetGameWin() = 0;
 }
 
+TEST(GlintrockTwin, WithNothingLeftCoveredTheBonusEndsWithPicksLeft) {
+  TestCabinet cabinet;
+  cabinet.maxPrize = 100000;
+  ChooseFeature(FEATURE_GLINTROCK);
+  std::vector<int32_t> opened;
+  for (int32_t i = 0; i < kAsteroidCells; ++i)
+    if (i != 4) opened.push_back(i);
+  Fixture({}, {});
+  for (int32_t i : opened) B().cells[static_cast<size_t>(i)].revealed = 1;
+  B().picksLeft = kAsteroidPicks;
+  B().state.Set(AST_PICK);
+  *GetGameWin() = 0;
+  SeedState(3);
+  bool done = false;
+  for (int step = 0; step < 100 && !done; ++step) done = SimulateGlintrockBonus();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(B().picksLeft, kAsteroidPicks - 1) << "the one covered asteroid took one pick";
+  EXPECT_EQ(*GetGameWin(), 24 * 100 + 23 * 24 / 2) << "every value";
+  *GetGameWin() = 0;
+}
+
 // ---- The screen in the opened game ----
 
 constexpr float kStep = 0.1f;
