@@ -9,8 +9,8 @@
 #include "engine/graphics/sprites.h"
 #include "game/dashboard.h"
 #include "game/dashboard_buttons.h"
-#include "game/flow_stand_ins.h"
 #include "game/main_game.h"
+#include "game/repeat_feature.h"
 #include "game/stake_index.h"
 #include "game/win_show.h"
 #include "gamemath/category.h"
@@ -88,7 +88,7 @@ void WaitCredit(float dt) {
     StopSoundClip(InsertCredit.loopSound);
     InsertCredit.shown = false;
     EnableSprites(kSpriteNoBank, false);
-    GameState.Set(OfferRepeat() ? MG_REPEAT : MG_WAITSTART);
+    GameState.Set(GetOfferRepeat() ? MG_REPEAT : MG_WAITSTART);
   } else if (InsertCreditTimer.Expired() && !InsertCredit.shown) {
     InsertCredit.shown = true;
     if (!IsSoundClipPlaying(InsertCredit.loopSound)) {
@@ -129,8 +129,8 @@ void TakeCredit(float) {
     SetWinDisplayValue(0);
     HideLineBadge();
     if (CompMeter* meter = GetCompMeter(GetStakeIndex())) meter->Add(stake * GetRtp());
-    if (OfferRepeat()) {
-      OfferRepeat() = false;
+    if (GetOfferRepeat()) {
+      ClearOfferRepeat();
       GameState.Set(MG_TIDYUP);
     } else {
       GameState.Set(MG_PREDET);

@@ -15,6 +15,7 @@
 #include "game/info_pages.h"
 #include "game/main_game.h"
 #include "game/paytable_display.h"
+#include "game/repeat_feature.h"
 #include "game/stake_index.h"
 #include "gamemath/category.h"
 #include "hostlink/cabinet_interface.h"
@@ -204,7 +205,10 @@ bool OnStartKey() {
     OnStartButton(BTN_START, 0, 0);
     return true;
   }
-  // The repeat screen's START arrives with the repeat feature.
+  if (MainState() == MG_REPEAT) {
+    OnRepeatStartButton(BTN_START, 0, 0);
+    return true;
+  }
   return false;
 }
 

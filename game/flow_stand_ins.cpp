@@ -10,7 +10,6 @@ namespace {
 
 bool freeSpinStart = false;
 StateVar pickAReelState;
-bool offerRepeat = false;
 
 }  // namespace
 
@@ -22,14 +21,6 @@ bool& GetFreeSpinStart() { return freeSpinStart; }
 StateVar& GetPickAReelState() { return pickAReelState; }
 void KeepHeldReelsWild() {}
 void DrawPickAReelOverlays() {}
-void OpenPlanetPotsBonus() {}
-void ClosePlanetPotsBonus() {}
-bool RunPlanetPotsBonus(float) { return true; }
-
-void OpenRepeatFeature() {}
-void CloseRepeatFeature() {}
-bool& OfferRepeat() { return offerRepeat; }
-bool RunRepeatFeature(float) { return true; }
 
 void StartSimulation() {}
 bool RunSimulationBatch() { return true; }

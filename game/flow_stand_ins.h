@@ -22,15 +22,6 @@ StateVar& GetPickAReelState();
 inline constexpr uint16_t kPickAReelSpinDone = 8;
 void KeepHeldReelsWild();
 void DrawPickAReelOverlays();
-void OpenPlanetPotsBonus();
-void ClosePlanetPotsBonus();
-bool RunPlanetPotsBonus(float t);
-
-// Repeat feature: never offered.
-void OpenRepeatFeature();
-void CloseRepeatFeature();
-bool& OfferRepeat();
-bool RunRepeatFeature(float t);
 
 // Simulation: ends at once.
 void StartSimulation();

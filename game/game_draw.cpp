@@ -21,8 +21,10 @@
 #include "game/info_pages.h"
 #include "game/main_game.h"
 #include "game/paytable_display.h"
+#include "game/planet_pots_bonus.h"
 #include "game/pots_display.h"
 #include "game/reel_strip.h"
+#include "game/repeat_feature.h"
 #include "game/win_show.h"
 #include "gamemath/outcome.h"
 #include "hostlink/cabinet_interface.h"
@@ -85,6 +87,9 @@ void DrawMainGame() {
       DrawDemoMenu();
       break;
     case MG_REPEAT:
+      DrawDashboard();
+      DrawRepeatFeature();
+      break;
     case MG_PICKAREEL:
       DrawDashboard();
       break;
@@ -98,7 +103,7 @@ void DrawMainGame() {
       DrawGlintrockBonus();
       break;
     case MG_POTSBONUS:
-      // The feature screen alone.
+      DrawPlanetPotsBonus();
       break;
     case MG_HELP:
       DrawInfoPages();

@@ -21,8 +21,10 @@
 #include "game/idle_lines.h"
 #include "game/info_pages.h"
 #include "game/paytable_display.h"
+#include "game/planet_pots_bonus.h"
 #include "game/pots_display.h"
 #include "game/reel_set.h"
+#include "game/repeat_feature.h"
 #include "game/stake_index.h"
 #include "game/win_show.h"
 #include "gamemath/category.h"
@@ -162,7 +164,7 @@ void RunTakeCredit(float t) {
     return;
   }
   Cabinet().ResetGameWin();
-  if (!OfferRepeat()) GameWin() = 0;
+  if (!GetOfferRepeat()) GameWin() = 0;
   ClearWinShow();
   UpdateDashboardButtons(t);
   TakeCredit(t);
@@ -461,7 +463,7 @@ void RunState(uint16_t state, float t) {
       break;
     case MG_REPEAT:
       UpdateDashboardButtons(t);
-      if (RunRepeatFeature(t)) GameState.Set(OfferRepeat() ? MG_TAKECREDIT : MG_WAITSTART);
+      if (RunRepeatFeature(t)) GameState.Set(GetOfferRepeat() ? MG_TAKECREDIT : MG_WAITSTART);
       break;
     case MG_TAKECREDIT:
       RunTakeCredit(t);

@@ -7,7 +7,7 @@
 #include "engine/base/timers.h"
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/sprites.h"
-#include "game/flow_stand_ins.h"
+#include "game/repeat_feature.h"
 #include "gamemath/planet_pots.h"
 #include "gamemath/random.h"
 
@@ -53,7 +53,6 @@ std::unique_ptr<BitmapFont> PotFont;
 SoundHandle BoosterSound = 0;
 
 void PlayBooster() { PlaySoundClip(BoosterSound); }
-void OfferRepeatOnGold() { OfferRepeat() = true; }
 
 void FormatPotValue(int32_t pot, int32_t value) {
   PotValueDisplay& d = Displays[pot];
@@ -91,7 +90,7 @@ void OpenPots() {
   }
   BoosterSound = LoadSoundClip(kBoosterSound);
   SetPotBoostSoundHook(PlayBooster);
-  SetRepeatOfferHook(OfferRepeatOnGold);
+  SetRepeatOfferHook(OfferRepeatAfterGold);
 }
 
 void ClosePots() {
