@@ -39,13 +39,13 @@ void Script(std::initializer_list<int32_t> values) {
   GameRandom.StartPlayback();
 }
 
-[[maybe_unused]] int32_t PairValue(const std::string& text, const char* key) {
+int32_t PairValue(const std::string& text, const char* key) {
   std::smatch m;
   const std::regex re(std::string("(?:\\?|&)") + key + "=(-?\\d+)");
   return std::regex_search(text, m, re) ? std::stoi(m[1]) : -1;
 }
 
-[[maybe_unused]] void Shot(const std::string& name) {
+void Shot(const std::string& name) {
   const char* data = std::getenv("GAME_DATA_DIR");
   const std::filesystem::path dir =
       (data ? std::filesystem::absolute(data).parent_path() : std::filesystem::temp_directory_path()) /
@@ -361,5 +361,69 @@ class PotsTwin : public GameTest {
 
 TEST_F(PotsTwin, ScreenAndSimulationAgreeInCategoryC) { CheckCategory("C"); }
 TEST_F(PotsTwin, ScreenAndSimulationAgreeInCategoryB4) { CheckCategory("B4"); }
+
+// A real game: with the generator seeded as the game waits for START, its
+// first game's three teasers choose the asteroid lead-in and the pots.
+class PotsGame : public GameTest {};
+
+// Found by stepping seeds from 1 through the first game's draws (the pots'
+// contribution, the outcome, the teaser, the feature's type) with the
+// stake's balance below; the first that chooses the pots.
+constexpr uint32_t kPotsSeed = 33;
+
+TEST_F(PotsGame, TeasersLeadThroughTheAsteroidLeadInToThePotsAndTheHostBooksThePot) {
+  host().SetStartWallet(1000, 0);
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
+  // A balance that covers every prize class, so the outcome is the seed's.
+  GetCompMeter(COMP_STAKE_IDX_0 + 2)->Set(100000000);
+  SeedState(kPotsSeed);
+  host().SetInputs(kStartInput);
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_FEATURESELECT); }, 120000, kFrame))
+      << "the seed's first game triggers a feature";
+  host().SetInputs(0);
+  ASSERT_TRUE(FramesUntil([] { return !InState(MG_FEATURESELECT); }, 60000, kFrame));
+  EXPECT_EQ(GetFeatureType(), FEATURE_GLINTROCK_POTS);
+  EXPECT_EQ(GetWildTeaserCount(), 3);
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_POTSBONUS); }, 120000, 0.1f))
+      << "after the asteroid lead-in";
+
+  bool zoomShot = false, countShot = false;
+  int32_t shownPot = -1, potBefore = -1;
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        const PlanetPotsBonusView v = GetPlanetPotsBonusView();
+        if (!InState(MG_POTSBONUS)) return true;
+        if (v.state == 2 && v.zooming && v.scale > 0.4f && v.scale < 0.7f && !zoomShot) {
+          Shot("planet_zooming");
+          zoomShot = true;
+        }
+        if (v.state == 3 && potBefore < 0) {
+          shownPot = v.outcome;
+          potBefore = PotDisplayValue(v.outcome);
+        }
+        if (v.state == 4 && v.counted > v.awardValue / 3 && v.counted < v.awardValue * 2 / 3 && !countShot) {
+          Shot("award_count_up");
+          countShot = true;
+          EXPECT_EQ(PotDisplayValue(v.outcome), v.awardValue - v.counted) << "the pot counts down";
+        }
+        return false;
+      },
+      120000, kFrame));
+  EXPECT_TRUE(zoomShot);
+  EXPECT_TRUE(countShot);
+  ASSERT_GE(shownPot, 0);
+  ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() == 1 && InState(MG_WAITSTART); }, 120000, 0.1f));
+  EXPECT_EQ(PairValue(Sent("endp").back().text, "win"), potBefore)
+      << "the host books the pot and nothing else";
+  EXPECT_EQ(GetPlanetPotsBonusView().counted, potBefore);
+  EXPECT_EQ(GetOfferRepeat(), shownPot == POT_GOLD);
+  ASSERT_NE(GetSprite(0), nullptr);
+  EXPECT_TRUE(GetSprite(0)->enabled) << "the main background is back";
+  ASSERT_NE(GetSprite(188), nullptr);
+  EXPECT_FALSE(GetSprite(188)->enabled) << "the pots background is gone";
+  std::string why;
+  EXPECT_TRUE(host().AccountsBalance(&why)) << why;
+}
 
 }  // namespace
