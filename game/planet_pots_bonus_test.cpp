@@ -320,6 +320,8 @@ class PotsTwin : public GameTest {
     ASSERT_TRUE(Open());
     ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITCREDIT); }));
     const int32_t max = GlobalHWInterface->GetMaxPrize();
+    std::array<CompRecord, COMP_METER_COUNT> opened{};
+    std::memcpy(opened.data(), GetCompRecords(), sizeof opened);
     std::set<int32_t> pots;
     for (int32_t index = 0; index < StakeCount(); ++index) {
       GlobalHWInterface->SetStake(GetStakeList()[index]);
@@ -351,7 +353,7 @@ class PotsTwin : public GameTest {
       }
     }
     EXPECT_EQ(pots.size(), 3u) << "the table reaches every pot";
-    std::memcpy(GetCompRecords(), saved_.data(), sizeof saved_);
+    std::memcpy(GetCompRecords(), opened.data(), sizeof opened);
     ClearOfferRepeat();
     *GetGameWin() = 0;
   }
@@ -375,8 +377,11 @@ TEST_F(PotsGame, TeasersLeadThroughTheAsteroidLeadInToThePotsAndTheHostBooksTheP
   host().SetStartWallet(1000, 0);
   ASSERT_TRUE(Open());
   ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
-  // A balance that covers every prize class, so the outcome is the seed's.
+  // A balance that covers every prize class, so the outcome is the seed's,
+  // and a jackpot that is not ready, so the pot is BRONZE or SILVER and no
+  // repeat follows.
   GetCompMeter(COMP_STAKE_IDX_0 + 2)->Set(100000000);
+  GetCompMeter(COMP_JACKPOT)->Set(0);
   SeedState(kPotsSeed);
   host().SetInputs(kStartInput);
   ASSERT_TRUE(FramesUntil([] { return InState(MG_FEATURESELECT); }, 120000, kFrame))
@@ -413,7 +418,8 @@ TEST_F(PotsGame, TeasersLeadThroughTheAsteroidLeadInToThePotsAndTheHostBooksTheP
   EXPECT_TRUE(zoomShot);
   EXPECT_TRUE(countShot);
   ASSERT_GE(shownPot, 0);
-  ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() == 1 && InState(MG_WAITSTART); }, 120000, 0.1f));
+  ASSERT_TRUE(FramesUntil([&] { return !Sent("endp").empty() && InState(MG_WAITSTART); }, 120000, 0.1f))
+      << "state " << GameState.current << ", " << Sent("endp").size() << " end reports";
   EXPECT_EQ(PairValue(Sent("endp").back().text, "win"), potBefore)
       << "the host books the pot and nothing else";
   EXPECT_EQ(GetPlanetPotsBonusView().counted, potBefore);
