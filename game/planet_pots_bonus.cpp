@@ -9,6 +9,7 @@
 #include "engine/graphics/texture_font.h"
 #include "game/dashboard.h"
 #include "game/game_open.h"
+#include "game/glintrock_bonus.h"
 #include "game/stake_index.h"
 #include "gamemath/category.h"
 #include "gamemath/planet_pots.h"
@@ -257,6 +258,10 @@ void DrawPlanetPotsBonus() {
 bool SimulatePlanetPotsBonus() {
   switch (Sequence.current) {
     case 0:
+      // The presented game plays the asteroid lead-in first, whose set-up
+      // draws come before the pot's: without them the two would decide the
+      // pot on different generator positions.
+      SetupGlintrockBonus();
       Outcome = ChoosePotOutcome();
       OfferSprite = -1;
       PanelShown = false;

@@ -14,6 +14,7 @@
 #include "engine/graphics/sprites.h"
 #include "game/dashboard.h"
 #include "game/game_test_support.h"
+#include "game/glintrock_bonus.h"
 #include "game/repeat_feature.h"
 #include "game/screenshot_test_support.h"
 #include "game/stake_index.h"
@@ -69,7 +70,20 @@ struct ScreenRun {
 
 // The asteroid lead-in's draws as the presented flow makes them before the
 // pots, where the screen's run starts.
-void AsteroidLeadIn() {}
+void AsteroidLeadIn() { SetupGlintrockBonus(); }
+
+// The simulation's form makes the lead-in's draws first: they are played
+// back as a dry run of them gave them, then the pot's draw.
+void ScriptAfterLeadIn(int32_t draw) {
+  std::vector<RandomDraw> leadIn;
+  GameRandom.SetDrawTrace(&leadIn);
+  AsteroidLeadIn();
+  GameRandom.SetDrawTrace(nullptr);
+  GameRandom.ClearRecorded();
+  for (const RandomDraw& d : leadIn) GameRandom.Record(static_cast<int32_t>(d.value));
+  GameRandom.Record(draw);
+  GameRandom.StartPlayback();
+}
 
 ScreenRun RunScreen(float dt, int maxFrames = 20000) {
   ScreenRun r;
@@ -186,7 +200,11 @@ TEST_F(PotsBonus, EachPotIsAwardedOnceOnScreenAndInTheSimulationsThreeCalls) {
       const int64_t stakeBefore = GetCompValue(stakeMeter);
       const int32_t shownBefore = PotDisplayValue(row.pot);
       *GetGameWin() = row.winBefore;
-      Script({row.draw});
+      if (screen) {
+        Script({row.draw});
+      } else {
+        ScriptAfterLeadIn(row.draw);
+      }
       if (screen) {
         const ScreenRun r = RunScreen(kFrame);
         ASSERT_TRUE(r.ended);
