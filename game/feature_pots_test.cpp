@@ -245,10 +245,14 @@ TEST_F(FeaturePots, APotsBonusOutcomeTeasesThreeReelsAndShowsTheBanner) {
           }
           alphaSeen = std::min(alphaSeen, GetFeatureBannerAlpha());
         }
-        return Sent("endp").size() > ends && InState(MG_WAITSTART);
+        return InState(MG_GLINTROCKBONUS);
       },
       120000, kGameFrame));
   host().SetInputs(0);
+  // The asteroid lead-in and the pots bonus run by themselves; longer frames
+  // let them pass in fewer drawn frames on a loaded machine.
+  ASSERT_TRUE(
+      FramesUntil([&] { return Sent("endp").size() > ends && InState(MG_WAITSTART); }, 120000, 0.25f));
   EXPECT_EQ(GetWildTeaserCount(), 3);
   EXPECT_EQ(GetTeaserShownMask(), 7) << "each reel's stop marked it";
   EXPECT_TRUE(sawBanner);

@@ -12,6 +12,7 @@
 #include "game/game_input.h"
 #include "game/game_test_support.h"
 #include "game/glintrock_bonus.h"
+#include "game/planet_pots_bonus.h"
 #include "game/stake_index.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
   OnMainGameKey(KEY_A);
   ASSERT_TRUE(IsAutoplayOn());
   std::vector<int32_t> decided;
-  std::vector<int32_t> featureWin;  // what each game's asteroid bonus paid
+  std::vector<int32_t> featureWin;  // what each game's asteroid and pots bonuses paid
   bool inShow = false;
   int countUps = 0;
   uint16_t last = GameState.current;
@@ -168,6 +169,8 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
         inShow = show;
         if (last == MG_GLINTROCKBONUS && !InState(MG_GLINTROCKBONUS) && !featureWin.empty())
           featureWin.back() += GetGlintrockBonus().totalWin;
+        if (last == MG_POTSBONUS && !InState(MG_POTSBONUS) && !featureWin.empty())
+          featureWin.back() += GetPlanetPotsBonusView().counted;
         if (InState(MG_COUNTUP) && last != MG_COUNTUP) ++countUps;
         last = GameState.current;
         const size_t played = Sent("endp").size();
