@@ -8,21 +8,6 @@
 
 #include <cstdint>
 
-#include "engine/base/timers.h"
-
-// Feature screens: each ends at once.
-void OpenPickAReel();
-void ClosePickAReel();
-bool RunPickAReel(float t);
-// The pick-a-reel free spins as the reels' spin and drawing see them: never
-// active, nothing to draw.
-bool IsFreeSpinActive();
-bool& GetFreeSpinStart();
-StateVar& GetPickAReelState();
-inline constexpr uint16_t kPickAReelSpinDone = 8;
-void KeepHeldReelsWild();
-void DrawPickAReelOverlays();
-
 // Simulation: ends at once.
 void StartSimulation();
 bool RunSimulationBatch();

@@ -21,6 +21,7 @@
 #include "game/info_pages.h"
 #include "game/main_game.h"
 #include "game/paytable_display.h"
+#include "game/pick_a_reel.h"
 #include "game/planet_pots_bonus.h"
 #include "game/pots_display.h"
 #include "game/reel_strip.h"
@@ -92,6 +93,7 @@ void DrawMainGame() {
       break;
     case MG_PICKAREEL:
       DrawDashboard();
+      DrawPickAReel();
       break;
     case MG_SHOWLINES:
       DrawWildTeaser();

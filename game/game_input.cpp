@@ -15,6 +15,7 @@
 #include "game/glintrock_bonus.h"
 #include "game/info_pages.h"
 #include "game/main_game.h"
+#include "game/pick_a_reel.h"
 #include "game/reel_set.h"
 #include "game/stake_index.h"
 #include "game/win_show.h"
@@ -155,6 +156,9 @@ void OnMainGameClick(WindowHandle window, int x, int y) {
       break;
     case MG_HELP:
       OnInfoPagesClick(x, y);
+      break;
+    case MG_PICKAREEL:
+      OnPickAReelClick(x, y);
       break;
     case MG_BIGWINANIM:
       SkipBigWin();

@@ -32,6 +32,7 @@
 #include "game/info_pages.h"
 #include "game/main_game.h"
 #include "game/paytable_display.h"
+#include "game/pick_a_reel.h"
 #include "game/planet_pots_bonus.h"
 #include "game/pots_display.h"
 #include "game/repeat_feature.h"

@@ -11,9 +11,9 @@
 #include "engine/graphics/sprite_anim.h"
 #include "engine/graphics/sprites.h"
 #include "game/feature_intro.h"
-#include "game/flow_stand_ins.h"
 #include "game/grid_store.h"
 #include "game/main_game.h"
+#include "game/pick_a_reel.h"
 #include "game/reel_set.h"
 #include "game/reel_strip.h"
 #include "gamemath/outcome.h"
@@ -228,7 +228,7 @@ void UpdateReelSpin(float dt) {
     }
     if (set.Update(dt)) {
       GameLog.Printf("FEATURE - REEL SPIN DONE\n");
-      GetPickAReelState().Set(kPickAReelSpinDone);
+      GetPickAReelState().Set(PAR_SPINDONE);
     } else {
       KeepHeldReelsWild();
     }

@@ -21,6 +21,7 @@
 #include "game/idle_lines.h"
 #include "game/info_pages.h"
 #include "game/paytable_display.h"
+#include "game/pick_a_reel.h"
 #include "game/planet_pots_bonus.h"
 #include "game/pots_display.h"
 #include "game/reel_set.h"
