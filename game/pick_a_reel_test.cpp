@@ -26,7 +26,9 @@
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "gamemath/feature_select.h"
+#include "gamemath/outcome.h"
 #include "gamemath/random.h"
+#include "gamemath/reel_bands.h"
 #include "gamemath/test_cabinet.h"
 #include "gamemath/win_eval.h"
 
@@ -83,9 +85,11 @@ int32_t ExpandedWin(Grid g) {
 // The game that led into the feature, as both plays start from it.
 struct Preconditions {
   Grid shown{}, result{};
+  int32_t bandSet = 0;
   int32_t stops[3] = {}, positions[3] = {};
 
   void Take() {
+    bandSet = GetBandSetInUse();
     shown = Copy(GetShownGrid());
     result = Copy(GetResultGrid());
     for (int32_t r = 0; r < 3; ++r) {
@@ -96,7 +100,11 @@ struct Preconditions {
   void Restore() const {
     std::copy(result.begin(), result.end(), GetResultGrid());
     ShowGrid(shown.data(), GetReelSetIndex());
+    // The views read the bands of the set the game left them on; a stop is
+    // only taken within the band it is set on.
+    LoadReelBandSet(bandSet, true, GetReelSetIndex());
     for (int32_t r = 0; r < 3; ++r) {
+      GetReelStrips()[r].bandView.Attach(WorkingBands[r]);
       GetReelStrips()[r].bandView.SetPositions(positions[r], stops[r]);
       GetReelStrips()[r].SetHeld(0);
       for (int32_t row = 0; row < 3; ++row) GetReelCells()[r + 3 * row].ClearAttachments();
@@ -531,6 +539,109 @@ TEST_F(PickAReelGame, AWildLandingInAFreeSpinPaysWhereItStands) {
     return;
   }
   FAIL() << "no free spin with a wild whose column would have paid otherwise";
+}
+
+constexpr uint32_t kStartInput = 1u << 7;
+constexpr float kGameFrame = 1.0f / 20.0f;
+
+int32_t PairValue(const std::string& text, const char* key) {
+  std::smatch m;
+  const std::regex re(std::string("(?:\\?|&)") + key + "=(-?\\d+)");
+  return std::regex_search(text, m, re) ? std::stoi(m[1]) : -1;
+}
+
+class PickAReelWholeGame : public GameTest {
+ protected:
+  // The money meters as a first game finds them whatever ran before: a
+  // stake balance that covers every prize, nothing else.
+  static void FixMeters() {
+    for (int32_t m = 0; m < COMP_METER_COUNT; ++m) GetCompMeter(m)->Set(0);
+    GetCompMeter(COMP_STAKE_IDX_0 + GetStakeIndex())->Set(100000000);
+  }
+
+  // Plays the first game from the seed; the player clicks the first reel
+  // not held whenever a pick is awaited. The feature's type, or 0 when none.
+  int32_t PlayFirstGame(uint32_t seed, int32_t* featureWin, int32_t* hostWin, bool shots) {
+    FixMeters();
+    SeedState(seed);
+    const size_t ends = Sent("endp").size();
+    host().SetInputs(kStartInput);
+    int32_t type = 0;
+    bool inFeature = false, selectorShot = false, wildShot = false, lineShot = false, bannerShot = false;
+    bool spun = false;
+    int makeWildFrames = 0;
+    const bool done = FramesUntil(
+        [&] {
+          if (!InState(MG_WAITSTART)) host().SetInputs(0);
+          if (InState(MG_PICKAREEL)) {
+            type = GetFeatureType();
+            inFeature = true;
+            const PickAReelFeature& f = GetPickAReelFeature();
+            const uint16_t sub = GetPickAReelState().current;
+            if (sub == PAR_SELECT && f.pickedReel < 0) {
+              if (shots && !selectorShot) {
+                Frames(10, kGameFrame);
+                Shot("selector");
+                selectorShot = true;
+              }
+              int32_t reel = 1;
+              while ((f.heldMask & (1u << reel)) != 0) reel = (reel + 1) % 3;
+              Click(kReelX[reel] + 10, 300);
+            }
+            if (sub == PAR_MAKEWILD && shots && !wildShot && ++makeWildFrames == 8) {
+              Shot("reel_turned_wild");
+              wildShot = true;
+            }
+            if (sub == PAR_NEXTSPIN && f.bannerShown && shots && !bannerShot) {
+              Shot("free_spin_banner");
+              bannerShot = true;
+            }
+            spun = spun || sub == PAR_SPINNING;
+            if (sub == PAR_SHOWWIN && WinShow.badgeOn && spun && shots && !lineShot) {
+              Shot("free_spin_line");
+              lineShot = true;
+            }
+            *featureWin = *GetGameWin();
+          } else if (inFeature) {
+            inFeature = false;
+          }
+          if (InState(MG_FEATURESELECT)) passedFeatureSelect_ = true;
+          if (InState(MG_GLINTROCKBONUS)) type = GetFeatureType();
+          return Sent("endp").size() > ends && InState(MG_WAITSTART);
+        },
+        180000, kGameFrame);
+    host().SetInputs(0);
+    EXPECT_TRUE(done) << "seed " << seed << ": the game ends";
+    *hostWin = done ? PairValue(Sent("endp").back().text, "win") : -1;
+    return type;
+  }
+
+  void Shot(const std::string& name) {
+    Frames(1, 0.0f);
+    EXPECT_TRUE(gametest::SaveScreenshot(0, gametest::ScreenshotDir("pick_a_reel") / (name + ".png")))
+        << name;
+  }
+
+  bool passedFeatureSelect_ = false;
+};
+
+// Seed 1 was found by playing the first game of a freshly opened game from
+// SeedState(1), 2, ... with these meters until the feature drawn was
+// pick-a-reel; the first seed already was.
+TEST_F(PickAReelWholeGame, AFirstGamesTeasersLeadIntoPickAReelAndTheHostBooksItsWin) {
+  host().SetStartWallet(1000, 0);
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
+  int32_t featureWin = -1, hostWin = -1;
+  const int32_t type = PlayFirstGame(1, &featureWin, &hostWin, true);
+  EXPECT_TRUE(passedFeatureSelect_);
+  EXPECT_EQ(GetWildTeaserCount(), 3);
+  ASSERT_EQ(type, FEATURE_PICKAREEL);
+  EXPECT_GT(featureWin, 0) << "this seed's free spins win";
+  EXPECT_EQ(hostWin, featureWin) << "the host books the feature's total";
+  EXPECT_EQ(GetPickAReelState().current, PAR_START) << "ready for the next feature";
+  EXPECT_FALSE(IsFreeSpinActive());
+  for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(GetReelStrips()[r].held, 0) << "reel " << r << " released";
 }
 
 }  // namespace
