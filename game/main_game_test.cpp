@@ -12,6 +12,7 @@
 #include "game/game_input.h"
 #include "game/game_test_support.h"
 #include "game/glintrock_bonus.h"
+#include "game/pick_a_reel.h"
 #include "game/planet_pots_bonus.h"
 #include "game/stake_index.h"
 
@@ -155,9 +156,13 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
   OnMainGameKey(KEY_A);
   ASSERT_TRUE(IsAutoplayOn());
   std::vector<int32_t> decided;
-  std::vector<int32_t> featureWin;  // what each game's asteroid and pots bonuses paid
+  std::vector<int32_t> featureWin;  // what each game's asteroid and pots bonuses or pick-a-reel paid
   bool inShow = false;
   int countUps = 0;
+  // A game that goes on into pick-a-reel wins the feature's total; its wild
+  // grid's win counts as a winning game as well.
+  int wildGridWins = 0;
+  bool spun = false, wildGridCounted = false;
   uint16_t last = GameState.current;
   FramesUntil(
       [&] {
@@ -171,6 +176,17 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
           featureWin.back() += GetGlintrockBonus().totalWin;
         if (last == MG_POTSBONUS && !InState(MG_POTSBONUS) && !featureWin.empty())
           featureWin.back() += GetPlanetPotsBonusView().counted;
+        if (InState(MG_PICKAREEL) && !featureWin.empty()) {
+          const uint16_t sub = GetPickAReelState().current;
+          spun = spun || sub == PAR_SPINSTART || sub == PAR_SPINNING;
+          if (sub == PAR_SHOWWIN && !spun && !wildGridCounted) {
+            ++wildGridWins;
+            wildGridCounted = true;
+          }
+          featureWin.back() = *GetGameWin();
+        } else if (!InState(MG_PICKAREEL)) {
+          spun = wildGridCounted = false;
+        }
         if (InState(MG_COUNTUP) && last != MG_COUNTUP) ++countUps;
         last = GameState.current;
         const size_t played = Sent("endp").size();
@@ -201,7 +217,8 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
   EXPECT_EQ(GameMeters.Get(0), static_cast<int64_t>(endp.size()));
   EXPECT_EQ(GameMeters.Get(1), 100 * static_cast<int64_t>(Sent("newp").size()));
   EXPECT_EQ(GameMeters.Get(2), wins);
-  EXPECT_EQ(GameMeters.Get(3), lineWinning) << "games with a line win";
+  EXPECT_EQ(GameMeters.Get(3), lineWinning + wildGridWins)
+      << "games with a line win, and pick-a-reel wild grids that win";
   EXPECT_EQ(GetAutoplayGames(), kEndlessAutoplayGames - static_cast<int32_t>(Sent("newp").size()));
   std::string why;
   EXPECT_TRUE(host().AccountsBalance(&why)) << why;

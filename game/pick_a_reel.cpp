@@ -311,6 +311,7 @@ void OpenPickAReel() {
 }
 
 void ClosePickAReel() {
+  if (wildVideo && ValidReel(feature.pickedReel)) EndWildClip(feature.pickedReel);
   wildVideo.reset();
   for (SoundHandle* s : {&pickSound, &selectSound, &bonusSpinSound}) {
     ReleaseSoundClip(*s);
