@@ -131,6 +131,7 @@ struct Play {
   std::vector<size_t> drawsAtPick;  // trace length when each pick was taken
   std::vector<int32_t> pickedReels;
   std::vector<int32_t> selectorAtPick;
+  std::vector<int> framesToPick;  // the screen's frames in PAR_SELECT before each pick
   float secondsAtFirstPick = 0.0f;
 };
 
@@ -139,6 +140,7 @@ class Observer {
  public:
   explicit Observer(Play& play) : play_(play) {}
   void Before() { before_ = GetPickAReelState().current; }
+  bool WasIn(uint16_t s) const { return before_ == s; }
   void After() {
     const PickAReelFeature& f = GetPickAReelFeature();
     const uint16_t now = GetPickAReelState().current;
@@ -206,6 +208,7 @@ Play RunScreen(const Preconditions& pre, uint32_t seed, bool player, float step 
   Observer watch(play);
   bool answered = false;
   float seconds = 0.0f;
+  int selecting = 0;
   for (int frame = 0; frame < kFrameLimit && !play.ended; ++frame) {
     const PickAReelFeature& f = GetPickAReelFeature();
     const bool waiting = GetPickAReelState().current == PAR_SELECT && f.pickedReel < 0;
@@ -221,7 +224,12 @@ Play RunScreen(const Preconditions& pre, uint32_t seed, bool player, float step 
     play.ended = RunPickAReel(step);
     watch.After();
     seconds += step;
-    if (play.picks > picks) play.selectorAtPick.push_back(selector);
+    if (watch.WasIn(PAR_SELECT)) ++selecting;
+    if (play.picks > picks) {
+      play.selectorAtPick.push_back(selector);
+      play.framesToPick.push_back(selecting);
+      selecting = 0;
+    }
     if (play.picks == 1 && play.secondsAtFirstPick == 0.0f) play.secondsAtFirstPick = seconds;
   }
   Finish(play, m3, m8);
@@ -358,8 +366,8 @@ TEST_F(PickAReelGame, TheTimeOutPicksTheSelectorsReelWithoutADrawAndTheFeatureEn
     EXPECT_EQ(screen.draws.size(), startDraws + screen.results.size() * (1 + spinning)) << what;
     if (screen.pickedReels.size() == 2) {
       ++rowsWithTwoPicks;
-      EXPECT_EQ(screen.pickedReels[1], (screen.pickedReels[0] + 1) % 3)
-          << what << ": the second pick is the next reel, at once";
+      EXPECT_EQ(screen.pickedReels[1], (screen.pickedReels[0] + 1) % 3) << what << ": the next reel";
+      EXPECT_EQ(screen.framesToPick[1], 1) << what << ": the second pick is taken at once";
     }
     const int32_t total = std::accumulate(screen.wins.begin(), screen.wins.end(), screen.wildGridWin);
     EXPECT_EQ(screen.gameWin, std::min(total, MaxPrize())) << what;
@@ -569,7 +577,8 @@ class PickAReelWholeGame : public GameTest {
     int32_t type = 0;
     bool inFeature = false, selectorShot = false, wildShot = false, lineShot = false, bannerShot = false;
     bool spun = false;
-    int makeWildFrames = 0;
+    int makeWildFrames = 0, spinningFrames = 0;
+    bool heldShot = false;
     const bool done = FramesUntil(
         [&] {
           if (!InState(MG_WAITSTART)) host().SetInputs(0);
@@ -591,6 +600,10 @@ class PickAReelWholeGame : public GameTest {
             if (sub == PAR_MAKEWILD && shots && !wildShot && ++makeWildFrames == 8) {
               Shot("reel_turned_wild");
               wildShot = true;
+            }
+            if (sub == PAR_SPINNING && shots && !heldShot && ++spinningFrames == 6) {
+              Shot("free_spin_held_reel");
+              heldShot = true;
             }
             if (sub == PAR_NEXTSPIN && f.bannerShown && shots && !bannerShot) {
               Shot("free_spin_banner");
