@@ -26,8 +26,10 @@ thread_local int64_t allocations = 0;
 
 // The replacements pair malloc with free; the compiler cannot see that every
 // pointer they free came from the replaced new.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t n) {
   ++allocations;
   if (void* p = std::malloc(n != 0 ? n : 1)) return p;
@@ -38,7 +40,9 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
