@@ -550,7 +550,8 @@ TEST_F(PickAReelGame, AWildLandingInAFreeSpinPaysWhereItStands) {
 }
 
 constexpr uint32_t kStartInput = 1u << 7;
-constexpr float kGameFrame = 1.0f / 20.0f;
+// Long frames let the game and its free spins pass in few drawn frames.
+constexpr float kGameFrame = 0.25f;
 
 int32_t PairValue(const std::string& text, const char* key) {
   std::smatch m;
@@ -589,7 +590,7 @@ class PickAReelWholeGame : public GameTest {
             const uint16_t sub = GetPickAReelState().current;
             if (sub == PAR_SELECT && f.pickedReel < 0) {
               if (shots && !selectorShot) {
-                Frames(10, kGameFrame);
+                Frames(2, kGameFrame);
                 Shot("selector");
                 selectorShot = true;
               }
