@@ -51,8 +51,8 @@ constexpr const char* kBonusSpinSoundName = "Sounds\\BonusSpin.wav";
 PickAReelFeature feature;
 StateVar state;
 bool freeSpinStart = false;
-// The win of the grid just evaluated, kept for the show's end: the show
-// reads line wins but must not depend on nothing else evaluating meanwhile.
+// The win of the grid just evaluated, kept until the show has ended, so the
+// sum added then is this grid's whatever else is evaluated meanwhile.
 int32_t spinWin = 0;
 std::unique_ptr<VideoPlayer> wildVideo;
 
