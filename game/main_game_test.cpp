@@ -178,6 +178,14 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
           featureWin.back() += GetPlanetPotsBonusView().counted;
         if (InState(MG_PICKAREEL) && !featureWin.empty()) {
           const uint16_t sub = GetPickAReelState().current;
+          // A player at hand picks at once, rather than the feature waiting
+          // out its time-out.
+          const PickAReelFeature& pick = GetPickAReelFeature();
+          if (sub == PAR_SELECT && pick.pickedReel < 0) {
+            int32_t reel = 0;
+            while ((pick.heldMask & (1u << reel)) != 0) ++reel;
+            SendTestClick(0, 130 + 265 * reel, 300);
+          }
           spun = spun || sub == PAR_SPINSTART || sub == PAR_SPINNING;
           if (sub == PAR_SHOWWIN && !spun && !wildGridCounted) {
             ++wildGridWins;
