@@ -11,7 +11,6 @@
 #include "game/credit.h"
 #include "game/dashboard_messages.h"
 #include "game/demo_menu.h"
-#include "game/flow_stand_ins.h"
 #include "game/info_pages.h"
 #include "game/main_game.h"
 #include "game/paytable_display.h"

@@ -26,6 +26,7 @@
 #include "game/pots_display.h"
 #include "game/reel_strip.h"
 #include "game/repeat_feature.h"
+#include "game/simulation.h"
 #include "game/win_show.h"
 #include "gamemath/outcome.h"
 #include "hostlink/cabinet_interface.h"
@@ -77,7 +78,7 @@ void DrawMainGame() {
       DrawDashboardMessages();
       break;
     case MG_SIMULATION:
-      // Only the simulation's statistics, which draw with the simulation.
+      DrawSimulationStats();
       return;
     case MG_WAITSTART:
       DrawWildTeaser();

@@ -17,6 +17,7 @@
 #include "game/main_game.h"
 #include "game/pick_a_reel.h"
 #include "game/reel_set.h"
+#include "game/simulation.h"
 #include "game/stake_index.h"
 #include "game/win_show.h"
 #include "gamemath/category.h"
@@ -165,6 +166,9 @@ void OnMainGameClick(WindowHandle window, int x, int y) {
       break;
     case MG_GLINTROCKBONUS:
       OnGlintrockBonusClick(x, y);
+      break;
+    case MG_SIMULATION:
+      OnSimulationFinishClick(x, y);
       break;
     default:
       // The feature screens take their touches once they exist. A box that

@@ -25,7 +25,6 @@
 #include "game/dashboard_messages.h"
 #include "game/demo_menu.h"
 #include "game/feature_intro.h"
-#include "game/flow_stand_ins.h"
 #include "game/game_input.h"
 #include "game/game_reels.h"
 #include "game/glintrock_bonus.h"
@@ -36,6 +35,7 @@
 #include "game/planet_pots_bonus.h"
 #include "game/pots_display.h"
 #include "game/repeat_feature.h"
+#include "game/simulation.h"
 #include "game/stake_index.h"
 #include "game/win_show.h"
 #include "gamemath/category.h"
@@ -120,7 +120,8 @@ void OpenMainGame() {
   LoadGameConstOverrides();
   TraceLog("Game mode = %d\n", Game::Mode);
   EndLoading();
-  GameState.Set(MG_OPENDONE);
+  // The operator's simulation entry replaces the normal flow.
+  GameState.Set(ReadSimulationRequest() ? MG_SIMULATION : MG_OPENDONE);
   if (!cabinet) {
     TraceLog("No cabinet interface - the game cannot take stakes\n");
     RequestQuit();

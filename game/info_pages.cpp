@@ -9,7 +9,6 @@
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
 #include "game/dashboard_buttons.h"
-#include "game/flow_stand_ins.h"
 #include "game/game_input.h"
 #include "game/game_reels.h"
 #include "game/main_game.h"

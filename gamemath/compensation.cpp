@@ -149,7 +149,9 @@ void SubtractFromComp(int32_t amount, int32_t meter) {
 int32_t TransferComp(int32_t amount, int32_t to, int32_t from) {
   SubtractFromComp(amount, from);
   AddToComp(amount, to);
-  return FlushComp();
+  // The bulk simulation writes the balances at intervals of its own: a
+  // rewrite of the file for every simulated stake would dominate the run.
+  return SimulationFlag ? 0 : FlushComp();
 }
 
 CompMeter* GetCompMeter(int32_t meter) {

@@ -66,15 +66,16 @@ class CompMeter {
 // 5 up to 9 for the others, one step per divisor.
 int32_t CompLevelFor(int64_t value, int32_t divisor);
 
-// Set while the bulk simulation runs: a taken win is then not flushed.
+// Set while the bulk simulation runs: a taken win or a transfer is then not
+// flushed.
 void SetCompSimulationFlag(bool on);
 bool GetCompSimulationFlag();
 
 // Change a meter and mark the records dirty.
 void AddToComp(int32_t amount, int32_t meter);
 void SubtractFromComp(int32_t amount, int32_t meter);
-// Moves the amount from meter `from` to meter `to`, then flushes; returns the
-// flush result.
+// Moves the amount from meter `from` to meter `to`, then flushes outside the
+// simulation; returns the flush result (0 in the simulation).
 int32_t TransferComp(int32_t amount, int32_t to, int32_t from);
 
 // The meter, for a caller that changes it directly; marks the records dirty.

@@ -297,6 +297,20 @@ TEST_F(CompTest, SimulationTakesWinsWithoutWriting) {
   EXPECT_TRUE(fs::exists(kCompPath));
 }
 
+TEST_F(CompTest, SimulationTransfersWithoutWriting) {
+  // Every simulated stake moves the jackpot share: that must not rewrite the
+  // file each game; the records wait, dirty, for the run's own flush.
+  OpenWithComp();
+  fs::remove(kCompPath);
+  SetCompSimulationFlag(true);
+  EXPECT_EQ(TransferComp(25 * 14, COMP_JACKPOT, 0), 0);
+  EXPECT_FALSE(fs::exists(kCompPath)) << "no write per simulated game";
+  EXPECT_TRUE(IsCompDirty());
+  EXPECT_EQ(GetCompValue(COMP_JACKPOT), 25 * 14);
+  EXPECT_EQ(FlushComp(), 0);
+  EXPECT_TRUE(fs::exists(kCompPath));
+}
+
 TEST_F(CompTest, DamagedFiles) {
   OpenWithComp();
   GetCompMeter(1)->Set(123456);

@@ -1,6 +1,7 @@
 #include "gamemath/reel_bands.h"
 
 #include <array>
+#include <cstring>
 
 #include "gamemath/category.h"
 
@@ -112,6 +113,12 @@ void LoadReelBand(int32_t reel, int32_t set, int32_t keep) {
   const WeightedEntry* source = BandGroupInForce().sets[set][reel];
   WeightedEntry* target = WorkingBands[reel];
   int32_t i = 0;
+  if (keep < 0) {
+    // Every search loads its set: one block copy, terminator included.
+    while (source[i].value != kWeightedTerminator) ++i;
+    std::memcpy(target, source, sizeof(WeightedEntry) * static_cast<size_t>(i + 1));
+    return;
+  }
   for (; source[i].value != kWeightedTerminator; ++i) {
     if (keep >= 0 && i >= keep - 2 && i <= keep) continue;
     CopyWeightedEntry(target[i], source[i]);
