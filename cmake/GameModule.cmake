@@ -17,6 +17,15 @@ if(GAME_WERROR)
   list(APPEND GAME_WARNINGS -Werror)
 endif()
 
+# With line tables only (-g1) g++ still tracks every variable's location
+# through the optimisers and then throws the result away: a third of the
+# compile time for nothing. The line tables stay as they are.
+foreach(lang C CXX)
+  if(CMAKE_${lang}_COMPILER_ID STREQUAL "GNU" AND CMAKE_${lang}_FLAGS_RELWITHDEBINFO MATCHES "(^| )-g1( |$)")
+    add_compile_options("$<$<AND:$<COMPILE_LANGUAGE:${lang}>,$<CONFIG:RelWithDebInfo>>:-fno-var-tracking-assignments>")
+  endif()
+endforeach()
+
 if(GAME_SANITIZE)
   set(GAME_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(${GAME_SAN_FLAGS})
@@ -53,12 +62,34 @@ set(GAME_TEST_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp")
 
+# Every test program parses GoogleTest's headers; they are compiled once, in
+# this target, and every test program reuses the result. Its options are the
+# test programs' own, as the compilers require of a shared header.
+function(game_test_pch)
+  if(TARGET game_test_pch)
+    return()
+  endif()
+  set(stub ${CMAKE_BINARY_DIR}/game_test_pch.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "")
+  endif()
+  add_library(game_test_pch OBJECT ${stub})
+  target_compile_options(game_test_pch PRIVATE ${GAME_WARNINGS})
+  target_link_libraries(game_test_pch PRIVATE GTest::gtest Threads::Threads)
+  target_precompile_headers(game_test_pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # game_add_test(<name> SOURCES ... LIBS ... [LABELS ...])
+# The target "test_programs" builds every test program made here: all that
+# ctest runs except the whole-program tests (label "program").
 function(game_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  game_test_pch()
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_precompile_headers(${name} REUSE_FROM game_test_pch)
+  set_property(GLOBAL APPEND PROPERTY GAME_TEST_PROGRAMS ${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${GAME_TEST_ENV}" TIMEOUT 300)
   if(T_LABELS)
