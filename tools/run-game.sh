@@ -60,6 +60,7 @@ SHOTS=${SHOTS:-$BUILD/screenshots/run-game}
 bash tools/setup.sh
 
 # The same configuration as the test command, so both share one build tree.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   echo "== configure $BUILD"
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_WERROR=ON \

@@ -16,6 +16,10 @@ FUZZ_MALLOC_MB=${FUZZ_MALLOC_MB:-256}
 bash tools/setup.sh
 
 export ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1
+# Ninja runs the build steps of several targets side by side (make builds the
+# targets named on its command line one after another) and costs less per
+# step. Trees configured before keep the generator they have.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 echo "== formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
@@ -48,7 +52,9 @@ echo "== build (clang, ASan+UBSan, fuzzers)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ=ON \
   -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" >/dev/null
-cmake --build build-asan -j"$JOBS"
+# Only what runs here: the test programs (the whole-program tests stay in the
+# normal build) and the fuzz targets.
+cmake --build build-asan -j"$JOBS" --target test_programs fuzzers
 
 echo "== tests (ASan+UBSan)"
 # The whole-program tests (label "program") run the real executable in real
@@ -67,18 +73,28 @@ cmake --build build-tsan -j"$JOBS" --target $TSAN_TESTS
 echo "== tests (ThreadSanitizer)"
 bash tools/with-display.sh ctest --test-dir build-tsan -j"$JOBS" --output-on-failure -R "^($(echo $TSAN_TESTS | tr ' ' '|'))\$"
 
-echo "== fuzz (${FUZZ_SECONDS}s each, allocations up to ${FUZZ_MALLOC_MB} MB)"
-shopt -s nullglob
-for f in build-asan/fuzz/fuzz_*; do
+echo "== fuzz (${FUZZ_SECONDS}s each, allocations up to ${FUZZ_MALLOC_MB} MB, $JOBS at a time)"
+# Each target runs on one core for its time, so as many run at once as there
+# are cores.
+fuzz_one() {
+  local f=$1 name corpus
   name=$(basename "$f")
   # Absolute paths: a target may work in a scratch folder of its own.
   corpus="$ROOT/build-asan/fuzz-corpus/$name"
   mkdir -p "$corpus"
-  seeds=()
+  local seeds=()
   [ -d "$ROOT/tests/fuzz-seeds/$name" ] && seeds=("$ROOT/tests/fuzz-seeds/$name")
   echo "-- $name"
   "$f" -max_total_time="$FUZZ_SECONDS" -malloc_limit_mb="$FUZZ_MALLOC_MB" -rss_limit_mb=2048 -print_final_stats=0 \
     "$corpus" "${seeds[@]}" 2>"build-asan/$name.log" \
-    || { tail -50 "build-asan/$name.log"; echo "fuzz target $name failed"; exit 1; }
-done
+    || { tail -50 "build-asan/$name.log"; echo "fuzz target $name failed"; return 1; }
+}
+export -f fuzz_one
+export ROOT FUZZ_SECONDS FUZZ_MALLOC_MB
+shopt -s nullglob
+fuzzers=(build-asan/fuzz/fuzz_*)
+if [ ${#fuzzers[@]} -gt 0 ]; then
+  printf '%s\0' "${fuzzers[@]}" | xargs -0 -n1 -P"$JOBS" bash -c 'fuzz_one "$1"' fuzz_one \
+    || { echo "fuzzing failed"; exit 1; }
+fi
 echo "all tests passed"
