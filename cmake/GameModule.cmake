@@ -62,11 +62,13 @@ set(GAME_TEST_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp")
 
-# Every test program parses GoogleTest's headers; they are compiled once, in
-# this target, and every test program reuses the result. Its options are the
-# test programs' own, as the compilers require of a shared header.
+# Every test program parses GoogleTest's headers; with clang they are
+# compiled once, in this target, and every test program reuses the result.
+# Its options are the test programs' own, as a shared header requires. (g++
+# 12 reads its much larger precompiled file for nearly what parsing costs,
+# and warns falsely of array bounds in string code inlined through it.)
 function(game_test_pch)
-  if(TARGET game_test_pch)
+  if(TARGET game_test_pch OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
   set(stub ${CMAKE_BINARY_DIR}/game_test_pch.cpp)
@@ -88,7 +90,9 @@ function(game_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_precompile_headers(${name} REUSE_FROM game_test_pch)
+  if(TARGET game_test_pch)
+    target_precompile_headers(${name} REUSE_FROM game_test_pch)
+  endif()
   set_property(GLOBAL APPEND PROPERTY GAME_TEST_PROGRAMS ${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${GAME_TEST_ENV}" TIMEOUT 300)
