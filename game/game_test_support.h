@@ -160,8 +160,10 @@ class GameTest : public ::testing::Test {
   // time); true when it held.
   template <typename Pred>
   // The bound only ends a wait that would never succeed: a loaded machine
-  // with software GL draws its frames slowly.
-  bool FramesUntil(Pred pred, int realMs = 60000, float dt = 1.0f / 60.0f) {
+  // with software GL draws its frames slowly, and a game whose teasers lead
+  // to a feature plays it with nobody at the screen, each pick waiting out
+  // its 30 s time-out: thousands of frames.
+  bool FramesUntil(Pred pred, int realMs = 240000, float dt = 1.0f / 60.0f) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
     while (!pred()) {
       if (TestQuitSeen() || std::chrono::steady_clock::now() > until) return pred();

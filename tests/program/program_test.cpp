@@ -42,6 +42,10 @@ constexpr int kOpenMs = 60000;  // game open under software GL, on a busy machin
 // One step the game takes at once on a quiet machine (a stake request after
 // START, a lamp after a game); the bound only ends a wait that would fail.
 constexpr int kStepMs = 30000;
+// One whole game from its stake to its end of play. A game whose teasers lead
+// to a feature plays it with nobody at the screen: every pick waits out its
+// 30 s time-out and pick-a-reel may spin twenty free spins, about two minutes.
+constexpr int kGameMs = 240000;
 
 // The START button's hit area on screen 0, in window pixels: its row sits at
 // (962, 676) of the 1365-pixel-wide layout, which the game shows shifted 170
@@ -338,7 +342,14 @@ TEST_F(ProgramTest, StartsUpLightsStartOnCreditAndPlaysAGameByTheCabinetStart) {
 
   int32_t grid[9];
   if (ReadStoredGrid(folder_, grid)) {
-    EXPECT_EQ(g.win, GridWin(grid, 2)) << "the reported win is the win of the grid the game shows";
+    // A feature follows only a grid without a line win and pays its own win,
+    // which the grid does not show.
+    const int32_t gridWin = GridWin(grid, 2);
+    if (gridWin > 0)
+      EXPECT_EQ(g.win, gridWin) << "the reported win is the win of the grid the game shows";
+    else if (g.win > 0)
+      std::fprintf(stderr, "note: a grid without a line win; the game's win of %d came from a feature\n",
+                   g.win);
   } else {
     std::fprintf(stderr, "note: the program keeps no stored grid yet; the win is not checked against it\n");
   }
@@ -350,7 +361,12 @@ TEST_F(ProgramTest, StartsUpLightsStartOnCreditAndPlaysAGameByTheCabinetStart) {
   EXPECT_EQ(meters[0], 1) << "games played";
   EXPECT_EQ(meters[1], kStake) << "cash in";
   EXPECT_EQ(meters[2], g.win) << "cash out";
-  EXPECT_EQ(meters[3], g.win > 0 ? 1 : 0) << "winning games";
+  // Winning games count line wins (and a pick-a-reel's wild grid), not the
+  // other features' wins: a feature's win may leave the meter at 0.
+  if (g.win == 0)
+    EXPECT_EQ(meters[3], 0) << "winning games";
+  else
+    EXPECT_LE(meters[3], 1) << "winning games";
 }
 
 TEST_F(ProgramTest, ATouchOnStartPlaysAGameAndTheCabinetExitEndsTheProgram) {
@@ -361,7 +377,7 @@ TEST_F(ProgramTest, ATouchOnStartPlaysAGameAndTheCabinetExitEndsTheProgram) {
   Touch(kStartX, kStartY);
   const int newPlay = host.WaitFrame("newp", kStepMs, from);
   ASSERT_GE(newPlay, 0) << "a touch on START takes the stake";
-  ASSERT_GE(host.WaitFrame("endp", 60000, static_cast<size_t>(newPlay)), 0) << "and the game ends";
+  ASSERT_GE(host.WaitFrame("endp", kGameMs, static_cast<size_t>(newPlay)), 0) << "and the game ends";
   ASSERT_TRUE(cabhost::WaitLampLit(host, kExitLamp, kStepMs)) << "EXIT lights while waiting";
   Shot("after-touch-game");
   host.Press(kExitInput);
@@ -443,7 +459,7 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
         ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, kStepMs));
         std::this_thread::sleep_for(std::chrono::milliseconds(s.delayMs));
       } else {
-        ASSERT_GE(host.WaitFrame("endp", 60000, static_cast<size_t>(newPlay)), 0);
+        ASSERT_GE(host.WaitFrame("endp", kGameMs, static_cast<size_t>(newPlay)), 0);
       }
     }
     game.Kill();
