@@ -96,30 +96,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  echo "== display $DISPLAY"
-else
-  rm -f "$RUN/display"
-  Xvfb -displayfd 3 -screen 0 2048x768x24 +extension GLX +extension RANDR -nolisten tcp -noreset \
-    3>"$RUN/display" >"$RUN/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 100); do
-    grep -q . "$RUN/display" 2>/dev/null && break
-    sleep 0.1
-  done
-  if ! grep -q . "$RUN/display" 2>/dev/null; then
-    echo "run-game: Xvfb did not start" >&2
-    cat "$RUN/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=":$(head -1 "$RUN/display")"
-  # Two monitors side by side: the game opens one window on each.
-  xrandr --setmonitor GAME-0 1024/270x768/203+0+0 none
-  xrandr --setmonitor GAME-1 1024/270x768/203+1024+0 none
-  # No sound card on a machine without a display either.
-  export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-  echo "== private display $DISPLAY (2048x768, two monitors)"
-fi
+# shellcheck source=tools/game-display.sh
+source "$ROOT/tools/game-display.sh"
+use_game_display "$RUN" run-game
 
 # Each run starts a fresh host with a fresh wallet: a play that an earlier
 # run's host left unbooked belongs to a host that is gone.

@@ -79,25 +79,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  echo "== display $DISPLAY"
-else
-  Xvfb -displayfd 3 -screen 0 2048x768x24 +extension GLX +extension RANDR -nolisten tcp -noreset \
-    3>"$RUN/display" >"$RUN/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 100); do
-    grep -q . "$RUN/display" 2>/dev/null && break
-    sleep 0.1
-  done
-  if ! grep -q . "$RUN/display" 2>/dev/null; then
-    echo "run-simulation: Xvfb did not start" >&2
-    exit 1
-  fi
-  export DISPLAY=":$(head -1 "$RUN/display")"
-  xrandr --setmonitor GAME-0 1024/270x768/203+0+0 none
-  xrandr --setmonitor GAME-1 1024/270x768/203+1024+0 none
-  export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-fi
+# shellcheck source=tools/game-display.sh
+source "$ROOT/tools/game-display.sh"
+use_game_display "$RUN" run-simulation
 
 mkdir -p "$OUT"
 status=0
