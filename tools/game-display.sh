@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run the program: gives it a display with two
 # 1024x768 monitors side by side. use_game_display RUNDIR NAME keeps the
 # caller's display when one is set and answers, otherwise starts a private
