@@ -1,8 +1,11 @@
 # shellcheck shell=bash
-# Sourced by the scripts that run the program: gives it a display with two
-# 1024x768 monitors side by side. use_game_display RUNDIR NAME keeps the
-# caller's display when one is set and answers, otherwise starts a private
-# Xvfb (its pid in XVFB_PID, for the caller's clean-up) with sound off.
+# Sourced by the scripts that run the program. start_run_folder makes the
+# run's scratch folder RUN and, at exit, stops what the run started (the pids
+# in GAME_PID, CAB_PID and XVFB_PID) and removes the folder.
+# use_game_display RUNDIR NAME gives the program a display with two 1024x768
+# monitors side by side: it keeps the caller's display when one is set and
+# answers, otherwise starts a private Xvfb (its pid in XVFB_PID) with sound
+# off.
 use_game_display() {
   local run=$1 name=$2
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
@@ -29,4 +32,17 @@ use_game_display() {
   # No sound card on a machine without a display either.
   export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
   echo "== private display $DISPLAY (2048x768, two monitors)"
+}
+
+start_run_folder() {
+  RUN=$(mktemp -d)
+  XVFB_PID="" CAB_PID="" GAME_PID=""
+  trap stop_run EXIT
+}
+
+stop_run() {
+  for pid in "$GAME_PID" "$CAB_PID" "$XVFB_PID"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$RUN"
 }

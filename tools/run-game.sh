@@ -86,18 +86,9 @@ if [ ! -d "$DATA" ]; then
   "$BUILD/tools/datagen" "$DATA" >/dev/null
 fi
 
-RUN=$(mktemp -d)
-XVFB_PID="" CAB_PID="" GAME_PID=""
-cleanup() {
-  for pid in "$GAME_PID" "$CAB_PID" "$XVFB_PID"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  done
-  rm -rf "$RUN"
-}
-trap cleanup EXIT
-
 # shellcheck source=tools/game-display.sh
 source "$ROOT/tools/game-display.sh"
+start_run_folder
 use_game_display "$RUN" run-game
 
 # Each run starts a fresh host with a fresh wallet: a play that an earlier

@@ -69,18 +69,9 @@ cmake --build "$BUILD" -j"$(nproc)" --target "${TARGETS[@]}" >/dev/null
 PROGRAM=$BUILD/app/velmorant
 CABHOST=$BUILD/tools/cabhost
 
-RUN=$(mktemp -d)
-XVFB_PID="" CAB_PID="" GAME_PID=""
-cleanup() {
-  for pid in "$GAME_PID" "$CAB_PID" "$XVFB_PID"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  done
-  rm -rf "$RUN"
-}
-trap cleanup EXIT
-
 # shellcheck source=tools/game-display.sh
 source "$ROOT/tools/game-display.sh"
+start_run_folder
 use_game_display "$RUN" run-simulation
 
 mkdir -p "$OUT"
