@@ -1,14 +1,13 @@
 #include "gamemath/feature_select.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
 #include <vector>
 
 #include "engine/files/meter_store.h"
+#include "engine/files/test_support.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "gamemath/outcome.h"
@@ -40,11 +39,6 @@ class Reels final : public OutcomeReels {
 class FeatureSelectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/feature_select_test_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    scratch_ = folder;
-    previousDir_ = std::filesystem::current_path();
-    std::filesystem::current_path(scratch_);
     SetOutcomeReels(&reels_);
     SetStakeIndexReader(&TestStakeIndex);
     SetMachineCategory(CATEGORY_C);
@@ -66,8 +60,6 @@ class FeatureSelectTest : public ::testing::Test {
     GameRandom.ClearRecorded();
     GetForceBonusFlag() = false;
     GetForceBonusPotsFlag() = false;
-    std::filesystem::current_path(previousDir_);
-    std::filesystem::remove_all(scratch_);
   }
 
   void Script(std::initializer_list<int32_t> values) {
@@ -120,7 +112,8 @@ class FeatureSelectTest : public ::testing::Test {
     WinAt(stops);
   }
 
-  std::filesystem::path scratch_, previousDir_;
+  // The fixture works in a scratch folder of its own, left and removed with it.
+  ScratchDir scratch_;
   TestCabinet cabinet_;
   Reels reels_;
   int32_t grid_[9] = {};

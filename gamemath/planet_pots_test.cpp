@@ -1,13 +1,12 @@
 #include "gamemath/planet_pots.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
 
 #include "engine/files/meter_store.h"
+#include "engine/files/test_support.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "gamemath/random.h"
@@ -35,11 +34,6 @@ void SetMeter(int32_t meter, int64_t v) { GetCompMeters()[meter].Set(v); }
 class PlanetPotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/planet_pots_test_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    scratch_ = folder;
-    previousDir_ = std::filesystem::current_path();
-    std::filesystem::current_path(scratch_);
     SetStakeIndexReader(&TestStakeIndex);
     Use(kC, 0, 25);
     ClearMeters();
@@ -58,8 +52,6 @@ class PlanetPotsTest : public ::testing::Test {
     SetPotBoostSoundHook(nullptr);
     SetCompSimulationFlag(false);
     GameRandom.ClearRecorded();
-    std::filesystem::current_path(previousDir_);
-    std::filesystem::remove_all(scratch_);
   }
 
   void Use(const Category& c, int32_t stakeIndex, int32_t stake) {
@@ -88,7 +80,8 @@ class PlanetPotsTest : public ::testing::Test {
 
   static inline int repeatOffers = 0;
   static inline int boostSounds = 0;
-  std::filesystem::path scratch_, previousDir_;
+  // The fixture works in a scratch folder of its own, left and removed with it.
+  ScratchDir scratch_;
   TestCabinet cabinet_;
 };
 
