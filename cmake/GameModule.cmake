@@ -50,13 +50,18 @@ else()
   set(GAME_DATA_FOLDER ${CMAKE_BINARY_DIR}/data)
 endif()
 
-# Environment every test runs with: the data folder, silent OpenAL, software GL.
+# Environment every test runs with: the data folder, silent OpenAL, software
+# GL. ctest runs as many tests at once as there are cores, so each test
+# draws in its own thread: with the renderer's helper threads a
+# whole-program test's game, which draws as fast as it can, kept two cores
+# busy instead of one.
 set(GAME_TEST_ENV
   "GAME_DATA_DIR=${GAME_DATA_FOLDER}"
   "GAME_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   "GAME_BUILD_DIR=${CMAKE_BINARY_DIR}"
   "ALSOFT_DRIVERS=null"
   "LIBGL_ALWAYS_SOFTWARE=1"
+  "LP_NUM_THREADS=0"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"

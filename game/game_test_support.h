@@ -132,6 +132,8 @@ class GameTest : public ::testing::Test {
     InitGlobalHWInterface("Velmorant.?", "1.0.15", TestSettings(host().Port()));
     if (!StartGameTestEngine(screens)) return false;
     engineRunning_ = true;
+    // Thousands of frames a test, few of them looked at.
+    SetTestPixelsOnDemand(true);
     SetClockSource(VirtualClock);
     Frames(1);
     return GameState.current != MG_OPEN;

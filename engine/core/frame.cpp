@@ -131,11 +131,15 @@ void EndFrame() {
   }
 }
 
-void RenderFrame() {
+void PaintFrame() {
   BeginFrame();
   DrawReels(0);
   DrawFrame();
   if (BigWinAmountPending()) DrawBigWinAmount();
+}
+
+void RenderFrame() {
+  PaintFrame();
   EndFrame();
 }
 

@@ -44,7 +44,10 @@ extern MouseState MousePosition;
 void ReadClock(std::uint32_t& seconds, std::uint32_t& microseconds);
 
 void UpdateFrame(WindowHandle window);
+// PaintFrame then EndFrame.
 void RenderFrame();
+// The frame's picture into every screen's back buffer, without the swap.
+void PaintFrame();
 void DrawFrame();
 void EndFrame();
 

@@ -25,7 +25,23 @@ int targetsConstructed = 0;
 
 bool IsSpanningLayout() { return RenderTargets && RenderTargetCount > 1 && RenderTargets[0].spanning; }
 
+bool pixelsDiscarded = false;
+
+// Nothing else in the engine uses the scissor test. Set before the clear,
+// which it limits as well.
+void ApplyPixelDiscard() {
+  if (pixelsDiscarded) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+}
+
 }  // namespace
+
+void SetPixelsDiscarded(bool discard) { pixelsDiscarded = discard; }
+bool PixelsDiscarded() { return pixelsDiscarded; }
 
 void BeginRenderTargetArray() { targetsConstructed = 0; }
 
@@ -289,12 +305,14 @@ void BeginFrame() {
   if (!RenderTargets || RenderTargetCount == 0) return;
   if (RenderTargets[0].spanning && RenderTargetCount > 1) {
     SetRenderTarget(RenderTargets[0]);
+    ApplyPixelDiscard();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   } else {
     for (int i = 0; i < RenderTargetCount; ++i) {
       RenderTarget& t = RenderTargets[i];
       if (t.skipSwap) continue;
       SetRenderTarget(t);
+      ApplyPixelDiscard();
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     SetRenderTarget(RenderTargets[0]);

@@ -59,6 +59,12 @@ void SwapBuffer();
 // Clears every screen that is swapped (colour, depth and stencil) and leaves
 // screen 0 current with its viewport: the start of every drawn frame.
 void BeginFrame();
+// Frames whose pixels nobody looks at (a test's frames between two looks at
+// the screen) can leave them unwritten: every GL call is still made and
+// every fragment discarded, which costs software GL next to nothing. Off
+// unless set; takes effect at the next BeginFrame.
+void SetPixelsDiscarded(bool discard);
+bool PixelsDiscarded();
 // True when a swap-interval entry point exists.
 bool InitSwapControl();
 // Vertical sync on screen 0 only, so two windows never wait twice a frame.

@@ -14,6 +14,20 @@ namespace {
 
 bool quitSeen = false;
 int quitCode = 0;
+bool pixelsOnDemand = false;
+bool lastFrameUnpainted = false;
+
+// A look at the screen after frames drawn with their pixels discarded
+// paints the last frame again, this time with its pixels: no update runs in
+// between, so it is the picture that frame would have shown.
+void PaintLastFrameForALook() {
+  if (!lastFrameUnpainted) return;
+  lastFrameUnpainted = false;
+  SetPixelsDiscarded(false);
+  PaintFrame();
+  SwapBuffer();
+  SetPixelsDiscarded(pixelsOnDemand);
+}
 
 bool StartForTest(int screens, std::uint32_t extraOptions, bool endLoading) {
   if (!UsePrivateDisplay() || !SetTestMonitors(screens >= 2 ? 2 : 1)) return false;
@@ -56,6 +70,13 @@ bool StartGameTestEngine(int screens) { return StartForTest(screens, 0, false); 
 void StopTestEngine() {
   ShutdownEngine();
   SetFrameRateLimit(60.0f);
+  SetTestPixelsOnDemand(false);
+}
+
+void SetTestPixelsOnDemand(bool on) {
+  pixelsOnDemand = on;
+  lastFrameUnpainted = false;
+  SetPixelsDiscarded(on);
 }
 
 int RunTestFrames(int n) {
@@ -71,6 +92,7 @@ int RunTestFrames(int n) {
     }
     UpdateFrame(FirstWindow);
     RenderFrame();
+    lastFrameUnpainted = PixelsDiscarded();
   }
   return n;
 }
@@ -100,6 +122,7 @@ int TestQuitCode() { return quitCode; }
 std::vector<std::uint8_t> ReadScreen(int screen, int& width, int& height) {
   std::vector<std::uint8_t> rgba;
   width = height = 0;
+  PaintLastFrameForALook();
   PlatformSync();
   WindowHandle w = GetRenderTargetWindow(screen);
   if (!PlatformReadWindowPixels(w, rgba, width, height)) rgba.clear();

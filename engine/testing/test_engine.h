@@ -60,6 +60,13 @@ struct ScopedTestEngine {
 // (UpdateFrame and RenderFrame), n times. Stops early on WM_QUIT; returns
 // the frames run.
 int RunTestFrames(int n);
+// On: frames from here on are drawn with their pixels discarded, and each
+// look at the screen (ReadScreen, ReadScreenPixel) first paints the last
+// frame again with its pixels, so a test sees what that frame shows. For
+// tests that run thousands of frames with software GL and look at a few:
+// the draw code still runs in every frame, once more for each look.
+// StopTestEngine turns it off.
+void SetTestPixelsOnDemand(bool on);
 // Dispatches waiting messages for up to `ms` milliseconds or until one of
 // `message` (0: any) has been handled. True when it was.
 bool PumpTestMessages(int ms, std::uint32_t message = 0);
