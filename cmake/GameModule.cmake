@@ -67,6 +67,21 @@ set(GAME_TEST_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp")
 
+# A test program's own code (its cases, GoogleTest's expansions of them)
+# runs once per test run: optimising it costs more compile time than it
+# saves, while the code under test keeps the build's optimisation level.
+# Sanitizer trees check it unoptimised, and the fuzzers' coverage
+# instrumentation is left to the code they fuzz.
+set(GAME_TEST_CODE_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND GAME_TEST_CODE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O1>")
+elseif(GAME_SANITIZE OR GAME_TSAN)
+  list(APPEND GAME_TEST_CODE_OPTIONS -O0)
+endif()
+if(GAME_FUZZ)
+  list(APPEND GAME_TEST_CODE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
+
 # Every test program parses GoogleTest's headers; with clang they are
 # compiled once, in this target, and every test program reuses the result.
 # Its options are the test programs' own, as a shared header requires. (g++
@@ -81,7 +96,7 @@ function(game_test_pch)
     file(WRITE ${stub} "")
   endif()
   add_library(game_test_pch OBJECT ${stub})
-  target_compile_options(game_test_pch PRIVATE ${GAME_WARNINGS})
+  target_compile_options(game_test_pch PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
   target_link_libraries(game_test_pch PRIVATE GTest::gtest Threads::Threads)
   target_precompile_headers(game_test_pch PRIVATE <gtest/gtest.h>)
 endfunction()
@@ -93,7 +108,7 @@ function(game_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   game_test_pch()
   add_executable(${name} ${T_SOURCES})
-  target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
+  target_compile_options(${name} PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   if(TARGET game_test_pch)
     target_precompile_headers(${name} REUSE_FROM game_test_pch)

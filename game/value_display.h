@@ -52,7 +52,8 @@ class ValueDisplay {
   int32_t centring = 0;
   int32_t format;
   uint8_t visible = 1;
-  uint8_t outline = 0;
+  // Kept with the display's other settings; nothing turns it on.
+  [[maybe_unused]] uint8_t outline = 0;
   char unit[2] = {'p', 0};
   char prefix[2] = {'\xA3', 0};
   char text[34] = {};

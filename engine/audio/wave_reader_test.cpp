@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ TEST(WaveReader, AcceptsPcmLayouts) {
 TEST(WaveReader, RejectsDamagedAndUnsupportedFiles) {
   const Bytes good = Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", Samples(8))});
   Bytes notWave = good;
-  notWave[8] = 'A', notWave[9] = 'V', notWave[10] = 'I', notWave[11] = ' ';
+  std::copy_n("AVI ", 4, notWave.begin() + 8);
   Bytes rifx = good;
   rifx[3] = 'X';
   const Bytes truncatedFmt = Bytes(good.begin(), good.begin() + 12 + 8 + 10);

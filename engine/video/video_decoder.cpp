@@ -34,8 +34,8 @@ double Rate(AVRational r) {
 }
 
 // FFmpeg's own complaints about damaged clips go to the trace, not to the
-// cabinet's standard error.
-void LogToTrace(void*, int level, const char* format, va_list args) {
+// cabinet's standard error. The format is FFmpeg's, passed on unchanged.
+__attribute__((format(printf, 3, 0))) void LogToTrace(void*, int level, const char* format, va_list args) {
   if (level > AV_LOG_WARNING || !TraceOn()) return;
   TraceLogV(format, args);
 }
