@@ -173,6 +173,26 @@ std::vector<DirEntry> ListDirectory(const char* gamePath, const char* pattern) {
   return out;
 }
 
+namespace {
+
+template <typename Byte>
+bool ReadRest(FILE* file, std::vector<Byte>& out) {
+  if (!file) return false;
+  struct stat st {};
+  const long at = std::ftell(file);
+  if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at)
+    out.reserve(out.size() + static_cast<size_t>(st.st_size - at));
+  Byte chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.insert(out.end(), chunk, chunk + n);
+  return std::ferror(file) == 0;
+}
+
+}  // namespace
+
+bool ReadRestOfFile(FILE* file, std::vector<unsigned char>& out) { return ReadRest(file, out); }
+bool ReadRestOfFile(FILE* file, std::vector<char>& out) { return ReadRest(file, out); }
+
 bool SyncFile(FILE* file) {
   if (!file) return false;
   if (std::fflush(file) != 0) return false;

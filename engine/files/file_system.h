@@ -64,6 +64,13 @@ std::vector<DirEntry> ListDirectory(const char* gamePath, const char* pattern);
 // folder entry is flushed. False, with the old file untouched, on any error.
 bool ReplaceFileContents(const char* gamePath, const void* bytes, size_t n, bool sync);
 
+// Appends what is left of an open file to `out`, in one allocation when the
+// file's size is known (a picture or font file is megabytes, and growing the
+// buffer chunk by chunk copies it many times). False on a read error; `out`
+// then holds what was read.
+bool ReadRestOfFile(FILE* file, std::vector<unsigned char>& out);
+bool ReadRestOfFile(FILE* file, std::vector<char>& out);
+
 // Flushes a written file and its folder entry to the disk. False on an error.
 bool SyncFile(FILE* file);
 bool SyncDirectoryOf(const char* gamePath);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/files/file_system.h"
 #include "engine/files/memory_file.h"
@@ -209,4 +211,28 @@ TEST(OpenForRead, MissingAndDirectory) {
   CloseOverlappedFile(h);
   EXPECT_FALSE(h.IsValid());
   CloseOverlappedFile(h);  // harmless twice
+}
+
+TEST(ReadRestOfFile, AppendsWhatIsLeftFromThePositionOn) {
+  ScratchDir dir;
+  // Longer than one read chunk, with every byte value in it.
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+  ScratchDir::Write("big.bin", bytes);
+  const struct {
+    long skip;
+    std::string before;
+  } rows[] = {{0, ""}, {0, "ab"}, {70001, "x"}, {200000, ""}};
+  for (const auto& r : rows) {
+    FILE* f = OpenFile("big.bin", "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, r.skip, SEEK_SET), 0);
+    std::vector<char> out(r.before.begin(), r.before.end());
+    EXPECT_TRUE(ReadRestOfFile(f, out)) << r.skip;
+    std::fclose(f);
+    EXPECT_EQ(std::string(out.begin(), out.end()), r.before + bytes.substr(static_cast<size_t>(r.skip)))
+        << r.skip;
+  }
+  std::vector<unsigned char> none;
+  EXPECT_FALSE(ReadRestOfFile(nullptr, none));
 }

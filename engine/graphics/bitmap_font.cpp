@@ -30,10 +30,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, bool& opened) {
   FILE* f = OpenFile(path, "rb");
   if (f == nullptr) return false;
   opened = true;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
-  const bool ok = std::ferror(f) == 0;
+  const bool ok = ReadRestOfFile(f, out);
   std::fclose(f);
   return ok;
 }

@@ -24,10 +24,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
   FILE* f = OpenFile(path, "rb");
   if (f == nullptr) return false;
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool ok = !std::ferror(f);
+  const bool ok = ReadRestOfFile(f, bytes);
   std::fclose(f);
   if (ok) out = std::move(bytes);
   return ok;

@@ -89,9 +89,7 @@ bool TextureFont::Load(const char* path, bool monospace) {
     return false;
   }
   std::vector<char> text;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.insert(text.end(), chunk, chunk + n);
+  ReadRestOfFile(f, text);
   std::fclose(f);
   TextureFontFile file;
   // A file without a picture name or without a single glyph line describes no font (and
