@@ -40,29 +40,35 @@ echo "== layers"
 (cd build && cmake --graphviz="$ROOT/build/graph/targets.dot" . >/dev/null)
 python3 tools/check-layers.py --graph build/graph/targets.dot
 
+echo "== configure (clang: ASan+UBSan with the fuzzers, ThreadSanitizer)"
+# Before the whole-program tests start: configuring runs one step at a time.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ=ON \
+  -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" >/dev/null
+TSAN_TESTS="hostlink_cab_client_test hostlink_hw_interface_test engine_graphics_texture_loader_test engine_audio_sound_test engine_audio_sound_record_test"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_TSAN=ON -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
+
 echo "== whole-program tests (g++), in the background"
 mkdir -p build/logs
 rm -f build/logs/program-tests.rc
 # In a process group of their own (each test starts its own private X
-# server), so that a failure below stops them all.
-setsid bash -c 'rc=0
+# server), so that a failure below stops them all. The program draws as fast
+# as it can and would take a whole core from the compilers for every test; at
+# a lower priority it still draws several frames a second, and its game time
+# keeps pace with real time as long as a frame takes under half a second.
+setsid nice -n 5 bash -c 'rc=0
   ctest --test-dir build -j"$1" --output-on-failure -L program >build/logs/program-tests.log 2>&1 || rc=$?
   echo "$rc" >build/logs/program-tests.rc' program-tests "$JOBS" &
 program_tests=$!
 trap 'kill -- -"$program_tests" 2>/dev/null || true' EXIT
 
 echo "== build (clang, ASan+UBSan, fuzzers)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ=ON \
-  -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" >/dev/null
 # Only what runs here: the test programs (the whole-program tests stay in the
 # normal build) and the fuzz targets.
 cmake --build build-asan -j"$JOBS" --target test_programs fuzzers
 
 echo "== build (clang, ThreadSanitizer: the tests that run threads)"
-TSAN_TESTS="hostlink_cab_client_test hostlink_hw_interface_test engine_graphics_texture_loader_test engine_audio_sound_test engine_audio_sound_record_test"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_TSAN=ON -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
 # shellcheck disable=SC2086
 cmake --build build-tsan -j"$JOBS" --target $TSAN_TESTS
 
