@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
+#include <vector>
+
+#include "tools/cabhost/request_match.h"
 
 namespace cabhost {
 
@@ -17,16 +19,6 @@ constexpr char ETX = 0x03;
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool ToInt(const std::string& text, int32_t& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(text.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<int32_t>(v);
-  return true;
 }
 
 }  // namespace
@@ -254,22 +246,18 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
   expectedId_ = (id != 0 ? id : expectedId_) + 1;
 
   const std::string& text = frame.text;
-  std::smatch m;
-  static const std::regex ini(R"(ini\?ver=([^&]*)&appId=([^&]*)&)");
-  static const std::regex newp(R"(newp\?spend=(-?\d+))");
-  static const std::regex endp(R"(endp\?pId=(-?\d+)&win=(-?\d+))");
-  static const std::regex sops(R"(sops\?ops=(-?\d+)&state=(-?\d+))");
-  if (std::regex_match(text, m, ini)) {
-    if (m[1] != "1.0.15" || m[2] != "Velmorant.?") Error("unexpected start-up request: " + text);
+  std::vector<std::string> m;
+  if (MatchRequest(text, "ini?ver=%s&appId=%s&", m)) {
+    if (m[0] != "1.0.15" || m[1] != "Velmorant.?") Error("unexpected start-up request: " + text);
     std::string answer = "ini?";
     if (!version_.empty()) answer += "ver=" + version_ + "&";
     answer += "category=" + category_ + "&rtp=" + std::to_string(rtp_) + "&" + WalletPairs() +
               "&closed=" + std::to_string(inputs_);
     if (!iniExtra_.empty()) answer += "&" + iniExtra_;
     Answer(RequestKind::Ini, id, answer, nullptr);
-  } else if (std::regex_match(text, m, newp)) {
+  } else if (MatchRequest(text, "newp?spend=%d", m)) {
     int32_t stake = 0;
-    ToInt(m[1], stake);
+    ToInt(m[0], stake);
     const ReplyPolicy& p = policies_[static_cast<int>(RequestKind::NewPlay)];
     // A game reports a play it kept before it asks for a new one, so a play
     // still open from an earlier connection is one the game never learnt of
@@ -323,10 +311,10 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
         "newp?pId=%d&spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u", play,
         credit_ - stake, credit_ - stake, bank_, bank_, bank_, inputs_);
     Answer(RequestKind::NewPlay, id, pairs, effect, announced);
-  } else if (std::regex_match(text, m, endp)) {
+  } else if (MatchRequest(text, "endp?pId=%d&win=%d", m)) {
     int32_t play = 0, win = 0;
-    ToInt(m[1], play);
-    ToInt(m[2], win);
+    ToInt(m[0], play);
+    ToInt(m[1], win);
     bool ok = true;
     auto found =
         std::find_if(plays_.begin(), plays_.end(), [play](const Play& p) { return p.entry.id == play; });
@@ -407,10 +395,10 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
     std::snprintf(pairs, sizeof pairs, "wallet?spendable=%d&credit=%d&bank=%d&transferable=0&collectable=0",
                   credit_ + t, credit_ + t, bank_ - t);
     Answer(RequestKind::Transfer, id, pairs, effect);
-  } else if (std::regex_match(text, m, sops)) {
+  } else if (MatchRequest(text, "sops?ops=%d&state=%d", m)) {
     int32_t mask = 0, state = 0;
-    ToInt(m[1], mask);
-    ToInt(m[2], state);
+    ToInt(m[0], mask);
+    ToInt(m[1], state);
     if (id != 0) Error("output request with an id");
     if (static_cast<uint32_t>(mask) & ~0x0FFFFFFFu) Error("output outside 0-27");
     if (state != 0 && state != 1 && state != 3 && state != 5)
@@ -491,10 +479,9 @@ void HostEmulator::PushWallet() {
 void HostEmulator::PushSettings(const std::string& pairs) {
   std::lock_guard lock(mutex_);
   // A host that hands out the next request id expects it.
-  std::smatch m;
-  static const std::regex mid(R"((?:^|&)mId=(\d+))");
+  std::string digits;
   int32_t next;
-  if (std::regex_search(pairs, m, mid) && ToInt(m[1], next)) expectedId_ = next;
+  if (FindNumberPair(pairs, "mId", digits) && ToInt(digits, next)) expectedId_ = next;
   Send(Framed(0, "wallet?" + pairs));
 }
 

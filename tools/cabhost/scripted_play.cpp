@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <regex>
 #include <thread>
+#include <vector>
+
+#include "tools/cabhost/request_match.h"
 
 namespace cabhost {
 
@@ -63,18 +65,13 @@ bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const S
                 std::to_string(timeouts.endPlayMs / 1000) + " s");
 
   const std::vector<Frame> frames = host.Frames();
-  std::smatch m;
-  static const std::regex newp(R"(newp\?spend=(-?\d+))");
-  static const std::regex endp(R"(endp\?pId=(-?\d+)&win=(-?\d+))");
+  std::vector<std::string> m;
   const std::string& stakeText = frames[static_cast<size_t>(newPlay)].text;
   const std::string& endText = frames[static_cast<size_t>(endPlay)].text;
-  if (!std::regex_match(stakeText, m, newp))
+  if (!MatchRequest(stakeText, "newp?spend=%d", m) || !ToInt(m[0], game.stake))
     return fail("a stake request the emulator cannot read: " + stakeText);
-  game.stake = std::stoi(m[1]);
-  if (!std::regex_match(endText, m, endp))
+  if (!MatchRequest(endText, "endp?pId=%d&win=%d", m) || !ToInt(m[0], game.playId) || !ToInt(m[1], game.win))
     return fail("an end-of-play report the emulator cannot read: " + endText);
-  game.playId = std::stoi(m[1]);
-  game.win = std::stoi(m[2]);
   game.newPlayFrame = static_cast<size_t>(newPlay);
   game.endPlayFrame = static_cast<size_t>(endPlay);
   return true;
