@@ -57,7 +57,10 @@ rm -f build/logs/program-tests.rc
 # as it can and would take a whole core from the compilers for every test; at
 # a lower priority it still draws several frames a second, and its game time
 # keeps pace with real time as long as a frame takes under half a second.
-setsid nice -n 5 bash -c 'rc=0
+# A new session is a scheduling group of its own where the kernel groups
+# by session, and that group's priority is what counts against the rest.
+setsid nice -n 5 bash -c 'echo 5 >/proc/self/autogroup 2>/dev/null || true
+  rc=0
   ctest --test-dir build -j"$1" --output-on-failure -L program >build/logs/program-tests.log 2>&1 || rc=$?
   echo "$rc" >build/logs/program-tests.rc' program-tests "$JOBS" &
 program_tests=$!
