@@ -54,13 +54,11 @@ mkdir -p build/logs
 rm -f build/logs/program-tests.rc
 # In a process group of their own (each test starts its own private X
 # server), so that a failure below stops them all. The program draws as fast
-# as it can and would take a whole core from the compilers for every test; at
-# a lower priority it still draws several frames a second, and its game time
-# keeps pace with real time as long as a frame takes under half a second.
-# A new session is a scheduling group of its own where the kernel groups
-# by session, and that group's priority is what counts against the rest.
-setsid nice -n 5 bash -c 'echo 5 >/proc/self/autogroup 2>/dev/null || true
-  rc=0
+# as it can: where the kernel groups scheduling by session, as here, this new
+# session shares the machine evenly with the compilers. Starved further (a
+# lower priority for the session) the program drew too few frames to see the
+# tests' 200 ms button presses.
+setsid bash -c 'rc=0
   ctest --test-dir build -j"$1" --output-on-failure -L program >build/logs/program-tests.log 2>&1 || rc=$?
   echo "$rc" >build/logs/program-tests.rc' program-tests "$JOBS" &
 program_tests=$!
