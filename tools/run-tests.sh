@@ -4,10 +4,6 @@
 # brief run of every benchmark, the AddressSanitizer/UBSan build (clang) with
 # the same tests, a ThreadSanitizer build of the tests that run threads, and
 # a short run of every fuzz target.
-#
-# The whole-program tests run the real program in real time (its idle
-# time-outs alone take four minutes), so they run in the background while
-# the sanitizer trees compile, which nothing real-time shares with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -40,47 +36,8 @@ echo "== layers"
 (cd build && cmake --graphviz="$ROOT/build/graph/targets.dot" . >/dev/null)
 python3 tools/check-layers.py --graph build/graph/targets.dot
 
-echo "== configure (clang: ASan+UBSan with the fuzzers, ThreadSanitizer)"
-# Before the whole-program tests start: configuring runs one step at a time.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ=ON \
-  -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" >/dev/null
-TSAN_TESTS="hostlink_cab_client_test hostlink_hw_interface_test engine_graphics_texture_loader_test engine_audio_sound_test engine_audio_sound_record_test"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_TSAN=ON -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
-
-echo "== whole-program tests (g++), in the background"
-mkdir -p build/logs
-rm -f build/logs/program-tests.rc
-# In a process group of their own (each test starts its own private X
-# server), so that a failure below stops them all. The program draws as fast
-# as it can: where the kernel groups scheduling by session, as here, this new
-# session shares the machine evenly with the compilers. Starved further (a
-# lower priority for the session) the program drew too few frames to see the
-# tests' 200 ms button presses.
-setsid bash -c 'rc=0
-  ctest --test-dir build -j"$1" --output-on-failure -L program >build/logs/program-tests.log 2>&1 || rc=$?
-  echo "$rc" >build/logs/program-tests.rc' program-tests "$JOBS" &
-program_tests=$!
-trap 'kill -- -"$program_tests" 2>/dev/null || true' EXIT
-
-echo "== build (clang, ASan+UBSan, fuzzers)"
-# Only what runs here: the test programs (the whole-program tests stay in the
-# normal build) and the fuzz targets.
-cmake --build build-asan -j"$JOBS" --target test_programs fuzzers
-
-echo "== build (clang, ThreadSanitizer: the tests that run threads)"
-# shellcheck disable=SC2086
-cmake --build build-tsan -j"$JOBS" --target $TSAN_TESTS
-
-echo "== whole-program tests (g++): waiting for them"
-wait "$program_tests" || true
-trap - EXIT
-cat build/logs/program-tests.log
-[ "$(cat build/logs/program-tests.rc 2>/dev/null)" = 0 ] || { echo "whole-program tests failed"; exit 1; }
-
 echo "== tests (g++)"
-bash tools/with-display.sh ctest --test-dir build -j"$JOBS" --output-on-failure -LE program
+bash tools/with-display.sh ctest --test-dir build -j"$JOBS" --output-on-failure
 
 echo "== benchmarks (brief, $JOBS at a time)"
 mkdir -p build/bench-logs
@@ -95,6 +52,23 @@ export -f bench_one
 export ROOT
 printf '%s\0' build/bench/bench_* | xargs -0 -n1 -P"$JOBS" bash -c 'bench_one "$1"' bench_one \
   || { echo "a benchmark failed"; exit 1; }
+
+echo "== configure (clang: ASan+UBSan with the fuzzers, ThreadSanitizer)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ=ON \
+  -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" >/dev/null
+TSAN_TESTS="hostlink_cab_client_test hostlink_hw_interface_test engine_graphics_texture_loader_test engine_audio_sound_test engine_audio_sound_record_test"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_TSAN=ON -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
+
+echo "== build (clang, ASan+UBSan, fuzzers)"
+# Only what runs here: the test programs (the whole-program tests stay in the
+# normal build) and the fuzz targets.
+cmake --build build-asan -j"$JOBS" --target test_programs fuzzers
+
+echo "== build (clang, ThreadSanitizer: the tests that run threads)"
+# shellcheck disable=SC2086
+cmake --build build-tsan -j"$JOBS" --target $TSAN_TESTS
 
 echo "== tests (ASan+UBSan)"
 # The whole-program tests (label "program") run the real executable in real
