@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "tools/cabhost/request_match.h"
