@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@ namespace {
 
 using gametest::GameTest;
 using gametest::InState;
+using gametest::PairValue;
 
 constexpr uint32_t kStartInput = 1u << 7;
 // Longer frames let a game pass in fewer drawn frames on a loaded machine.
@@ -41,12 +41,6 @@ int64_t MoneyInMeters() {
   for (int32_t m = 0; m <= COMP_JACKPOT; ++m) sum += GetCompValue(m);
   for (int32_t m = COMP_BRONZE_POT; m < COMP_METER_COUNT; ++m) sum += GetCompValue(m) * 100;
   return sum;
-}
-
-int32_t PairValue(const std::string& text, const char* key) {
-  std::smatch m;
-  const std::regex re(std::string("(?:\\?|&)") + key + "=(-?\\d+)");
-  return std::regex_search(text, m, re) ? std::stoi(m[1]) : -1;
 }
 
 #ifndef GAME_SCREENSHOT_DIR

@@ -28,11 +28,25 @@
 #include "gamemath/compensation.h"
 #include "hostlink/hw_interface.h"
 #include "tools/cabhost/host_emulator.h"
+#include "tools/cabhost/request_match.h"
 
 namespace gametest {
 
 inline std::uint64_t virtualTicks = 1'000'000'000ull;
 inline std::uint64_t VirtualClock() { return virtualTicks; }
+
+// The number of the first "<key>=" pair of a request ("endp?pId=1000&win=40"
+// gives 1000 for "pId"); -1 when it has none.
+inline int32_t PairValue(const std::string& text, const char* key) {
+  const size_t query = text.find('?');
+  std::string digits;
+  int32_t value = 0;
+  if (query == std::string::npos ||
+      !cabhost::FindNumberPair(std::string_view(text).substr(query + 1), key, digits) ||
+      !cabhost::ToInt(digits, value))
+    return -1;
+  return value;
+}
 
 // A scratch data folder for the whole test program: the generated folder's
 // pictures and sounds linked, its configuration and index files copied, the

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +33,7 @@ namespace {
 
 using gametest::GameTest;
 using gametest::InState;
+using gametest::PairValue;
 
 GlintrockBonusState& B() { return GetGlintrockBonus(); }
 
@@ -704,12 +704,6 @@ TEST_F(GlintrockScreen, OpenedValuesShowTheGamesCurrency) {
   SetReelsVisible(true);
   EXPECT_EQ(pounds, again) << "the same value draws alike";
   EXPECT_NE(pounds, euros) << "the prefix follows the currency";
-}
-
-int32_t PairValue(const std::string& text, const char* key) {
-  std::smatch m;
-  const std::regex re(std::string("(?:\\?|&)") + key + "=(-?\\d+)");
-  return std::regex_search(text, m, re) ? std::stoi(m[1]) : -1;
 }
 
 // A seed that makes the next game, from this state, three teasers without a

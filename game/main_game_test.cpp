@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
 
 #include "engine/graphics/buttons.h"
 #include "game/credit.h"
@@ -23,17 +22,12 @@ using cabhost::ReplyPolicy;
 using cabhost::RequestKind;
 using gametest::GameTest;
 using gametest::InState;
+using gametest::PairValue;
 
 constexpr uint32_t kStartInput = 1u << 7;
 constexpr uint32_t kStakeInput = 1u << 5;
 constexpr uint32_t kExitInput = 1u << 0;
 constexpr uint32_t kCollectInput = 1u << 1;
-
-int32_t PairValue(const std::string& text, const char* key) {
-  std::smatch m;
-  const std::regex re(std::string("(?:\\?|&)") + key + "=(-?\\d+)");
-  return std::regex_search(text, m, re) ? std::stoi(m[1]) : -1;
-}
 
 size_t CountLampFrames(const std::vector<cabhost::Frame>& frames, int lamp) {
   const std::string ops = "ops=" + std::to_string(1 << lamp) + "&";

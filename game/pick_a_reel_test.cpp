@@ -9,7 +9,6 @@
 #include <bit>
 #include <cstdint>
 #include <numeric>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,6 +35,7 @@ namespace {
 
 using gametest::GameTest;
 using gametest::InState;
+using gametest::PairValue;
 using Grid = std::array<int32_t, 9>;
 
 constexpr uint16_t kMeterWinningGames = 3;
@@ -552,12 +552,6 @@ TEST_F(PickAReelGame, AWildLandingInAFreeSpinPaysWhereItStands) {
 constexpr uint32_t kStartInput = 1u << 7;
 // Long frames let the game and its free spins pass in few drawn frames.
 constexpr float kGameFrame = 0.25f;
-
-int32_t PairValue(const std::string& text, const char* key) {
-  std::smatch m;
-  const std::regex re(std::string("(?:\\?|&)") + key + "=(-?\\d+)");
-  return std::regex_search(text, m, re) ? std::stoi(m[1]) : -1;
-}
 
 class PickAReelWholeGame : public GameTest {
  protected:

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@ namespace {
 
 using gametest::GameTest;
 using gametest::InState;
+using gametest::PairValue;
 
 constexpr float kFrame = 1.0f / 20.0f;
 constexpr uint32_t kStartInput = 1u << 7;
@@ -38,12 +38,6 @@ void Script(std::initializer_list<int32_t> values) {
   GameRandom.ClearRecorded();
   for (int32_t v : values) GameRandom.Record(v);
   GameRandom.StartPlayback();
-}
-
-int32_t PairValue(const std::string& text, const char* key) {
-  std::smatch m;
-  const std::regex re(std::string("(?:\\?|&)") + key + "=(-?\\d+)");
-  return std::regex_search(text, m, re) ? std::stoi(m[1]) : -1;
 }
 
 void Shot(const std::string& name) {

@@ -4,7 +4,6 @@
 #include "game/repeat_feature.h"
 
 #include <cmath>
-#include <regex>
 #include <string>
 
 #include "engine/graphics/buttons.h"
@@ -22,15 +21,10 @@ using cabhost::ReplyPolicy;
 using cabhost::RequestKind;
 using gametest::GameTest;
 using gametest::InState;
+using gametest::PairValue;
 
 constexpr uint32_t kStartInput = 1u << 7;
 constexpr float kFrame = 1.0f / 60.0f;
-
-int32_t PairValue(const std::string& text, const char* key) {
-  std::smatch m;
-  const std::regex re(std::string("(?:\\?|&)") + key + "=(-?\\d+)");
-  return std::regex_search(text, m, re) ? std::stoi(m[1]) : -1;
-}
 
 void SetJackpot(int64_t value) { GetCompMeter(COMP_JACKPOT)->Set(value); }
 

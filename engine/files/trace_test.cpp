@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "engine/files/test_support.h"
 
@@ -22,7 +22,32 @@ class TraceTest : public ::testing::Test {
   ScratchDir dir_;
 };
 
-const std::regex kStamp(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d\d\.\d\d\.\d\d\d : )");
+// The length of the time stamp ("16/12/2026 9:05.07.123 : ") that starts
+// `text`, 0 when it does not start with one.
+size_t StampAt(std::string_view text) {
+  size_t at = 0;
+  auto digits = [&](size_t least, size_t most) {
+    size_t n = 0;
+    while (n < most && at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++n;
+    return n >= least;
+  };
+  auto literal = [&](std::string_view s) {
+    if (text.substr(at, s.size()) != s) return false;
+    at += s.size();
+    return true;
+  };
+  const bool stamp = digits(1, 2) && literal("/") && digits(1, 2) && literal("/") && digits(4, 4) &&
+                     literal(" ") && digits(1, 2) && literal(":") && digits(2, 2) && literal(".") &&
+                     digits(2, 2) && literal(".") && digits(3, 3) && literal(" : ");
+  return stamp ? at : 0;
+}
+
+// Where the first time stamp in `text` starts, npos when it holds none.
+size_t FindStamp(std::string_view text) {
+  for (size_t at = 0; at < text.size(); ++at)
+    if (StampAt(text.substr(at)) > 0) return at;
+  return std::string_view::npos;
+}
 
 }  // namespace
 
@@ -44,11 +69,10 @@ TEST_F(TraceTest, StampOnlyBeforeMessagesWithLineFeed) {
   const std::string text = ScratchDir::Read("Trace.txt");
   // The first message of a run has no stamp text yet.
   ASSERT_EQ(text.substr(0, 3), "AB\n");
-  std::smatch m;
   const std::string rest = text.substr(3);
-  ASSERT_TRUE(std::regex_search(rest, m, kStamp)) << rest;
-  EXPECT_EQ(m.position(0), 0);
-  EXPECT_EQ(m.suffix().str(), "C\n");
+  const size_t stamp = StampAt(rest);
+  ASSERT_GT(stamp, 0u) << "a stamp first: " << rest;
+  EXPECT_EQ(rest.substr(stamp), "C\n");
 }
 
 TEST_F(TraceTest, TruncateFirstWriteThenAppend) {
@@ -76,7 +100,7 @@ TEST_F(TraceTest, ConsoleAlsoWritesFileAndTakesTheStamp) {
   testing::internal::CaptureStdout();
   TraceLog("x\n");
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(std::regex_search(out, kStamp)) << out;
+  EXPECT_NE(FindStamp(out), std::string_view::npos) << out;
   EXPECT_EQ(ScratchDir::Read("Trace.txt"), "x\n");
 }
 
