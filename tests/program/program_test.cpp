@@ -47,6 +47,18 @@ constexpr int kStepMs = 30000;
 // 30 s time-out and pick-a-reel may spin twenty free spins, about two minutes.
 constexpr int kGameMs = 240000;
 
+// The player's presses. Beside the compilers the program may draw only a
+// frame or two a second, and it reads the buttons once a frame: a press it
+// does not take is made again, held longer each time.
+cabhost::ScriptTimeouts Player() {
+  cabhost::ScriptTimeouts t;
+  t.startLitMs = kOpenMs;
+  t.newPlayMs = 5000;
+  t.pressTries = 6;
+  t.endPlayMs = kGameMs;
+  return t;
+}
+
 // The START button's hit area on screen 0, in window pixels: its row sits at
 // (962, 676) of the 1365-pixel-wide layout, which the game shows shifted 170
 // pixels left; window 0 is at the origin of the private server.
@@ -330,7 +342,7 @@ TEST_F(ProgramTest, StartsUpLightsStartOnCreditAndPlaysAGameByTheCabinetStart) {
 
   PlayedGame g;
   std::string why;
-  ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why)) << why;
+  ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why, Player())) << why;
   const std::vector<cabhost::Frame> after = host.Frames();
   EXPECT_EQ(after[g.newPlayFrame].text, "newp?spend=100");
   EXPECT_EQ(g.playId, 1000) << "the end-of-play report names the play the host opened";
@@ -380,8 +392,13 @@ TEST_F(ProgramTest, ATouchOnStartPlaysAGameAndTheCabinetExitEndsTheProgram) {
   ASSERT_GE(host.WaitFrame("endp", kGameMs, static_cast<size_t>(newPlay)), 0) << "and the game ends";
   ASSERT_TRUE(cabhost::WaitLampLit(host, kExitLamp, kStepMs)) << "EXIT lights while waiting";
   Shot("after-touch-game");
-  host.Press(kExitInput);
-  EXPECT_EQ(game.Wait(20000), 0) << "the cabinet's EXIT ends the program normally";
+  // Pressed again, held longer, while the program has not seen it.
+  int status = INT_MIN;
+  for (int holdMs = 200; holdMs <= 6400 && status == INT_MIN; holdMs *= 2) {
+    host.Press(kExitInput, holdMs);
+    status = game.Wait(holdMs + 5000);
+  }
+  EXPECT_EQ(status, 0) << "the cabinet's EXIT ends the program normally";
   ExpectLedgerWhole("after exit");
 }
 
@@ -393,8 +410,8 @@ TEST_F(ProgramTest, ARefusedStakeBooksNothing) {
   ASSERT_TRUE(StartAndConnect());
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   const size_t from = host.Frames().size();
-  host.Press(cabhost::kStartInput);
-  ASSERT_GE(host.WaitFrame("newp", kStepMs, from), 0);
+  std::string why;
+  ASSERT_GE(cabhost::PressStartUntilStake(host, &why, Player()), 0) << why;
   EXPECT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs)) << "back to waiting with START lit";
   EXPECT_LT(host.WaitFrame("endp", 2000, from), 0) << "no play to end";
   Shot("after-refusal");
@@ -410,9 +427,8 @@ TEST_F(ProgramTest, TermInTheMiddleOfAGameEndsNormallyAndTheRestartSettlesThePla
   host.SetStartWallet(500, 0);
   ASSERT_TRUE(StartAndConnect());
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
-  const size_t from = host.Frames().size();
-  host.Press(cabhost::kStartInput);
-  ASSERT_GE(host.WaitFrame("newp", kStepMs, from), 0);
+  std::string why;
+  ASSERT_GE(cabhost::PressStartUntilStake(host, &why, Player()), 0) << why;
   ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, kStepMs)) << "the host opened the play";
   host.Term();
   EXPECT_EQ(game.Wait(20000), 0) << "term in the middle of a game ends the program normally";
@@ -450,11 +466,9 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
     // A play the game never learnt of stays open until its next stake.
     std::string why;
     EXPECT_TRUE(host.AccountsBalance(&why)) << why;
-    const size_t from = host.Frames().size();
     if (s.point != Point::Waiting) {
-      host.Press(cabhost::kStartInput);
-      const int newPlay = host.WaitFrame("newp", kStepMs, from);
-      ASSERT_GE(newPlay, 0);
+      const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
+      ASSERT_GE(newPlay, 0) << why;
       if (s.point == Point::AfterStake) {
         ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, kStepMs));
         std::this_thread::sleep_for(std::chrono::milliseconds(s.delayMs));
@@ -470,7 +484,7 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
   // One whole game after the last restart closes whatever was left.
   PlayedGame g;
   std::string why;
-  ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why)) << why;
+  ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why, Player())) << why;
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs));
   Shot("after-the-last-restart");
   TermAndExpectNormalExit();

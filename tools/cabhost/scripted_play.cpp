@@ -32,6 +32,26 @@ bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs) {
   }
 }
 
+int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeouts& timeouts) {
+  // A press the game does not take (a frame longer than the press, a game
+  // still settling the previous one, a START that was already down) is made
+  // again.
+  int holdMs = timeouts.holdMs;
+  for (int attempt = 0; attempt < timeouts.pressTries; ++attempt, holdMs *= 2) {
+    const size_t from = host.Frames().size();
+    host.Press(kStartInput, holdMs);
+    const int newPlay = host.WaitFrame("newp", timeouts.newPlayMs, from);
+    if (newPlay >= 0) return newPlay;
+    if (host.WaitDisconnected(0)) {
+      if (why != nullptr) *why = "the game went away before a game started";
+      return -1;
+    }
+  }
+  if (why != nullptr)
+    *why = "START was pressed " + std::to_string(timeouts.pressTries) + " times and no game started";
+  return -1;
+}
+
 bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const ScriptTimeouts& timeouts) {
   auto fail = [&](const std::string& reason) {
     if (why != nullptr) *why = reason;
@@ -47,17 +67,8 @@ bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const S
     return fail("the START lamp did not light within " + std::to_string(timeouts.startLitMs / 1000) +
                 " s (credit " + std::to_string(host.Credit()) + ")");
 
-  // A press the game does not take (it may still be settling the previous
-  // game, or hold a START that was already down) is made again.
-  int newPlay = -1;
-  for (int attempt = 0; attempt < timeouts.pressTries && newPlay < 0; ++attempt) {
-    const size_t from = host.Frames().size();
-    host.Press(kStartInput, timeouts.holdMs);
-    newPlay = host.WaitFrame("newp", timeouts.newPlayMs, from);
-    if (newPlay < 0 && host.WaitDisconnected(0)) return fail("the game went away before a game started");
-  }
-  if (newPlay < 0)
-    return fail("START was pressed " + std::to_string(timeouts.pressTries) + " times and no game started");
+  const int newPlay = PressStartUntilStake(host, why, timeouts);
+  if (newPlay < 0) return false;
 
   const int endPlay = host.WaitFrame("endp", timeouts.endPlayMs, static_cast<size_t>(newPlay) + 1);
   if (endPlay < 0)

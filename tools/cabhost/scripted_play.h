@@ -29,11 +29,18 @@ struct ScriptTimeouts {
   int newPlayMs = 4000;    // from a press to "newp"; START is pressed again after it
   int pressTries = 3;      // presses before the game counts as not starting
   int endPlayMs = 180000;  // from "newp" to "endp"
-  int holdMs = 200;        // how long each press holds the button closed
+  int holdMs = 200;        // how long the first press holds the button closed; each retry twice as long
 };
 
 // True once the lamp shows anything but off (on or either flash).
 bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs);
+
+// Presses START until the game asks the host for a stake ("newp"). The game
+// reads its buttons once a frame, so a press shorter than a frame can pass
+// unseen: each press it does not take is made again and held twice as long,
+// as a player at a sluggish cabinet presses again, harder. The frame index of
+// the stake request, or -1 with the reason in *why.
+int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeouts& timeouts = {});
 
 // Plays one game. False, with the reason in *why, when the START lamp did not
 // light, no press started a game, or the game never reported its end.

@@ -41,10 +41,12 @@ cabhost::ScriptTimeouts Short() {
 
 // A cabinet-side loop: START lit while affordable; a press edge plays one
 // game of stake 100 that wins `win` and, unless `endPlays` is false, reports
-// its end.
+// its end. It reads the button once every `frameMs`, as the game does once a
+// frame.
 class CabinetGame {
  public:
-  CabinetGame(uint16_t port, int32_t win, bool endPlays) : win_(win), endPlays_(endPlays) {
+  CabinetGame(uint16_t port, int32_t win, bool endPlays, int frameMs = 5)
+      : win_(win), endPlays_(endPlays), frameMs_(frameMs) {
     QuitRequested = false;
     SetMachineCategory(CATEGORY_C);
     cab_ = std::make_unique<HWInterface>("Velmorant.?", "1.0.15", TestSettings(port));
@@ -75,12 +77,13 @@ class CabinetGame {
         cab_->LampOff(cabhost::kStartLamp);
       }
       wasDown = down;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(frameMs_));
     }
   }
 
   int32_t win_;
   bool endPlays_;
+  int frameMs_;
   std::unique_ptr<HWInterface> cab_;
   std::atomic<bool> running_{true};
   std::thread thread_;
@@ -122,6 +125,23 @@ TEST(ScriptedPlay, PlaysGamesOneAfterAnotherAndSummarisesTheLedger) {
   ok = true;
   cabhost::FormatSummary(host, {games[0], games[1]}, 3, &ok);
   EXPECT_FALSE(ok) << "a run short of its games is not a success";
+}
+
+TEST(ScriptedPlay, PressesASlowGameMissesAgainHeldLongerUntilItTakesOne) {
+  HostEmulator host(0);
+  ASSERT_TRUE(host.Listening());
+  host.SetStartWallet(500, 0);
+  // Frames of 400 ms: the first 60 ms press is seen about one time in seven,
+  // the fourth (480 ms) always.
+  CabinetGame game(host.Port(), 0, true, 400);
+  cabhost::ScriptTimeouts t = Short();
+  t.pressTries = 4;
+  t.newPlayMs = 900;
+
+  PlayedGame g;
+  std::string why;
+  ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why, t)) << why;
+  EXPECT_EQ(host.GetLedger().bookedPlays, 1) << "the presses made again started one game";
 }
 
 TEST(ScriptedPlay, AGameThatNeverEndsItsPlayIsReportedAndLeftOpen) {
