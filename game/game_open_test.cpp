@@ -106,11 +106,14 @@ TEST_F(GameTest, MissingPacksLeaveTheirPicturesOutAndPlayGoesOn) {
   fs::current_path(bare);
 
   host().SetStartWallet(500, 0);
-  const bool opened = Open();
-  EXPECT_TRUE(opened);
-  EXPECT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); })) << "play goes on without the pictures";
-  Frames(10);
-  EXPECT_FALSE(TestQuitSeen());
+  // A game that did not open has no frames to run.
+  if (Open()) {
+    EXPECT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); })) << "play goes on without the pictures";
+    Frames(10);
+    EXPECT_FALSE(TestQuitSeen());
+  } else {
+    ADD_FAILURE() << "the game did not open";
+  }
   Close();
   fs::current_path(full);
   fs::remove_all(bare);

@@ -36,30 +36,57 @@ echo "== layers"
 (cd build && cmake --graphviz="$ROOT/build/graph/targets.dot" . >/dev/null)
 python3 tools/check-layers.py --graph build/graph/targets.dot
 
-echo "== tests (g++)"
-bash tools/with-display.sh ctest --test-dir build -j"$JOBS" --output-on-failure
-
-echo "== benchmarks (brief, $JOBS at a time)"
-mkdir -p build/bench-logs
+echo "== whole-program tests and benchmarks (g++), in the background"
+# They run the real program in real time (its idle time-outs alone take four
+# minutes) and time themselves, so they run while the sanitizer trees
+# configure and compile, which nothing real-time shares with them. In a
+# process group of their own (each test starts its own private X server), so
+# that a failure below stops them all. A new session is a scheduling group
+# of its own where the kernel groups by session, as here, and it is that
+# group's priority that counts against the compilers: at nice 5 the programs
+# still draw a frame or two a second, and the tests press each button again,
+# held longer, until the program has seen it. Four whole-program tests at a
+# time: the three-minute idle test sets their span, and the others fit beside
+# it with a larger share each than eight at once would have.
+mkdir -p build/logs build/bench-logs
+rm -f build/logs/background.rc
 bench_one() {
   local b=$1 name
   name=$(basename "$b")
-  echo "-- $name"
   GAME_DATA_DIR="$ROOT/build/data" bash tools/with-display.sh "$b" --benchmark_min_time=0.01 >"build/bench-logs/$name.log" 2>&1 \
-    || { tail -30 "build/bench-logs/$name.log"; echo "benchmark $name failed"; return 1; }
+    || { echo "-- $name"; tail -30 "build/bench-logs/$name.log"; echo "benchmark $name failed"; return 1; }
+  echo "-- $name"
 }
-export -f bench_one
-export ROOT
-printf '%s\0' build/bench/bench_* | xargs -0 -n1 -P"$JOBS" bash -c 'bench_one "$1"' bench_one \
-  || { echo "a benchmark failed"; exit 1; }
+background_tests() {
+  echo 5 >/proc/self/autogroup 2>/dev/null || true
+  local rc=0
+  ctest --test-dir build -j4 --output-on-failure -L program >build/logs/program-tests.log 2>&1 &
+  local program=$!
+  # The benchmarks are each run briefly, so that none rots; their figures
+  # are kept as logs and not asserted on.
+  printf '%s\0' build/bench/bench_* | xargs -0 -n1 -P"$JOBS" bash -c 'bench_one "$1"' bench_one \
+    >build/logs/benchmarks.log 2>&1 || { echo "a benchmark failed" >>build/logs/benchmarks.log; rc=1; }
+  wait "$program" || rc=1
+  echo "$rc" >build/logs/background.rc
+}
+export -f bench_one background_tests
+export ROOT JOBS
+setsid nice -n 5 bash -c background_tests &
+background=$!
+trap 'kill -- -"$background" 2>/dev/null || true' EXIT
 
 echo "== configure (clang: ASan+UBSan with the fuzzers, ThreadSanitizer)"
+# Configuring runs one step at a time, so the two trees configure side by side.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ=ON \
   -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" >build/logs/configure-asan.log 2>&1 &
+configure_asan=$!
 TSAN_TESTS="hostlink_cab_client_test hostlink_hw_interface_test engine_graphics_texture_loader_test engine_audio_sound_test engine_audio_sound_record_test"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_TSAN=ON -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >build/logs/configure-tsan.log 2>&1 &
+configure_tsan=$!
+wait "$configure_asan" || { cat build/logs/configure-asan.log; echo "configuring build-asan failed"; exit 1; }
+wait "$configure_tsan" || { cat build/logs/configure-tsan.log; echo "configuring build-tsan failed"; exit 1; }
 
 echo "== build (clang, ASan+UBSan, fuzzers)"
 # Only what runs here: the test programs (the whole-program tests stay in the
@@ -69,6 +96,17 @@ cmake --build build-asan -j"$JOBS" --target test_programs fuzzers
 echo "== build (clang, ThreadSanitizer: the tests that run threads)"
 # shellcheck disable=SC2086
 cmake --build build-tsan -j"$JOBS" --target $TSAN_TESTS
+
+echo "== whole-program tests and benchmarks (g++): waiting for them"
+wait "$background" || true
+trap - EXIT
+cat build/logs/program-tests.log build/logs/benchmarks.log
+[ "$(cat build/logs/background.rc 2>/dev/null)" = 0 ] || { echo "whole-program tests or benchmarks failed"; exit 1; }
+
+echo "== tests (g++)"
+# Twice as many at a time as there are cores: many tests spend much of
+# their time waiting on the host link, the sound device or their X server.
+bash tools/with-display.sh ctest --test-dir build -j"$((JOBS * 2))" --output-on-failure -LE program
 
 echo "== tests (ASan+UBSan)"
 # The whole-program tests (label "program") run the real executable in real

@@ -48,7 +48,9 @@ bool StartServer() {
   std::string number;
   for (;;) {
     pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) break;
+    // A loaded machine can take many seconds to start a server; the bound
+    // only ends a wait for one that will never answer.
+    if (poll(&p, 1, 60000) <= 0) break;
     char c;
     ssize_t n = read(fds[0], &c, 1);
     if (n <= 0 || c == '\n') break;
