@@ -68,14 +68,13 @@ set(GAME_TEST_ENV
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp")
 
 # A test program's own code (its cases, GoogleTest's expansions of them)
-# runs once per test run: optimising it costs more compile time than it
-# saves, while the code under test keeps the build's optimisation level.
-# Sanitizer trees check it unoptimised, and the fuzzers' coverage
-# instrumentation is left to the code they fuzz.
+# runs once per test run: optimising it, even at -O1, cost g++ a third of the
+# test programs' compile time and the test runs gained nothing measurable,
+# while the code under test keeps the build's optimisation level. (The
+# warnings that need the optimisers' flow analysis still check the code under
+# test.) The fuzzers' coverage instrumentation is left to the code they fuzz.
 set(GAME_TEST_CODE_OPTIONS "")
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND GAME_TEST_CODE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O1>")
-elseif(GAME_SANITIZE OR GAME_TSAN)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR GAME_SANITIZE OR GAME_TSAN)
   list(APPEND GAME_TEST_CODE_OPTIONS -O0)
 endif()
 if(GAME_FUZZ)
