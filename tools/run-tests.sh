@@ -38,16 +38,17 @@ python3 tools/check-layers.py --graph build/graph/targets.dot
 
 echo "== whole-program tests and benchmarks (g++), in the background"
 # They run the real program in real time (its idle time-outs alone take four
-# minutes) and time themselves, so they run while the sanitizer trees
-# configure and compile, which nothing real-time shares with them. In a
-# process group of their own (each test starts its own private X server), so
-# that a failure below stops them all. A new session is a scheduling group
-# of its own where the kernel groups by session, as here, and it is that
-# group's priority that counts against the compilers: at nice 5 the programs
-# still draw a frame or two a second, and the tests press each button again,
-# held longer, until the program has seen it. Four whole-program tests at a
-# time: the three-minute idle test sets their span, and the others fit beside
-# it with a larger share each than eight at once would have.
+# minutes) and time themselves, so they run beside everything that follows,
+# none of which keeps real time. In a process group of their own (each test
+# starts its own private X server), so that a failure stops them all. A new
+# session is a scheduling group of its own where the kernel groups by
+# session, as here, and it is that group's priority that counts against the
+# rest: at nice 5 it has a quarter of the machine. The game's clock follows
+# real time only while its frames take under half a second, which a program
+# needs about a quarter of a core for, so as many whole-program tests run at
+# once as there are cores, at most four (the three-minute idle test sets
+# their span either way). The tests press each button again, held longer,
+# until the program has seen it.
 mkdir -p build/logs build/bench-logs
 rm -f build/logs/background.rc
 bench_one() {
@@ -60,7 +61,7 @@ bench_one() {
 background_tests() {
   echo 5 >/proc/self/autogroup 2>/dev/null || true
   local rc=0
-  ctest --test-dir build -j4 --output-on-failure -L program >build/logs/program-tests.log 2>&1 &
+  ctest --test-dir build -j"$((JOBS < 4 ? JOBS : 4))" --output-on-failure -L program >build/logs/program-tests.log 2>&1 &
   local program=$!
   # The benchmarks are each run briefly, so that none rots; their figures
   # are kept as logs and not asserted on.
@@ -96,12 +97,6 @@ cmake --build build-asan -j"$JOBS" --target test_programs fuzzers
 echo "== build (clang, ThreadSanitizer: the tests that run threads)"
 # shellcheck disable=SC2086
 cmake --build build-tsan -j"$JOBS" --target $TSAN_TESTS
-
-echo "== whole-program tests and benchmarks (g++): waiting for them"
-wait "$background" || true
-trap - EXIT
-cat build/logs/program-tests.log build/logs/benchmarks.log
-[ "$(cat build/logs/background.rc 2>/dev/null)" = 0 ] || { echo "whole-program tests or benchmarks failed"; exit 1; }
 
 echo "== tests (g++)"
 # Twice as many at a time as there are cores: many tests spend much of
@@ -142,4 +137,11 @@ if [ ${#fuzzers[@]} -gt 0 ]; then
   printf '%s\0' "${fuzzers[@]}" | xargs -0 -n1 -P"$JOBS" bash -c 'fuzz_one "$1"' fuzz_one \
     || { echo "fuzzing failed"; exit 1; }
 fi
+
+echo "== whole-program tests and benchmarks (g++): waiting for them"
+wait "$background" || true
+trap - EXIT
+cat build/logs/program-tests.log build/logs/benchmarks.log
+[ "$(cat build/logs/background.rc 2>/dev/null)" = 0 ] || { echo "whole-program tests or benchmarks failed"; exit 1; }
+
 echo "all tests passed"

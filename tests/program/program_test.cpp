@@ -491,12 +491,14 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
   ExpectLedgerWhole("at the end");
 }
 
-// The two idle time-outs: a minute without credit, three with it.
+// The two idle time-outs: a minute without credit, three with it. They run
+// on the game's clock, which lags the real one while frames take over half a
+// second: the upper bounds allow for a program starved that far.
 TEST_F(ProgramTest, IdleWithoutCreditEndsTheProgram) {
   ASSERT_TRUE(StartAndConnect());
   std::this_thread::sleep_for(std::chrono::seconds(5));
   Shot("idle");
-  EXPECT_EQ(game.Wait(60000 + 30000), 0) << "the idle time-out without credit ends the program";
+  EXPECT_EQ(game.Wait(2 * 60000 + 30000), 0) << "the idle time-out without credit ends the program";
 }
 
 TEST_F(ProgramTest, IdleWithCreditEndsTheProgram) {
@@ -505,7 +507,7 @@ TEST_F(ProgramTest, IdleWithCreditEndsTheProgram) {
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   Shot("idle");
   EXPECT_EQ(game.Wait(60000), INT_MIN) << "a minute is not yet the time-out with credit";
-  EXPECT_EQ(game.Wait(120000 + 30000), 0) << "the idle time-out with credit ends the program";
+  EXPECT_EQ(game.Wait(2 * 120000 + 30000), 0) << "the idle time-out with credit ends the program";
   EXPECT_EQ(host.GetLedger().stakes, 0);
 }
 
