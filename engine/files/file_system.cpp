@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -192,6 +193,17 @@ bool ReadRest(FILE* file, std::vector<Byte>& out) {
 
 bool ReadRestOfFile(FILE* file, std::vector<unsigned char>& out) { return ReadRest(file, out); }
 bool ReadRestOfFile(FILE* file, std::vector<char>& out) { return ReadRest(file, out); }
+
+bool ReadWholeFile(const char* gamePath, std::vector<unsigned char>& out, bool* opened) {
+  FILE* f = OpenFile(gamePath, "rb");
+  if (opened != nullptr) *opened = f != nullptr;
+  if (f == nullptr) return false;
+  std::vector<unsigned char> bytes;
+  const bool ok = ReadRestOfFile(f, bytes);
+  std::fclose(f);
+  if (ok) out = std::move(bytes);
+  return ok;
+}
 
 bool SyncFile(FILE* file) {
   if (!file) return false;

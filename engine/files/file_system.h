@@ -70,6 +70,9 @@ bool ReplaceFileContents(const char* gamePath, const void* bytes, size_t n, bool
 // then holds what was read.
 bool ReadRestOfFile(FILE* file, std::vector<unsigned char>& out);
 bool ReadRestOfFile(FILE* file, std::vector<char>& out);
+// The whole file named by a game path in `out` (replaced only on success).
+// False when it cannot be opened or read; *opened, when given, says which.
+bool ReadWholeFile(const char* gamePath, std::vector<unsigned char>& out, bool* opened = nullptr);
 
 // Flushes a written file and its folder entry to the disk. False on an error.
 bool SyncFile(FILE* file);

@@ -236,3 +236,17 @@ TEST(ReadRestOfFile, AppendsWhatIsLeftFromThePositionOn) {
   std::vector<unsigned char> none;
   EXPECT_FALSE(ReadRestOfFile(nullptr, none));
 }
+
+TEST(ReadWholeFile, ReplacesTheBufferOnlyWithAWholeFile) {
+  ScratchDir dir;
+  ScratchDir::Write("small.bin", "abc");
+  std::vector<unsigned char> out = {'x'};
+  bool opened = false;
+  EXPECT_FALSE(ReadWholeFile("missing.bin", out, &opened));
+  EXPECT_FALSE(opened) << "a missing file is not opened";
+  EXPECT_EQ(out, std::vector<unsigned char>{'x'}) << "left as it was";
+  EXPECT_TRUE(ReadWholeFile("small.bin", out, &opened));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "abc") << "replaced, not appended to";
+  EXPECT_TRUE(ReadWholeFile("small.bin", out)) << "without asking whether it opened";
+}

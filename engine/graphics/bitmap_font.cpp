@@ -24,17 +24,6 @@ int32_t ReadI32(const uint8_t* p) {
 
 constexpr int kMaxPrinted = 255;
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, bool& opened) {
-  opened = false;
-  FILE* f = OpenFile(path, "rb");
-  if (f == nullptr) return false;
-  opened = true;
-  const bool ok = ReadRestOfFile(f, out);
-  std::fclose(f);
-  return ok;
-}
-
 }  // namespace
 
 bool ParseBitmapFontFile(const uint8_t* data, size_t size, BitmapFontFile& out) {
@@ -78,7 +67,7 @@ BitmapFont::~BitmapFont() {
 bool BitmapFont::Load(const char* path) {
   std::vector<uint8_t> data;
   bool opened = false;
-  if (!ReadWholeFile(path, data, opened)) {
+  if (!ReadWholeFile(path, data, &opened)) {
     if (!opened) TraceLog("Failed to open Font %s\n", path);
     return false;
   }

@@ -19,17 +19,6 @@
 
 namespace {
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
-  FILE* f = OpenFile(path, "rb");
-  if (f == nullptr) return false;
-  std::vector<uint8_t> bytes;
-  const bool ok = ReadRestOfFile(f, bytes);
-  std::fclose(f);
-  if (ok) out = std::move(bytes);
-  return ok;
-}
-
 GLenum FormatOf(int components) {
   switch (components) {
     case 1:
