@@ -4,14 +4,15 @@
 
 #include <memory>
 
+#include "engine/audio/sound.h"
 #include "engine/core/engine.h"
 #include "engine/files/log_file.h"
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
+#include "game/common/button_ids.h"
+#include "game/common/game_state.h"
 #include "game/common/stake_index.h"
-#include "game/dashboard/dashboard_buttons.h"
-#include "game/flow/main_game.h"
 #include "hostlink/cabinet_interface.h"
 
 namespace {
@@ -35,6 +36,13 @@ int32_t winDisplayValue = 0;
 bool bankOverrideOn = false;
 int32_t bankOverrideValue = 0;
 bool euro = false;
+constexpr const char* kClickSound = "Sounds\\button.wav";
+constexpr const char* kSpinSound = "Sounds\\ButtonSpin.wav";
+SoundHandle clickSound = 0;
+SoundHandle spinSound = 0;
+uint8_t gambleEnabled = 0;
+// Only in bank-play.
+std::unique_ptr<BitmapFont> legendFont;
 
 CabinetInterface* Cabinet() { return GetCabinetInterface(); }
 
@@ -174,4 +182,39 @@ bool IsEuroCurrency() { return euro; }
 
 ValueDisplay* GetDashboardDisplay(int32_t index) {
   return index >= 0 && index < kDashboardDisplays ? displays[index].get() : nullptr;
+}
+
+void PlayButtonClick() { PlaySoundClip(clickSound); }
+void PlaySpinButtonSound() { PlaySoundClip(spinSound); }
+
+void DrawDashboardButtons(uint8_t flag) {
+  if (flag == 0) DrawButtons();
+}
+
+bool IsGambleEnabled() { return gambleEnabled != 0; }
+
+bool ToggleGamble() {
+  gambleEnabled = gambleEnabled ? 0 : 1;
+  return gambleEnabled != 0;
+}
+
+void DrawButtonLegend(int32_t row, int32_t, int32_t) {
+  if (row != BTN_COLLECT) return;
+  DrawSprite(IsButtonLit(row) ? 64 : 65, 220, 687);
+  if (!legendFont) legendFont = std::make_unique<BitmapFont>("Graphics\\Fonts\\ButtonLegends.bff");
+  legendFont->Print("COLLECT", 246, 739);
+}
+
+void ReleaseDashboardSounds() {
+  ReleaseSoundClip(clickSound);
+  ReleaseSoundClip(spinSound);
+  clickSound = 0;
+  spinSound = 0;
+  legendFont.reset();
+}
+
+void LoadDashboardSounds() {
+  clickSound = LoadSoundClip(kClickSound);
+  spinSound = LoadSoundClip(kSpinSound);
+  gambleEnabled = 0;
 }

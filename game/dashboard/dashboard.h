@@ -45,3 +45,17 @@ bool IsEuroCurrency();
 
 // The display, for the help pages and the tests; null outside open.
 ValueDisplay* GetDashboardDisplay(int32_t index);
+
+// The dashboard rows' sounds and the COLLECT legend's font, loaded and
+// released with the dashboard.
+void LoadDashboardSounds();
+void ReleaseDashboardSounds();
+void PlayButtonClick();
+void PlaySpinButtonSound();
+// The button rows with their lamps; the lamp changes go to the cabinet.
+void DrawDashboardButtons(uint8_t flag);
+// The COLLECT row's picture and legend in bank-play.
+void DrawButtonLegend(int32_t row, int32_t x, int32_t y);
+// The gamble area's switch, off at each open; ToggleGamble gives the new one.
+bool IsGambleEnabled();
+bool ToggleGamble();

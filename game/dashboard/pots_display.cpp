@@ -7,7 +7,6 @@
 #include "engine/base/timers.h"
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/sprites.h"
-#include "game/features/repeat_feature.h"
 #include "gamemath/planet_pots.h"
 #include "gamemath/random.h"
 
@@ -90,14 +89,12 @@ void OpenPots() {
   }
   BoosterSound = LoadSoundClip(kBoosterSound);
   SetPotBoostSoundHook(PlayBooster);
-  SetRepeatOfferHook(OfferRepeatAfterGold);
 }
 
 void ClosePots() {
   DestroyPots();
   PotFont.reset();
   SetPotBoostSoundHook(nullptr);
-  SetRepeatOfferHook(nullptr);
   ReleaseSoundClip(BoosterSound);
   BoosterSound = 0;
 }

@@ -6,7 +6,8 @@
 #include "engine/base/timers.h"
 #include "engine/core/engine.h"
 #include "engine/graphics/sprites.h"
-#include "game/flow/main_game.h"
+#include "game/common/game_state.h"
+#include "game/reels/game_reels.h"
 #include "gamemath/feature_select.h"
 #include "gamemath/reel_bands.h"
 
@@ -32,6 +33,7 @@ void LoadFeatureSelect() {
     WildSounds[r] = LoadSoundClip(name);
   }
   BannerSound = LoadSoundClip(kBannerSound);
+  SetReelStopHook(PlayWildTeaser);
   IntroState.Set(0);
   BannerShown = false;
   BannerAlpha = 1.0f;
@@ -44,6 +46,7 @@ void FreeFeatureSelect() {
   }
   ReleaseSoundClip(BannerSound);
   BannerSound = 0;
+  SetReelStopHook(nullptr);
 }
 
 void PlayWildTeaser(int32_t reel) {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/testing/test_engine.h"
-#include "game/dashboard/dashboard_buttons.h"
 #include "game/dashboard/pots_display.h"
 #include "game/features/feature_intro.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/testing/game_test_support.h"
 #include "gamemath/compensation.h"
 #include "gamemath/feature_select.h"

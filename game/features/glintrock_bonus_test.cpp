@@ -16,6 +16,7 @@
 #include "engine/graphics/texture_font.h"
 #include "engine/testing/test_engine.h"
 #include "engine/video/video_player.h"
+#include "game/common/game_fonts.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "game/flow/game_open.h"

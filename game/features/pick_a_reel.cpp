@@ -9,8 +9,8 @@
 #include "engine/graphics/sprite_anim.h"
 #include "engine/graphics/sprites.h"
 #include "engine/video/video_player.h"
+#include "game/common/game_state.h"
 #include "game/common/stake_index.h"
-#include "game/flow/main_game.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_strip.h"
 #include "game/winshow/win_show.h"
@@ -300,6 +300,22 @@ void StartFreeSpin() {
 
 const PickAReelFeature& GetPickAReelFeature() { return feature; }
 
+namespace {
+
+// The free spins as the reels see them.
+class PickAReelSpins : public FreeSpinReels {
+ public:
+  bool Active() override { return IsFreeSpinActive(); }
+  bool StartPending() override { return GetFreeSpinStart(); }
+  void ClearStart() override { GetFreeSpinStart() = false; }
+  void KeepHeldWild() override { KeepHeldReelsWild(); }
+  void SpinDone() override { GetPickAReelState().Set(PAR_SPINDONE); }
+  void DrawOverlays() override { DrawPickAReelOverlays(); }
+};
+PickAReelSpins freeSpins;
+
+}  // namespace
+
 void OpenPickAReel() {
   state = StateVar{};
   state.Set(PAR_START);
@@ -308,6 +324,7 @@ void OpenPickAReel() {
   pickSound = LoadSoundClip(kPickSoundName);
   selectSound = LoadSoundClip(kSelectSoundName);
   bonusSpinSound = LoadSoundClip(kBonusSpinSoundName);
+  SetFreeSpinReels(&freeSpins);
 }
 
 void ClosePickAReel() {
@@ -317,6 +334,7 @@ void ClosePickAReel() {
     ReleaseSoundClip(*s);
     *s = 0;
   }
+  SetFreeSpinReels(nullptr);
 }
 
 bool RunPickAReel(float t) {

@@ -4,10 +4,11 @@
 #include "engine/base/timers.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
+#include "game/common/button_ids.h"
 #include "game/common/stake_index.h"
-#include "game/dashboard/dashboard_buttons.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
+#include "gamemath/planet_pots.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void OpenRepeatFeature() {
   LoopSound = LoadSoundClip(kLoopSoundName);
   RepeatSound = LoadSoundClip(kRepeatSoundName);
   NoRepeatSound = LoadSoundClip(kNoRepeatSoundName);
+  SetRepeatOfferHook(OfferRepeatAfterGold);
 }
 
 void CloseRepeatFeature() {
@@ -69,6 +71,7 @@ void CloseRepeatFeature() {
     ReleaseSoundClip(*h);
     *h = 0;
   }
+  SetRepeatOfferHook(nullptr);
 }
 
 bool RunRepeatFeature(float t) {

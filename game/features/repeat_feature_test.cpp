@@ -8,7 +8,7 @@
 
 #include "engine/graphics/buttons.h"
 #include "game/common/stake_index.h"
-#include "game/dashboard/dashboard_buttons.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screenshot_test_support.h"
 #include "gamemath/category.h"

@@ -9,8 +9,8 @@
 #include "engine/graphics/sprites.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
-#include "game/dashboard/dashboard_buttons.h"
 #include "game/features/repeat_feature.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/flow/main_game.h"
 #include "game/winshow/win_show.h"
 #include "gamemath/category.h"
@@ -36,9 +36,6 @@ constexpr uint16_t kMeterCashIn = 1;
 // Counting mode limits by machine category.
 constexpr int32_t kAutoplayCreditLimit[kCategoryCount] = {500, 500, 1000};
 constexpr int32_t kAutoplayGameLimit[kCategoryCount] = {50, 50, 100};
-
-bool autoplayOn = false;
-int32_t autoplayGames = -1;
 
 int32_t CategoryRow() {
   const int32_t c = GetMachineCategory();
@@ -106,16 +103,16 @@ void WaitCredit(float dt) {
 }
 
 void WaitStart(bool, float) {
-  if (!autoplayOn) return;
+  if (!IsAutoplayOn()) return;
   GameLog.Printf("WAITSTART - AUTOPLAY ACTIVE");
   CabinetInterface* cabinet = GetCabinetInterface();
-  if (autoplayGames <= 0) {
-    autoplayOn = false;
+  if (GetAutoplayGames() <= 0) {
+    SetAutoplayOn(false);
   } else if (cabinet && cabinet->CanAffordStake()) {
     GameLog.Printf("WAITSTART - AUTOPLAY ACTIVE SO GOING TO TAKE CREDIT STAKE\n");
     GameState.Set(MG_TAKECREDIT);
   } else {
-    autoplayOn = false;
+    SetAutoplayOn(false);
     GameLog.Printf("WAITSTART - AUTOPLAY DISABLED DUE TO LACK OF CREDIT\n");
   }
 }
@@ -135,15 +132,15 @@ void TakeCredit(float) {
     } else {
       GameState.Set(MG_PREDET);
       ContributeToPots();
-      if (autoplayOn && !cabinet->CanAffordStake()) {
+      if (IsAutoplayOn() && !cabinet->CanAffordStake()) {
         GameLog.Printf("TAKE CREDIT - AUTOPLAY DISABLED DUE TO LACK OF CREDIT\n");
-        autoplayOn = false;
+        SetAutoplayOn(false);
         SetAutoplayStoppedSprites();
       }
-      if (autoplayGames != 0 && autoplayOn) {
+      if (GetAutoplayGames() != 0 && IsAutoplayOn()) {
         GameLog.Printf("TAKE CREDIT - AUTOPLAY ACTIVE, DECREMENT NUMBER OF AUTOPLAY GAMES\n");
         if (DecrementAutoplayGames() == 0) {
-          autoplayOn = false;
+          SetAutoplayOn(false);
           SetAutoplayGames(0);
           SetAutoplayStoppedSprites();
         }
@@ -157,31 +154,17 @@ void TakeCredit(float) {
   GameLog.Printf("TAKE CREDIT - GOING TO MG_WAITCREDIT\n");
 }
 
-bool IsAutoplayOn() { return autoplayOn; }
-void SetAutoplayOn(bool on) { autoplayOn = on; }
-int32_t GetAutoplayGames() { return autoplayGames; }
-
-void SetAutoplayGames(int32_t n) {
-  autoplayGames = n;
-  autoplayOn = n > 0;
-}
-
-int32_t DecrementAutoplayGames() {
-  if (autoplayGames > 0) return --autoplayGames;
-  return 0;
-}
-
 void ToggleAutoplay() {
-  if (autoplayOn) {
-    autoplayOn = false;
-    autoplayGames = 0;
+  if (IsAutoplayOn()) {
+    SetAutoplayOn(false);
+    SetAutoplayCount(0);
     SetAutoplayStoppedSprites();
     return;
   }
   if (GameState.current != MG_WAITSTART) return;
   if (!AutoplayUsesCounter()) {
-    autoplayOn = true;
-    autoplayGames = kEndlessAutoplayGames;
+    SetAutoplayOn(true);
+    SetAutoplayCount(kEndlessAutoplayGames);
   } else {
     CabinetInterface* cabinet = GetCabinetInterface();
     if (!cabinet || cabinet->GetStake() <= 0) return;
@@ -190,10 +173,10 @@ void ToggleAutoplay() {
     const int32_t creditLimit = kAutoplayCreditLimit[CategoryRow()];
     const int32_t step = creditLimit > balance ? balance / stake : creditLimit / stake;
     const int32_t limit = std::min(kAutoplayGameLimit[CategoryRow()], balance / stake);
-    if (autoplayGames >= limit)
-      autoplayGames = 0;
+    if (GetAutoplayGames() >= limit)
+      SetAutoplayCount(0);
     else
-      autoplayGames = std::min(autoplayGames + step, limit);
+      SetAutoplayCount(std::min(GetAutoplayGames() + step, limit));
   }
   if (Button* b = GetButton(BTN_AUTOPLAY)) b->SetSprites(69, 68, kButtonSpriteNone);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/audio/sound.h"
 #include "engine/base/timers.h"
+#include "game/common/autoplay.h"
 
 // The insert-credit picture; x and y are its top-left corner in window
 // pixels of the 1024 x 768 screen.
@@ -42,16 +43,6 @@ void WaitStart(bool flag, float dt);
 // to MG_WAITCREDIT with nothing booked. The argument is not read.
 void TakeCredit(float dt);
 
-// Autoplay: games left is -1 until game open sets 0.
-bool IsAutoplayOn();
-void SetAutoplayOn(bool on);
-int32_t GetAutoplayGames();
-// Games left := n, autoplay on := n > 0.
-void SetAutoplayGames(int32_t n);
-// One game less when some are left; the new count (0 when none were left).
-int32_t DecrementAutoplayGames();
 // The AUTOPLAY button's rule: stops a running autoplay, else (in
 // MG_WAITSTART) starts it, endless or counted by the credit.
 void ToggleAutoplay();
-// Games of the endless mode.
-inline constexpr int32_t kEndlessAutoplayGames = 10000;

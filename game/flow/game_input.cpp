@@ -8,23 +8,21 @@
 #include "engine/graphics/sprites.h"
 #include "engine/render/render_target.h"
 #include "game/common/stake_index.h"
-#include "game/dashboard/dashboard_buttons.h"
 #include "game/features/big_win.h"
 #include "game/features/glintrock_bonus.h"
 #include "game/features/pick_a_reel.h"
 #include "game/flow/credit.h"
+#include "game/flow/dashboard_buttons.h"
+#include "game/flow/demo_menu.h"
 #include "game/flow/main_game.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_set.h"
-#include "game/screens/demo_menu.h"
 #include "game/screens/info_pages.h"
 #include "game/simulation/simulation.h"
 #include "game/winshow/win_show.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "hostlink/cabinet_interface.h"
-
-InfoTextShift InfoTextOffset;
 
 namespace {
 

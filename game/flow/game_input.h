@@ -29,10 +29,3 @@ void OnWaitKey(uint32_t key);
 void OnPlayKey(uint32_t key);
 // Clicks of the waiting and start-up states.
 void OnWaitClick(int x, int y);
-
-// The help texts' shift, moved by the arrow keys.
-struct InfoTextShift {
-  int32_t x = 0;
-  int32_t y = 0;
-};
-extern InfoTextShift InfoTextOffset;

@@ -18,9 +18,9 @@
 #include "engine/graphics/texture_pack.h"
 #include "engine/render/render_target.h"
 #include "engine/render/screen.h"
+#include "game/common/game_fonts.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
-#include "game/dashboard/dashboard_buttons.h"
 #include "game/dashboard/dashboard_messages.h"
 #include "game/dashboard/pots_display.h"
 #include "game/features/big_win.h"
@@ -30,10 +30,11 @@
 #include "game/features/planet_pots_bonus.h"
 #include "game/features/repeat_feature.h"
 #include "game/flow/credit.h"
+#include "game/flow/dashboard_buttons.h"
+#include "game/flow/demo_menu.h"
 #include "game/flow/game_input.h"
 #include "game/flow/main_game.h"
 #include "game/reels/game_reels.h"
-#include "game/screens/demo_menu.h"
 #include "game/screens/info_pages.h"
 #include "game/screens/paytable_display.h"
 #include "game/simulation/simulation.h"
@@ -59,11 +60,6 @@ constexpr const char* kPackC = "Graphics\\bitmaps\\bitmapsC.tpk";
 constexpr const char* kAtlasC = "Graphics\\bitmaps\\bitmapsC.xml";
 constexpr const char* kPackB4 = "Graphics\\bitmaps\\bitmapsB4.tpk";
 constexpr const char* kAtlasB4 = "Graphics\\bitmaps\\bitmapsB4.xml";
-constexpr const char* kSystemFont = "Graphics\\Fonts\\System.bff";
-constexpr const char* kArialFont = "Graphics\\Fonts\\Arial.bff";
-constexpr const char* kFranklinFont = "Graphics\\Fonts\\FranklinGothicHeavy42.bff";
-constexpr const char* kPaytableFontPath = "Graphics\\Fonts\\Transistor70.bff";
-constexpr const char* kNumbersFont = "Graphics\\Fonts\\Numbers.fnt";
 constexpr const char* kNoticeFont = "Graphics\\Fonts\\ButtonLegends.bff";
 
 constexpr int32_t kOpeningStake = 100;
@@ -72,11 +68,6 @@ constexpr int kRectShiftDesign = 240;
 // Sprites of the second screen.
 constexpr int32_t kSecondScreenSprites[] = {2};
 
-std::unique_ptr<BitmapFont> mainFont;
-std::unique_ptr<BitmapFont> arialFont;
-std::unique_ptr<BitmapFont> franklinFont;
-std::unique_ptr<BitmapFont> paytableFont;
-std::unique_ptr<TextureFont> numbersFont;
 std::unique_ptr<BitmapFont> noticeFont;
 
 }  // namespace
@@ -135,7 +126,7 @@ void FinishMainGameOpen() {
   SetAutoplayGames(0);
   ResetPaytableDisplay();
   GameMeters.Reset();
-  mainFont = std::make_unique<BitmapFont>(kSystemFont);
+  LoadSystemFont();
   LoadMainGameSounds();
   LoadSpriteImage(155);
   SetSpriteScreen(2, 1);
@@ -163,20 +154,6 @@ void LoadGamePacks() {
 void FreeGamePacks() {
   FreeSprites();
   FreePackTextures();
-}
-
-void LoadMainGameFonts() {
-  arialFont = std::make_unique<BitmapFont>(kArialFont);
-  franklinFont = std::make_unique<BitmapFont>(kFranklinFont);
-  paytableFont = std::make_unique<BitmapFont>(kPaytableFontPath);
-  numbersFont = std::make_unique<TextureFont>(kNumbersFont, true);
-}
-
-void FreeMainGameFonts() {
-  arialFont.reset();
-  franklinFont.reset();
-  paytableFont.reset();
-  numbersFont.reset();
 }
 
 void ShiftAtlasSprites() {
@@ -253,15 +230,9 @@ void DrawCompNotice(int screen) {
   }
 }
 
-BitmapFont* GetMainGameFont() { return mainFont.get(); }
-BitmapFont* GetArialFont() { return arialFont.get(); }
-BitmapFont* GetFranklinGothicFont() { return franklinFont.get(); }
-BitmapFont* GetPaytableFont() { return paytableFont.get(); }
-TextureFont* GetNumbersFont() { return numbersFont.get(); }
-
 void ShutdownMainGame() {
   ReleaseMainGameSounds();
-  mainFont.reset();
+  FreeSystemFont();
   CloseMainGame();
 }
 

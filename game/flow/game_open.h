@@ -14,8 +14,6 @@ void FinishMainGameOpen();
 // Texture packs and atlases by machine category, and the sprite table.
 void LoadGamePacks();
 void FreeGamePacks();
-void LoadMainGameFonts();
-void FreeMainGameFonts();
 // Moves every atlas sprite 170 screen pixels left: the pictures are laid
 // out for a 1365-pixel-wide screen and the middle 1024 pixels show. Empty
 // slots are skipped.
@@ -44,14 +42,5 @@ void DrawCompNotice(int screen);
 inline constexpr const char* kCompNoticeText =
     "THIS GAME IS COMPENSATED AND MAY BE INFLUENCED BY PREVIOUS PLAY";
 inline constexpr int kCompNoticeY = 725;
-
-class BitmapFont;
-class TextureFont;
-// Fonts the game's screens print with; null before the open.
-BitmapFont* GetMainGameFont();
-BitmapFont* GetArialFont();
-BitmapFont* GetFranklinGothicFont();
-BitmapFont* GetPaytableFont();
-TextureFont* GetNumbersFont();
 
 void CloseMainGame();

@@ -12,9 +12,10 @@
 #include "engine/graphics/sprites.h"
 #include "engine/render/render_target.h"
 #include "engine/render/screen.h"
+#include "game/common/game_fonts.h"
 #include "game/common/stake_index.h"
-#include "game/dashboard/dashboard_buttons.h"
 #include "game/flow/credit.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/testing/game_test_support.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "engine/platform/platform_window.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
-#include "game/dashboard/dashboard_buttons.h"
 #include "game/dashboard/pots_display.h"
 #include "game/features/big_win.h"
 #include "game/features/feature_intro.h"
@@ -20,6 +19,7 @@
 #include "game/features/planet_pots_bonus.h"
 #include "game/features/repeat_feature.h"
 #include "game/flow/credit.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/flow/game_open.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_set.h"
@@ -34,19 +34,6 @@
 #include "gamemath/outcome.h"
 #include "gamemath/win_eval.h"
 #include "hostlink/cabinet_interface.h"
-
-int32_t WinChoice = 2;
-uint8_t BigWinFound = 0;
-int32_t BigWinAmount = 0;
-uint8_t SpaceStartRequest = 0;
-
-GameTimer IdleExitTimer;
-GameTimer StartGapTimer;
-GameTimer SecondScreenModeTimer(10.0f);
-GameTimer CountUpTimer;
-GameTimer WinFlashTimer;
-GameTimer BigWinShakeTimer(2.5f);
-GameTimer CollectWaitTimer(kCollectWaitSeconds);
 
 namespace {
 
@@ -63,7 +50,6 @@ constexpr uint16_t kMeterFeatures = 133;
 constexpr float kFallbackFrameTime = 0.02f;
 constexpr float kStartGapSeconds = 0.2f;
 
-int32_t resultGrid[9] = {};
 CountUpState countUp;
 SoundHandle bellSound = 0;
 SoundHandle countUpSound = 0;
@@ -180,8 +166,8 @@ void RunPredet(float t) {
     RequestQuit();
     return;
   }
-  PredetermineOutcome(resultGrid);
-  DecideWildTeaser(resultGrid);
+  PredetermineOutcome(GetResultGrid());
+  DecideWildTeaser(GetResultGrid());
   GameState.Set(MG_SPIN);
   GameMeters.Increment(kMeterGames);
   UpdateDashboardButtons(t);
@@ -544,8 +530,6 @@ void RunState(uint16_t state, float t) {
 }
 
 }  // namespace
-
-int32_t* GetResultGrid() { return resultGrid; }
 
 const CountUpState& GetCountUpState() { return countUp; }
 

@@ -7,11 +7,11 @@
 
 #include "engine/graphics/buttons.h"
 #include "game/common/stake_index.h"
-#include "game/dashboard/dashboard_buttons.h"
 #include "game/features/glintrock_bonus.h"
 #include "game/features/pick_a_reel.h"
 #include "game/features/planet_pots_bonus.h"
 #include "game/flow/credit.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/flow/game_input.h"
 #include "game/testing/game_test_support.h"
 

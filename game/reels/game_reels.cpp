@@ -10,9 +10,7 @@
 #include "engine/graphics/screen_element.h"
 #include "engine/graphics/sprite_anim.h"
 #include "engine/graphics/sprites.h"
-#include "game/features/feature_intro.h"
-#include "game/features/pick_a_reel.h"
-#include "game/flow/main_game.h"
+#include "game/common/game_state.h"
 #include "game/reels/grid_store.h"
 #include "game/reels/reel_set.h"
 #include "game/reels/reel_strip.h"
@@ -46,6 +44,8 @@ int32_t spinFlags[kReels] = {};
 uint16_t expandingReels = 0;
 bool reelsVisible = false;
 SoundHandle reelSounds[5] = {};
+ReelStopHook reelStopHook = nullptr;
+FreeSpinReels* freeSpinReels = nullptr;
 
 ReelStrip strips[kReels];
 
@@ -210,27 +210,30 @@ int32_t ReelSetQuery(int32_t, int32_t code, int32_t a, int32_t b, int32_t c) {
       return -1;
     case RQ_REELSTOPPED:
       OnReelStopped(a);
-      PlayWildTeaser(a);
+      if (reelStopHook) reelStopHook(a);
       return -1;
     default:
       return -1;
   }
 }
 
+void SetReelStopHook(ReelStopHook hook) { reelStopHook = hook; }
+void SetFreeSpinReels(FreeSpinReels* reels) { freeSpinReels = reels; }
+
 void UpdateReelSpin(float dt) {
   ReelSet& set = *ReelSets[reelSetIndex];
-  if (IsFreeSpinActive()) {
-    if (GetFreeSpinStart()) {
+  if (freeSpinReels && freeSpinReels->Active()) {
+    if (freeSpinReels->StartPending()) {
       set.StartSpin(GetResultGrid(), spinFlags, nullptr);
       set.SetSpeed(kSpinSpeed);
       ResetCellScales();
-      GetFreeSpinStart() = false;
+      freeSpinReels->ClearStart();
     }
     if (set.Update(dt)) {
       GameLog.Printf("FEATURE - REEL SPIN DONE\n");
-      GetPickAReelState().Set(PAR_SPINDONE);
+      freeSpinReels->SpinDone();
     } else {
-      KeepHeldReelsWild();
+      freeSpinReels->KeepHeldWild();
     }
     return;
   }
@@ -287,7 +290,7 @@ void DrawReels(std::uint8_t mode) {
   if (mode == 0) {
     DrawSpriteHome(kReelBackgroundSprite);
     set.Draw();
-    DrawPickAReelOverlays();
+    if (freeSpinReels) freeSpinReels->DrawOverlays();
     return;
   }
   if (mode != 1) return;

@@ -69,6 +69,27 @@ void OnReelStopped(int32_t reel);
 void StartWildExpand(int32_t reel, int32_t cell);
 void UpdateWildExpand(float dt);
 void ResetCellScales();
+// What the feature screens above the reels do with a spin, each installed by
+// its screen at its open and removed at its close (null: nothing).
+// The wild teaser's reel-stop step, called as each reel comes to rest.
+using ReelStopHook = void (*)(int32_t reel);
+void SetReelStopHook(ReelStopHook hook);
+// Pick-a-reel's free spins: while Active, UpdateReelSpin starts a free spin
+// when StartPending (then ClearStart), keeps the held reels wild while the
+// reels move and calls SpinDone once they stopped; DrawOverlays draws over
+// the reels in DrawReels(0).
+class FreeSpinReels {
+ public:
+  virtual ~FreeSpinReels() = default;
+  virtual bool Active() = 0;
+  virtual bool StartPending() = 0;
+  virtual void ClearStart() = 0;
+  virtual void KeepHeldWild() = 0;
+  virtual void SpinDone() = 0;
+  virtual void DrawOverlays() = 0;
+};
+void SetFreeSpinReels(FreeSpinReels* reels);
+
 void SetReelsVisible(bool on);
 bool ReelsVisible();
 // DrawReels(mode) is the engine's hook (engine/core/game_hooks.h): mode 0

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/graphics/screen_element.h"
-#include "game/dashboard/dashboard_buttons.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/flow/game_input.h"
 #include "game/reels/grid_store.h"
 #include "game/reels/reel_set.h"

@@ -7,7 +7,7 @@
 
 #include "engine/graphics/buttons.h"
 #include "game/common/money_text.h"
-#include "game/dashboard/dashboard_buttons.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/flow/game_input.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screen_test_support.h"

@@ -4,10 +4,10 @@
 
 #include "engine/files/log_file.h"
 #include "engine/graphics/bitmap_font.h"
+#include "game/common/game_fonts.h"
+#include "game/common/game_state.h"
 #include "game/common/money_text.h"
 #include "game/common/stake_index.h"
-#include "game/flow/game_input.h"
-#include "game/flow/game_open.h"
 #include "gamemath/category.h"
 
 PaytableDisplay Paytable;

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "engine/graphics/bitmap_font.h"
+#include "game/common/game_fonts.h"
 #include "game/common/money_text.h"
 #include "game/common/stake_index.h"
-#include "game/dashboard/dashboard_buttons.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/flow/game_open.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screen_test_support.h"

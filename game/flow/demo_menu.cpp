@@ -1,4 +1,4 @@
-#include "game/screens/demo_menu.h"
+#include "game/flow/demo_menu.h"
 
 #include "engine/core/engine.h"
 #include "engine/files/log_file.h"
@@ -6,9 +6,9 @@
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
-#include "game/dashboard/dashboard_buttons.h"
+#include "game/common/game_fonts.h"
 #include "game/flow/credit.h"
-#include "game/flow/game_open.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/flow/main_game.h"
 #include "gamemath/outcome.h"
 #include "hostlink/cabinet_interface.h"

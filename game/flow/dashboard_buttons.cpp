@@ -1,4 +1,4 @@
-#include "game/dashboard/dashboard_buttons.h"
+#include "game/flow/dashboard_buttons.h"
 
 #include <memory>
 
@@ -9,11 +9,12 @@
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
 #include "game/common/stake_index.h"
+#include "game/dashboard/dashboard.h"
 #include "game/dashboard/dashboard_messages.h"
 #include "game/features/repeat_feature.h"
 #include "game/flow/credit.h"
+#include "game/flow/demo_menu.h"
 #include "game/flow/main_game.h"
-#include "game/screens/demo_menu.h"
 #include "game/screens/info_pages.h"
 #include "game/screens/paytable_display.h"
 #include "gamemath/category.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr float kHighlightSeconds = 0.25f;
 constexpr float kPressHighlight = 0.1f;
-constexpr const char* kClickSound = "Sounds\\button.wav";
-constexpr const char* kSpinSound = "Sounds\\ButtonSpin.wav";
 constexpr uint16_t kStartBlinkPhase = 4;
 
 // The rows in table order: a row's index is its ButtonId.
@@ -63,15 +62,9 @@ KeyBinding keyBindings[] = {
 };
 constexpr int kMaxKeyRows = 5;
 
-SoundHandle clickSound = 0;
-SoundHandle spinSound = 0;
-uint8_t gambleEnabled = 0;
-// Only in bank-play.
-std::unique_ptr<BitmapFont> legendFont;
-
 CabinetInterface* Cabinet() { return GetCabinetInterface(); }
 
-void Click() { PlaySoundClip(clickSound); }
+void Click() { PlayButtonClick(); }
 void Highlight(int row) { StartButtonHighlight(row, kPressHighlight); }
 
 uint16_t MainState() { return GameState.current; }
@@ -136,9 +129,9 @@ void OnTransferButton(int row, int, int) {
 
 void OnGambleButton(int row, int, int) {
   if (!IsButtonLit(row)) return;
-  gambleEnabled = gambleEnabled ? 0 : 1;
+  const bool enabled = ToggleGamble();
   Click();
-  GameLog.Printf(gambleEnabled ? "GAMBLE BUTTON ENABLED\n" : "GAMBLE BUTTON DISABLED\n");
+  GameLog.Printf(enabled ? "GAMBLE BUTTON ENABLED\n" : "GAMBLE BUTTON DISABLED\n");
 }
 
 void OnAutoplayButton(int row, int, int) {
@@ -381,33 +374,4 @@ bool CollectBank() {
   return asked;
 }
 
-void PlaySpinButtonSound() { PlaySoundClip(spinSound); }
-
-void DrawDashboardButtons(uint8_t flag) {
-  if (flag == 0) DrawButtons();
-}
-
-bool IsGambleEnabled() { return gambleEnabled != 0; }
-
 void SetAutoplayStoppedSprites() { autoplayRow.SetSprites(68, kButtonOnSpriteFaded, kButtonSpriteNone); }
-
-void DrawButtonLegend(int32_t row, int32_t, int32_t) {
-  if (row != BTN_COLLECT) return;
-  DrawSprite(IsButtonLit(row) ? 64 : 65, 220, 687);
-  if (!legendFont) legendFont = std::make_unique<BitmapFont>("Graphics\\Fonts\\ButtonLegends.bff");
-  legendFont->Print("COLLECT", 246, 739);
-}
-
-void ReleaseDashboardSounds() {
-  ReleaseSoundClip(clickSound);
-  ReleaseSoundClip(spinSound);
-  clickSound = 0;
-  spinSound = 0;
-  legendFont.reset();
-}
-
-void LoadDashboardSounds() {
-  clickSound = LoadSoundClip(kClickSound);
-  spinSound = LoadSoundClip(kSpinSound);
-  gambleEnabled = 0;
-}

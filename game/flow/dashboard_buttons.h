@@ -8,28 +8,7 @@
 
 #include <cstdint>
 
-enum ButtonId : int32_t {
-  BTN_EXIT = 0,
-  BTN_HELP = 1,
-  BTN_STAKE = 2,
-  BTN_TRANSFER = 3,
-  BTN_GAMBLE = 4,
-  BTN_AUTOPLAY = 5,
-  BTN_COLLECT = 6,
-  BTN_START = 7,
-  BTN_INFONEXT = 8,
-  BTN_INFOPREV = 9,
-  BTN_INFOEXIT = 10,
-  BTN_OFFERCOLLECT = 11,
-  BTN_OFFERTRANSFER = 12,
-  BTN_DEMOOPEN = 13,
-  BTN_DEMOCLOSE = 14,
-  BTN_ADDCREDIT = 15,
-  BTN_SIMULATE = 16,
-  BTN_SCREEN = 17,
-  BTN_PLAYGAME = 18,
-  kGameButtonRows = 19,
-};
+#include "game/common/button_ids.h"
 
 // Button handlers: each acts only while its own row is lit (HELP, ADD
 // CREDIT, SIMULATE and PLAY GAME excepted).
@@ -73,15 +52,6 @@ void DisableDashboardButtons();
 // Asks the cabinet to pay out the bank; true when a pay-out was asked for,
 // which MG_WAITCOLLECT then waits for (bounded, without stopping the frames).
 bool CollectBank();
-void PlaySpinButtonSound();
-// The button rows with their lamps; the lamp changes go to the cabinet.
-void DrawDashboardButtons(uint8_t flag);
-bool IsGambleEnabled();
 
 // The AUTOPLAY row's pictures while autoplay is stopped.
 void SetAutoplayStoppedSprites();
-// The COLLECT row's picture and legend in bank-play.
-void DrawButtonLegend(int32_t row, int32_t x, int32_t y);
-// The dashboard sounds, loaded and released with the dashboard.
-void LoadDashboardSounds();
-void ReleaseDashboardSounds();

@@ -2,12 +2,12 @@
 // the cabinet's test mode opened by its button, storing an option's stops
 // and starting a game. Its open button is enabled by nothing in the live
 // flow, so the tests press it through its handler.
-#include "game/screens/demo_menu.h"
+#include "game/flow/demo_menu.h"
 
 #include <string>
 
 #include "engine/graphics/buttons.h"
-#include "game/dashboard/dashboard_buttons.h"
+#include "game/flow/dashboard_buttons.h"
 #include "game/flow/main_game.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screen_test_support.h"
