@@ -122,6 +122,9 @@ NODE = re.compile(r'^\s*"[^"]+"\s*\[\s*label\s*=\s*"([^"]+)",\s*shape\s*=\s*(\w+
 # System headers only the windowing layer and the socket layer may include.
 SYSTEM_HEADERS = re.compile(r"#\s*include\s*<(X11/[^>]*|GL/glx[^>]*|sys/socket\.h|netinet/[^>]*|arpa/[^>]*|netdb\.h)>")
 SYSTEM_HEADER_HOMES = ("engine/platform/", "hostlink/host_socket.")
+# OpenGL is the engine's: everything above draws through engine/graphics.
+GL_HEADERS = re.compile(r"#\s*include\s*<(GL/[^>]*|GLES[^>]*|EGL/[^>]*)>")
+GL_HEADER_HOME = "engine/"
 WINDOWING_LIBS = re.compile(r"^(X11::|OpenGL::GLX)")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
@@ -164,6 +167,10 @@ def check_includes(root, files):
             for m in SYSTEM_HEADERS.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1
                 faults.append(f"{path}:{line}: <{m.group(1)}> belongs to the windowing or socket layer")
+        if not path.startswith(GL_HEADER_HOME):
+            for m in GL_HEADERS.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                faults.append(f"{path}:{line}: <{m.group(1)}> belongs to the engine")
     return faults
 
 
@@ -230,7 +237,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"layer check: {len(faults)} faults")
+        print(f"layer check: {len(faults)} fault(s)")
         return 1
     print(f"layer check: {len(listed)} files, every arrow points down")
     return 0

@@ -1,13 +1,12 @@
 #include "game/reels/game_reels.h"
 
-#include <GL/gl.h>
-
 #include "engine/audio/sound.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_hooks.h"
 #include "engine/files/log_file.h"
 #include "engine/files/trace.h"
 #include "engine/graphics/screen_element.h"
+#include "engine/graphics/shapes.h"
 #include "engine/graphics/sprite_anim.h"
 #include "engine/graphics/sprites.h"
 #include "game/common/game_state.h"
@@ -305,13 +304,5 @@ void DrawDimOverlay() {
   float x0 = 0.0f, y0 = 0.0f, x1 = 1024.0f, y1 = 689.0f;
   ScreenToGL(x0, y0);
   ScreenToGL(x1, y1);
-  glLoadIdentity();
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glColor4f(0.0f, 0.0f, 0.0f, 0.75f);
-  glBegin(GL_QUADS);
-  glVertex2f(x0, y1);
-  glVertex2f(x0, y0);
-  glVertex2f(x1, y0);
-  glVertex2f(x1, y1);
-  glEnd();
+  DrawFilledRect(x0, y0, x1, y1, 0.0f, 0.0f, 0.0f, 0.75f);
 }

@@ -1,12 +1,11 @@
 #include "game/reels/reel_set.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "engine/graphics/screen_element.h"
+#include "engine/graphics/shapes.h"
 #include "engine/graphics/sprites.h"
 #include "gamemath/random.h"
 
@@ -560,43 +559,19 @@ int32_t ReelSet::CountActive() const {
   return n;
 }
 
-void ReelSet::DrawQuad(float x0, float y0, float x1, float y1) const {
-  glBegin(GL_QUADS);
-  glVertex2f(x0, y1);
-  glVertex2f(x0, y0);
-  glVertex2f(x1, y0);
-  glVertex2f(x1, y1);
-  glEnd();
-}
-
 void ReelSet::Draw() {
   if (visible == 0 || !strips) return;
-  const GLint reference = 1 << (id % kStencilBits);
-  auto writeStencil = [&](GLint ref, float top, float bottom, float left, float right) {
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_STENCIL_TEST);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    glStencilMask(0xff);
-    glStencilFunc(GL_ALWAYS, ref, 0xff);
-    glLoadIdentity();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    DrawQuad(left, top, right, bottom);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilFunc(GL_EQUAL, ref, 0xff);
-  };
-  if (maskOn != 0) writeStencil(reference, maskGL[0], maskGL[1], maskGL[2], maskGL[3]);
+  const int32_t reference = 1 << (id % kStencilBits);
+  if (maskOn != 0) BeginStencilMask(reference, maskGL[0], maskGL[1], maskGL[2], maskGL[3]);
 
   if (tintOn != 0 && rectangles) {
-    glLoadIdentity();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glColor4f(tint[0], tint[1], tint[2], fadeOn != 0 ? tint[3] * fade : tint[3]);
+    const float alpha = fadeOn != 0 ? tint[3] * fade : tint[3];
     for (int32_t k = 0; k < reels; ++k) {
       float x0 = rectangles[4 * k], y0 = rectangles[4 * k + 1];
       float x1 = rectangles[4 * k + 2], y1 = rectangles[4 * k + 3];
       ScreenToGL(x0, y0);
       ScreenToGL(x1, y1);
-      DrawQuad(x0, y0, x1, y1);
+      DrawFilledRect(x0, y0, x1, y1, tint[0], tint[1], tint[2], alpha);
     }
   }
 
@@ -604,10 +579,10 @@ void ReelSet::Draw() {
   for (int32_t k = 0; k < reels; ++k) {
     ReelStrip& s = strips[k];
     if (s.maskReference != 0) {
-      writeStencil(s.maskReference, s.maskRect[0], s.maskRect[1], s.maskRect[2], s.maskRect[3]);
+      BeginStencilMask(s.maskReference, s.maskRect[0], s.maskRect[1], s.maskRect[2], s.maskRect[3]);
       ownMask = true;
     } else if (ownMask) {
-      glDisable(GL_STENCIL_TEST);
+      PauseStencilMask();
     }
     if (s.IsSpinning()) {
       s.Draw(k);
@@ -624,8 +599,5 @@ void ReelSet::Draw() {
     }
   }
 
-  if (maskOn != 0 || ownMask) {
-    glDisable(GL_STENCIL_TEST);
-    glDepthMask(GL_TRUE);
-  }
+  if (maskOn != 0 || ownMask) EndStencilMask();
 }

@@ -122,7 +122,6 @@ class ReelSet {
   void SetColumnOffsetY(int32_t reel, float y, bool all);
   void ShiftColumnY(int32_t reel, float dy);
   int32_t BandLoopSymbol(ReelStrip& s);
-  void DrawQuad(float x0, float y0, float x1, float y1) const;
 
   uint8_t visible = 0;
   int32_t reels = 0;
