@@ -38,7 +38,7 @@ struct PlanetWobble {
   float ox = 0, oy = 0, dx = 0, dy = 0;
   GameTimer timer;
 };
-PlanetWobble Wobbles[kPotCount];
+PlanetWobble wobbles[kPotCount];
 
 // A pot's value as the money displays show it: pounds and pence with the
 // currency sign, centred in the display's box.
@@ -46,17 +46,21 @@ struct PotValueDisplay {
   char text[34] = {};
   int32_t centring = 0;
 };
-PotValueDisplay Displays[kPotCount];
+PotValueDisplay displays[kPotCount];
 
-std::unique_ptr<BitmapFont> PotFont;
-SoundHandle BoosterSound = 0;
+// The values' font and the booster sound.
+struct PotsDisplayMedia {
+  std::unique_ptr<BitmapFont> font;
+  SoundHandle booster = 0;
+};
+PotsDisplayMedia media;
 
-void PlayBooster() { PlaySoundClip(BoosterSound); }
+void PlayBooster() { PlaySoundClip(media.booster); }
 
 void FormatPotValue(int32_t pot, int32_t value) {
-  PotValueDisplay& d = Displays[pot];
+  PotValueDisplay& d = displays[pot];
   std::snprintf(d.text, 32, "%c%d.%02d", kPoundSign, value / 100, value % 100);
-  d.centring = PotFont ? (kLayout[pot].valueWidth - PotFont->TextWidth(d.text)) / 2 : 0;
+  d.centring = media.font ? (kLayout[pot].valueWidth - media.font->TextWidth(d.text)) / 2 : 0;
 }
 
 }  // namespace
@@ -64,13 +68,13 @@ void FormatPotValue(int32_t pot, int32_t value) {
 void OpenPots() {
   if (PotsExist()) ClosePots();
   CreatePots();
-  PotFont = std::make_unique<BitmapFont>(kPotFont);
-  for (auto& d : Displays) d = PotValueDisplay{};
+  media.font = std::make_unique<BitmapFont>(kPotFont);
+  for (auto& d : displays) d = PotValueDisplay{};
   for (int32_t i = 0; i < kPotCount; ++i) {
     const PotLayout& l = kLayout[i];
     const int sprite = kPlanetSprite + i;
     SetSpriteScale(sprite, l.planetScale, l.planetScale);
-    PlanetWobble& w = Wobbles[i];
+    PlanetWobble& w = wobbles[i];
     w.x = l.planetX -
           static_cast<int32_t>(static_cast<float>(GetSpriteWidth(sprite) / 2) * (1.0f - l.planetScale));
     w.y = l.planetY -
@@ -87,21 +91,21 @@ void OpenPots() {
     w.timer.Start(kWobbleSeconds);
     SetSpriteScale(sprite, 1.0f, 1.0f);
   }
-  BoosterSound = LoadSoundClip(kBoosterSound);
+  media.booster = LoadSoundClip(kBoosterSound);
   SetPotBoostSoundHook(PlayBooster);
 }
 
 void ClosePots() {
   DestroyPots();
-  PotFont.reset();
+  media.font.reset();
   SetPotBoostSoundHook(nullptr);
-  ReleaseSoundClip(BoosterSound);
-  BoosterSound = 0;
+  ReleaseSoundClip(media.booster);
+  media.booster = 0;
 }
 
 void UpdatePots(float t) {
   UpdatePotBoost(t);
-  for (PlanetWobble& w : Wobbles) {
+  for (PlanetWobble& w : wobbles) {
     if (w.timer.Advance(t)) continue;
     w.timer.Reset();
     w.ox += w.dx;
@@ -113,27 +117,27 @@ void UpdatePots(float t) {
 
 void DrawPots() {
   if (!PotsExist()) return;
-  if (PotFont) PotFont->SetColour(0.2f, 1.0f, 0.0f, 1.0f);
+  if (media.font) media.font->SetColour(0.2f, 1.0f, 0.0f, 1.0f);
   for (int32_t i = 0; i < kPotCount; ++i) {
     if (!IsPotDisplayVisible(i)) continue;
     const PotLayout& l = kLayout[i];
-    const PlanetWobble& w = Wobbles[i];
+    const PlanetWobble& w = wobbles[i];
     const int sprite = kPlanetSprite + i;
     SetSpriteScale(sprite, l.planetScale + w.ox / 100.0f, l.planetScale + w.oy / 100.0f);
     DrawSprite(sprite, w.x, w.y);
     SetSpriteScale(sprite, 1.0f, 1.0f);
     DrawSprite(l.overlaySprite, l.overlayX, l.overlayY);
-    if (!PotFont) continue;
-    PotFont->SetScale(l.fontScale, l.fontScale);
+    if (!media.font) continue;
+    media.font->SetScale(l.fontScale, l.fontScale);
     FormatPotValue(i, PotDisplayValue(i));
-    PotFont->Print(Displays[i].text, l.valueX + Displays[i].centring, l.valueY);
+    media.font->Print(displays[i].text, l.valueX + displays[i].centring, l.valueY);
   }
 }
 
 PlanetWobbleState GetPlanetWobble(int32_t pot) {
   if (pot < 0 || pot >= kPotCount) return {};
-  const PlanetWobble& w = Wobbles[pot];
+  const PlanetWobble& w = wobbles[pot];
   return {w.x, w.y, w.ox, w.oy, w.dx, w.dy};
 }
 
-const char* GetPotDisplayText(int32_t pot) { return pot >= 0 && pot < kPotCount ? Displays[pot].text : ""; }
+const char* GetPotDisplayText(int32_t pot) { return pot >= 0 && pot < kPotCount ? displays[pot].text : ""; }

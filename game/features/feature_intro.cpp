@@ -17,12 +17,21 @@ constexpr int kMarkSprite = 8;  // + reel
 constexpr int kBannerSprite = 195;
 constexpr const char* kBannerSound = "Sounds\\GlintrockBonus.wav";
 
-StateVar IntroState;
-GameTimer IntroTimer;
-bool BannerShown = false;
-float BannerAlpha = 1.0f;
-SoundHandle WildSounds[kReelCount] = {};
-SoundHandle BannerSound = 0;
+// The introduction's sub-state: its sequence and the banner's fade.
+struct FeatureIntro {
+  StateVar state;
+  GameTimer timer;
+  bool bannerShown = false;
+  float bannerAlpha = 1.0f;
+};
+FeatureIntro intro;
+
+// The wild teaser's sound per reel and the banner's.
+struct FeatureIntroMedia {
+  SoundHandle wild[kReelCount] = {};
+  SoundHandle banner = 0;
+};
+FeatureIntroMedia media;
 
 }  // namespace
 
@@ -30,28 +39,28 @@ void LoadFeatureSelect() {
   for (int32_t r = 0; r < kReelCount; ++r) {
     char name[32];
     std::snprintf(name, sizeof name, "Sounds\\Wild%02d.wav", r + 1);
-    WildSounds[r] = LoadSoundClip(name);
+    media.wild[r] = LoadSoundClip(name);
   }
-  BannerSound = LoadSoundClip(kBannerSound);
+  media.banner = LoadSoundClip(kBannerSound);
   SetReelStopHook(PlayWildTeaser);
-  IntroState.Set(0);
-  BannerShown = false;
-  BannerAlpha = 1.0f;
+  intro.state.Set(0);
+  intro.bannerShown = false;
+  intro.bannerAlpha = 1.0f;
 }
 
 void FreeFeatureSelect() {
-  for (SoundHandle& s : WildSounds) {
+  for (SoundHandle& s : media.wild) {
     ReleaseSoundClip(s);
     s = 0;
   }
-  ReleaseSoundClip(BannerSound);
-  BannerSound = 0;
+  ReleaseSoundClip(media.banner);
+  media.banner = 0;
   SetReelStopHook(nullptr);
 }
 
 void PlayWildTeaser(int32_t reel) {
   if (GameState.current == MG_PICKAREEL) return;
-  if (MarkTeaserReelStopped(reel)) PlaySoundClip(WildSounds[reel]);
+  if (MarkTeaserReelStopped(reel)) PlaySoundClip(media.wild[reel]);
 }
 
 void DrawWildTeaser() {
@@ -62,56 +71,56 @@ void DrawWildTeaser() {
       if (i < count && (mask & (1 << i)) != 0) DrawSpriteHome(kMarkSprite + i);
     }
   }
-  if (BannerShown) {
+  if (intro.bannerShown) {
     const int x = (1024 - GetSpriteWidth(kBannerSprite)) / 2;
     const int y = (768 - GetSpriteHeight(kBannerSprite)) / 2;
-    DrawSpriteTinted(kBannerSprite, x, y, 1.0f, 1.0f, 1.0f, BannerAlpha);
+    DrawSpriteTinted(kBannerSprite, x, y, 1.0f, 1.0f, 1.0f, intro.bannerAlpha);
   }
 }
 
 bool UpdateFeatureIntro(float t) {
-  switch (IntroState.Get()) {
+  switch (intro.state.Get()) {
     case 0:
       ChooseFeatureType();
-      IntroTimer.Start(1.0f);
-      BannerAlpha = 1.0f;
-      IntroState.Set(1);
+      intro.timer.Start(1.0f);
+      intro.bannerAlpha = 1.0f;
+      intro.state.Set(1);
       break;
     case 1:
-      if (IntroTimer.Advance(t)) break;
-      IntroTimer.Start(2.0f);
+      if (intro.timer.Advance(t)) break;
+      intro.timer.Start(2.0f);
       if (GetFeatureType() == FEATURE_GLINTROCK || GetFeatureType() == FEATURE_GLINTROCK_POTS) {
-        BannerShown = true;
-        PlaySoundClip(BannerSound);
-        IntroState.Set(2);
+        intro.bannerShown = true;
+        PlaySoundClip(media.banner);
+        intro.state.Set(2);
       } else {
-        IntroState.Set(4);
+        intro.state.Set(4);
       }
       break;
     case 2:
-      if (IntroTimer.Advance(t)) break;
-      IntroTimer.Start(1.0f);
-      IntroState.Set(3);
+      if (intro.timer.Advance(t)) break;
+      intro.timer.Start(1.0f);
+      intro.state.Set(3);
       break;
     case 3:
-      if (IntroTimer.Advance(t)) {
-        BannerAlpha = 1.0f - SinF(IntroTimer.Progress() / 2.0f);
+      if (intro.timer.Advance(t)) {
+        intro.bannerAlpha = 1.0f - SinF(intro.timer.Progress() / 2.0f);
       } else {
-        BannerAlpha = 0.0f;
-        IntroState.Set(4);
+        intro.bannerAlpha = 0.0f;
+        intro.state.Set(4);
       }
       break;
     case 4:
-      IntroState.Set(0);
-      BannerShown = false;
+      intro.state.Set(0);
+      intro.bannerShown = false;
       return true;
     default:
-      IntroState.Set(0);
+      intro.state.Set(0);
       break;
   }
   return false;
 }
 
-uint16_t GetFeatureIntroState() { return IntroState.current; }
-bool IsFeatureBannerShown() { return BannerShown; }
-float GetFeatureBannerAlpha() { return BannerAlpha; }
+uint16_t GetFeatureIntroState() { return intro.state.current; }
+bool IsFeatureBannerShown() { return intro.bannerShown; }
+float GetFeatureBannerAlpha() { return intro.bannerAlpha; }

@@ -89,13 +89,13 @@ constexpr const WeightedPickRow* kValueBands[] = {kValues0, kValues1, kValues2, 
                                                   kValues4, kValues5, kValues6, kValues7};
 constexpr int32_t kValueBandCount = static_cast<int32_t>(sizeof kValueBands / sizeof kValueBands[0]);
 
-GlintrockBonusState Bonus;
+GlintrockBonusState bonus;
 
 int32_t CellWidth() { return kAsteroidGridWidth / kAsteroidColumns; }
 int32_t CellHeight() { return kAsteroidGridHeight / kAsteroidRows; }
 int32_t GridLeft() { return (1024 - kAsteroidGridWidth) / 2; }
 
-bool Covered(int32_t cell) { return Bonus.cells[static_cast<size_t>(cell)].revealed == 0; }
+bool Covered(int32_t cell) { return bonus.cells[static_cast<size_t>(cell)].revealed == 0; }
 
 // The game's currency prefix before pounds (or euros) and pence.
 void FormatMoney(char* text, size_t size, int32_t pence) {
@@ -105,14 +105,14 @@ void FormatMoney(char* text, size_t size, int32_t pence) {
 // The sub-state's entry: true on the first step after a change. The pick
 // prompt is disarmed by every change, so a click counts only once it waits.
 bool Entered() {
-  if (!Bonus.state.Entered()) return false;
-  Bonus.pickArmed = false;
+  if (!bonus.state.Entered()) return false;
+  bonus.pickArmed = false;
   return true;
 }
 
 void Go(uint16_t s) {
-  Bonus.pickArmed = false;
-  Bonus.state.Set(s);
+  bonus.pickArmed = false;
+  bonus.state.Set(s);
 }
 
 void DestroyClip(std::unique_ptr<VideoPlayer>& clip) {
@@ -137,23 +137,23 @@ void OpenByWave(int32_t cell, bool presented) {
   if (presented) {
     ExplodeAsteroid(cell);
   } else {
-    Bonus.cells[static_cast<size_t>(cell)].revealed = 1;
+    bonus.cells[static_cast<size_t>(cell)].revealed = 1;
   }
 }
 
 void BeginWave() {
-  const int32_t p = Bonus.pickedCell;
+  const int32_t p = bonus.pickedCell;
   const int32_t row = p / kAsteroidColumns;
   const int32_t column = p % kAsteroidColumns;
-  Bonus.waveStepsLeft = std::min(CountCoveredAsteroids(), kWaveMaxCells);
+  bonus.waveStepsLeft = std::min(CountCoveredAsteroids(), kWaveMaxCells);
   uint8_t d = 0;
   if (row > 0) d |= WAVE_UP;
   if (row < kAsteroidRows - 1) d |= WAVE_DOWN;
   d |= column >= kAsteroidColumns / 2 ? WAVE_LEFT : WAVE_RIGHT;
   if ((d & WAVE_UP) == 0 || (d & WAVE_DOWN) == 0) d |= WAVE_LEFT | WAVE_RIGHT;
-  Bonus.waveDirections = d;
-  for (int32_t& pos : Bonus.wavePositions) pos = p;
-  Bonus.sequenceTimer.Start(kWaveStepTime);
+  bonus.waveDirections = d;
+  for (int32_t& pos : bonus.wavePositions) pos = p;
+  bonus.sequenceTimer.Start(kWaveStepTime);
 }
 
 int32_t MoveWave(int32_t direction, int32_t pos) {
@@ -175,12 +175,12 @@ int32_t MoveWave(int32_t direction, int32_t pos) {
 // cleared).
 bool WaveStep(bool presented) {
   static constexpr uint8_t kOrder[4] = {WAVE_UP, WAVE_LEFT, WAVE_RIGHT, WAVE_DOWN};
-  const int32_t p = Bonus.pickedCell;
-  const uint8_t set = Bonus.waveDirections;
-  for (int32_t d = 0; d < 4 && Bonus.waveStepsLeft > 0; ++d) {
+  const int32_t p = bonus.pickedCell;
+  const uint8_t set = bonus.waveDirections;
+  for (int32_t d = 0; d < 4 && bonus.waveStepsLeft > 0; ++d) {
     if ((set & kOrder[d]) == 0) continue;
-    const int32_t pos = MoveWave(d, Bonus.wavePositions[d]);
-    Bonus.wavePositions[d] = pos;
+    const int32_t pos = MoveWave(d, bonus.wavePositions[d]);
+    bonus.wavePositions[d] = pos;
     int32_t target = -1;
     if (pos == p) {
       target = PickWaveTarget();
@@ -189,27 +189,27 @@ bool WaveStep(bool presented) {
     }
     if (target < 0) continue;
     OpenByWave(target, presented);
-    Bonus.waveStepsLeft -= 1;
-    Bonus.waveDirections &= static_cast<uint8_t>(~kOrder[d]);
+    bonus.waveStepsLeft -= 1;
+    bonus.waveDirections &= static_cast<uint8_t>(~kOrder[d]);
     break;
   }
-  if (Bonus.waveStepsLeft <= 0) Bonus.waveDirections = 0;
-  if (Bonus.waveDirections != 0 && Bonus.waveStepsLeft > 0) return false;
-  Bonus.cells[static_cast<size_t>(p)].alien = 0;
+  if (bonus.waveStepsLeft <= 0) bonus.waveDirections = 0;
+  if (bonus.waveDirections != 0 && bonus.waveStepsLeft > 0) return false;
+  bonus.cells[static_cast<size_t>(p)].alien = 0;
   return true;
 }
 
 // The lowest-index opened alien whose wave is still to come, or -1.
 int32_t NextChainAlien() {
   for (int32_t i = 0; i < kAsteroidCells; ++i) {
-    const AsteroidCell& c = Bonus.cells[static_cast<size_t>(i)];
+    const AsteroidCell& c = bonus.cells[static_cast<size_t>(i)];
     if (c.revealed != 0 && c.alien != 0) return i;
   }
   return -1;
 }
 
 bool AnyExploding() {
-  for (const AsteroidCell& c : Bonus.cells)
+  for (const AsteroidCell& c : bonus.cells)
     if (c.exploding != 0) return true;
   return false;
 }
@@ -217,27 +217,27 @@ bool AnyExploding() {
 // The pick is taken or the bonus ends: shared by the screen's and the twin's
 // check step.
 void RunCheck() {
-  const AsteroidCell& picked = Bonus.cells[static_cast<size_t>(Bonus.pickedCell)];
+  const AsteroidCell& picked = bonus.cells[static_cast<size_t>(bonus.pickedCell)];
   if (picked.alien != 0) {
     Go(AST_SHOCKVIDEO);
-  } else if (Bonus.picksLeft > 0) {
+  } else if (bonus.picksLeft > 0) {
     Go(AST_PICK);
   } else {
-    Bonus.totalWin = SumAsteroidWin();
+    bonus.totalWin = SumAsteroidWin();
     Go(AST_PAUSE);
   }
 }
 
 void StartBonus() {
   SetupGlintrockBonus();
-  Bonus.picksLeft = kAsteroidPicks;
-  Bonus.totalWin = 0;
-  Bonus.shownWin = 0;
+  bonus.picksLeft = kAsteroidPicks;
+  bonus.totalWin = 0;
+  bonus.shownWin = 0;
 }
 
 void RunFlyIn(float t) {
   bool allLanded = true;
-  for (AsteroidFlyIn& f : Bonus.flyIn) {
+  for (AsteroidFlyIn& f : bonus.flyIn) {
     if (f.landed != 0) continue;
     allLanded = false;
     if (f.launched == 0) {
@@ -246,12 +246,12 @@ void RunFlyIn(float t) {
     }
     if (f.flightTimer.Advance(t)) {
       const float p = f.flightTimer.Progress();
-      f.x = static_cast<int32_t>(static_cast<float>(Bonus.originX) + static_cast<float>(f.dx) * p);
-      f.y = static_cast<int32_t>(static_cast<float>(Bonus.originY) + static_cast<float>(f.dy) * p);
+      f.x = static_cast<int32_t>(static_cast<float>(bonus.originX) + static_cast<float>(f.dx) * p);
+      f.y = static_cast<int32_t>(static_cast<float>(bonus.originY) + static_cast<float>(f.dy) * p);
       f.scale = p;
     } else {
-      f.x = Bonus.originX + f.dx;
-      f.y = Bonus.originY + f.dy;
+      f.x = bonus.originX + f.dx;
+      f.y = bonus.originY + f.dy;
       f.scale = 1.0f;
       f.landed = 1;
     }
@@ -261,77 +261,77 @@ void RunFlyIn(float t) {
 
 void RunPick(float t) {
   if (Entered()) {
-    Bonus.pickTimeout.Start(kPickTimeout);
-    Bonus.pickedCell = -1;
-    if (Bonus.picksLeft == 0 || CountCoveredAsteroids() == 0) {
-      Bonus.totalWin = SumAsteroidWin();
+    bonus.pickTimeout.Start(kPickTimeout);
+    bonus.pickedCell = -1;
+    if (bonus.picksLeft == 0 || CountCoveredAsteroids() == 0) {
+      bonus.totalWin = SumAsteroidWin();
       Go(AST_PAUSE);
       return;
     }
-    if (!IsSoundClipPlaying(Bonus.musicSound)) {
-      ResumeSoundClip(Bonus.musicSound);
-      SetSoundClipLooping(Bonus.musicSound, true);
+    if (!IsSoundClipPlaying(bonus.musicSound)) {
+      ResumeSoundClip(bonus.musicSound);
+      SetSoundClipLooping(bonus.musicSound, true);
     }
-    Bonus.pickArmed = true;
+    bonus.pickArmed = true;
   }
   // The time-out never overrides a pick the player made this frame.
-  if (!Bonus.pickTimeout.Advance(t)) {
-    if (Bonus.pickedCell < 0) Bonus.pickedCell = PickCheapestAsteroid();
-  } else if (!Bonus.blinkTimer.Advance(t)) {
-    Bonus.blinkCount = (Bonus.blinkCount + 1) % 3;
-    Bonus.promptAlpha = Bonus.blinkCount == 2 ? 0.0f : 1.0f;
-    Bonus.blinkTimer.Start(kBlinkTime);
-  } else if (Bonus.blinkCount != 0) {
-    Bonus.promptAlpha = 1.0f - Bonus.blinkTimer.Progress();
+  if (!bonus.pickTimeout.Advance(t)) {
+    if (bonus.pickedCell < 0) bonus.pickedCell = PickCheapestAsteroid();
+  } else if (!bonus.blinkTimer.Advance(t)) {
+    bonus.blinkCount = (bonus.blinkCount + 1) % 3;
+    bonus.promptAlpha = bonus.blinkCount == 2 ? 0.0f : 1.0f;
+    bonus.blinkTimer.Start(kBlinkTime);
+  } else if (bonus.blinkCount != 0) {
+    bonus.promptAlpha = 1.0f - bonus.blinkTimer.Progress();
   }
-  if (Bonus.pickedCell < 0) return;
+  if (bonus.pickedCell < 0) return;
   if (GetFeatureType() == FEATURE_GLINTROCK_POTS) {
     Go(AST_POTSHANDOVER);
     return;
   }
-  Bonus.picksLeft -= 1;
-  ExplodeAsteroid(Bonus.pickedCell);
+  bonus.picksLeft -= 1;
+  ExplodeAsteroid(bonus.pickedCell);
   Go(AST_EXPLODE);
 }
 
 void RunShockVideo(float t) {
   if (Entered()) {
-    const AsteroidCell& c = Bonus.cells[static_cast<size_t>(Bonus.pickedCell)];
-    if (!Bonus.shockVideo) Bonus.shockVideo = OpenClip(kShockClip, 0, 0);
-    if (Bonus.shockVideo) {
-      VideoPlayer& v = *Bonus.shockVideo;
+    const AsteroidCell& c = bonus.cells[static_cast<size_t>(bonus.pickedCell)];
+    if (!bonus.shockVideo) bonus.shockVideo = OpenClip(kShockClip, 0, 0);
+    if (bonus.shockVideo) {
+      VideoPlayer& v = *bonus.shockVideo;
       v.SetPosition(c.centreX - v.GetWidth() / 2, c.centreY - v.GetHeight() / 2);
       v.Rewind();
       v.Resume();
     }
-    PlaySoundClip(Bonus.alienWaveSound);
+    PlaySoundClip(bonus.alienWaveSound);
   }
-  if (!Bonus.shockVideo) {
+  if (!bonus.shockVideo) {
     Go(AST_SHOCKWAVE);
     return;
   }
-  Bonus.shockVideo->Update(t);
-  if (Bonus.shockVideo->GetFrame() >= kShockTriggerFrame || !Bonus.shockVideo->IsPlaying()) Go(AST_SHOCKWAVE);
+  bonus.shockVideo->Update(t);
+  if (bonus.shockVideo->GetFrame() >= kShockTriggerFrame || !bonus.shockVideo->IsPlaying()) Go(AST_SHOCKWAVE);
 }
 
 void RunShockWave(float t) {
-  if (Bonus.shockVideo && Bonus.shockVideo->IsPlaying()) Bonus.shockVideo->Update(t);
+  if (bonus.shockVideo && bonus.shockVideo->IsPlaying()) bonus.shockVideo->Update(t);
   if (Entered()) {
     BeginWave();
     return;
   }
-  if (Bonus.sequenceTimer.Advance(t)) return;
-  Bonus.sequenceTimer.Start(kWaveStepTime);
+  if (bonus.sequenceTimer.Advance(t)) return;
+  bonus.sequenceTimer.Start(kWaveStepTime);
   if (WaveStep(true)) Go(AST_WAVEEND);
 }
 
 void RunWaveEnd(float t) {
-  if (Bonus.sequenceTimer.Advance(t)) return;
-  Bonus.sequenceTimer.Start(kWaveStepTime);
+  if (bonus.sequenceTimer.Advance(t)) return;
+  bonus.sequenceTimer.Start(kWaveStepTime);
   if (AnyExploding()) return;
   const int32_t next = NextChainAlien();
   if (next >= 0) {
-    Bonus.pickedCell = next;
+    bonus.pickedCell = next;
     Go(AST_SHOCKVIDEO);
   } else {
     Go(AST_PICK);
@@ -340,15 +340,15 @@ void RunWaveEnd(float t) {
 
 // A timed step: the sequence timer started on entry; true once it expires.
 bool TimedStep(bool entered, float t, float seconds) {
-  if (entered) Bonus.sequenceTimer.Start(seconds);
-  return !Bonus.sequenceTimer.Advance(t);
+  if (entered) bonus.sequenceTimer.Start(seconds);
+  return !bonus.sequenceTimer.Advance(t);
 }
 
 bool FinishBonus() {
-  DestroyClip(Bonus.alienVideo);
-  DestroyClip(Bonus.shockVideo);
-  *GetGameWin() += Bonus.totalWin;
-  Bonus.alienVisible = 0;
+  DestroyClip(bonus.alienVideo);
+  DestroyClip(bonus.shockVideo);
+  *GetGameWin() += bonus.totalWin;
+  bonus.alienVisible = 0;
   Go(AST_SETUP);
   return true;
 }
@@ -373,7 +373,7 @@ void DrawRotatedAsteroid(int x, int y, float angle, float scale) {
 
 }  // namespace
 
-GlintrockBonusState& GetGlintrockBonus() { return Bonus; }
+GlintrockBonusState& GetGlintrockBonus() { return bonus; }
 
 const WeightedPickRow* AsteroidBandTable(int32_t category, int32_t stakeIndex) {
   const int32_t cat = category >= 0 && category < kCategoryCount ? category : CATEGORY_C;
@@ -388,7 +388,7 @@ void OpenGlintrockBonus() {
   const int32_t h = CellHeight();
   for (int32_t row = 0; row < kAsteroidRows; ++row) {
     for (int32_t column = 0; column < kAsteroidColumns; ++column) {
-      AsteroidCell& c = Bonus.cells[static_cast<size_t>(row * kAsteroidColumns + column)];
+      AsteroidCell& c = bonus.cells[static_cast<size_t>(row * kAsteroidColumns + column)];
       c.left = GridLeft() + column * w;
       c.top = kAsteroidGridTop + row * h;
       c.right = c.left + w - 1;
@@ -408,31 +408,31 @@ void OpenGlintrockBonus() {
       }
     }
   }
-  Bonus.explosionSound = LoadSoundClip("Sounds\\Explosion.wav");
-  Bonus.alienWaveSound = LoadSoundClip("Sounds\\AlienWave.wav");
-  Bonus.musicSound = LoadSoundClip("Sounds\\BonusMusic.wav");
-  Bonus.potsSound = LoadSoundClip("Sounds\\PlanetPotsBonus.wav");
-  Bonus.awardSound = LoadSoundClip("Sounds\\WinAward.wav");
-  Bonus.countUpSound = LoadSoundClip("Sounds\\CountUpWin.wav");
-  Bonus.panelX = (1024 - GetSpriteWidth(kPanelSprite)) / 2;
-  Bonus.panelY = (768 - GetSpriteHeight(kPanelSprite)) / 2;
+  bonus.explosionSound = LoadSoundClip("Sounds\\Explosion.wav");
+  bonus.alienWaveSound = LoadSoundClip("Sounds\\AlienWave.wav");
+  bonus.musicSound = LoadSoundClip("Sounds\\BonusMusic.wav");
+  bonus.potsSound = LoadSoundClip("Sounds\\PlanetPotsBonus.wav");
+  bonus.awardSound = LoadSoundClip("Sounds\\WinAward.wav");
+  bonus.countUpSound = LoadSoundClip("Sounds\\CountUpWin.wav");
+  bonus.panelX = (1024 - GetSpriteWidth(kPanelSprite)) / 2;
+  bonus.panelY = (768 - GetSpriteHeight(kPanelSprite)) / 2;
 }
 
 void CloseGlintrockBonus() {
-  for (SoundHandle* s : {&Bonus.explosionSound, &Bonus.alienWaveSound, &Bonus.musicSound, &Bonus.potsSound,
-                         &Bonus.awardSound, &Bonus.countUpSound}) {
+  for (SoundHandle* s : {&bonus.explosionSound, &bonus.alienWaveSound, &bonus.musicSound, &bonus.potsSound,
+                         &bonus.awardSound, &bonus.countUpSound}) {
     ReleaseSoundClip(*s);
     *s = 0;
   }
-  DestroyClip(Bonus.alienVideo);
-  DestroyClip(Bonus.shockVideo);
+  DestroyClip(bonus.alienVideo);
+  DestroyClip(bonus.shockVideo);
 }
 
 void SetupGlintrockBonus() {
   const int32_t band = WeightedPick(AsteroidBandTable(GetMachineCategory(), GetStakeIndex()));
   const WeightedPickRow* values = kValueBands[std::clamp(band, 0, kValueBandCount - 1)];
   for (int32_t i = 0; i < kAsteroidCells; ++i) {
-    AsteroidCell& c = Bonus.cells[static_cast<size_t>(i)];
+    AsteroidCell& c = bonus.cells[static_cast<size_t>(i)];
     c.value = WeightedPick(values);
     c.revealed = 0;
     c.alien = 0;
@@ -440,7 +440,7 @@ void SetupGlintrockBonus() {
     TraceLog("%d) %d\n", i, c.value);
   }
   for (int32_t aliens = GameRandom.Random(5) + 2; aliens > 0;) {
-    AsteroidCell& c = Bonus.cells[static_cast<size_t>(GameRandom.Random(kAsteroidCells))];
+    AsteroidCell& c = bonus.cells[static_cast<size_t>(GameRandom.Random(kAsteroidCells))];
     if (c.alien == 0) {
       c.alien = 1;
       --aliens;
@@ -448,15 +448,15 @@ void SetupGlintrockBonus() {
   }
   const int w = GetSpriteWidth(kAsteroidSprite);
   const int h = GetSpriteHeight(kAsteroidSprite);
-  Bonus.originX = (1024 - w) / 2;
-  Bonus.originY = (768 - h) / 2;
+  bonus.originX = (1024 - w) / 2;
+  bonus.originY = (768 - h) / 2;
   for (int32_t i = 0; i < kAsteroidCells; ++i) {
-    const AsteroidCell& c = Bonus.cells[static_cast<size_t>(i)];
-    AsteroidFlyIn& f = Bonus.flyIn[static_cast<size_t>(i)];
+    const AsteroidCell& c = bonus.cells[static_cast<size_t>(i)];
+    AsteroidFlyIn& f = bonus.flyIn[static_cast<size_t>(i)];
     int x = 0, y = 0;
     CellCorner(c, w, h, x, y);
-    f.dx = x - Bonus.originX;
-    f.dy = y - Bonus.originY;
+    f.dx = x - bonus.originX;
+    f.dy = y - bonus.originY;
     f.x = x;
     f.y = y;
     f.delayTimer.Start(static_cast<float>(kAsteroidCells - i) * kLaunchStep);
@@ -469,7 +469,7 @@ void SetupGlintrockBonus() {
 
 int32_t CountCoveredAsteroids() {
   int32_t n = 0;
-  for (const AsteroidCell& c : Bonus.cells) n += c.revealed == 0 ? 1 : 0;
+  for (const AsteroidCell& c : bonus.cells) n += c.revealed == 0 ? 1 : 0;
   return n;
 }
 
@@ -477,22 +477,22 @@ int32_t PickCheapestAsteroid() {
   int32_t best = -1;
   int32_t bestAlien = -1;
   for (int32_t i = 0; i < kAsteroidCells; ++i) {
-    const AsteroidCell& c = Bonus.cells[static_cast<size_t>(i)];
+    const AsteroidCell& c = bonus.cells[static_cast<size_t>(i)];
     if (c.revealed != 0) continue;
     int32_t& slot = c.alien != 0 ? bestAlien : best;
-    if (slot < 0 || c.value < Bonus.cells[static_cast<size_t>(slot)].value) slot = i;
+    if (slot < 0 || c.value < bonus.cells[static_cast<size_t>(slot)].value) slot = i;
   }
   // Only aliens left: an absent player must not stall the bonus.
   return best >= 0 ? best : bestAlien;
 }
 
 void ExplodeAsteroid(int32_t cell) {
-  AsteroidCell& c = Bonus.cells[static_cast<size_t>(cell)];
+  AsteroidCell& c = bonus.cells[static_cast<size_t>(cell)];
   c.explosionFrame = 0;
   c.frameTimer.Start(kExplosionFrameTime);
   c.exploding = 1;
   c.revealed = 1;
-  PlaySoundClip(Bonus.explosionSound);
+  PlaySoundClip(bonus.explosionSound);
 }
 
 int32_t PickWaveTarget() {
@@ -509,7 +509,7 @@ int32_t PickWaveTarget() {
 
 int32_t SumAsteroidWin() {
   int64_t sum = 0;
-  for (const AsteroidCell& c : Bonus.cells)
+  for (const AsteroidCell& c : bonus.cells)
     if (c.revealed != 0) sum += c.value;
   const int64_t cap = MaxPrize();
   return static_cast<int32_t>(sum < cap ? sum : cap);
@@ -526,7 +526,7 @@ int32_t SimulateAsteroidPick() {
 }
 
 void UpdateAsteroidMotion(float t) {
-  for (AsteroidCell& c : Bonus.cells) {
+  for (AsteroidCell& c : bonus.cells) {
     if (c.revealed == 0) {
       c.driftX += c.driftStepX;
       c.driftY += c.driftStepY;
@@ -551,21 +551,21 @@ void UpdateAsteroidMotion(float t) {
 
 bool RunGlintrockBonus(float t) {
   UpdateAsteroidMotion(t);
-  if (Bonus.alienVisible != 0 && Bonus.alienVideo) Bonus.alienVideo->Update(t);
-  switch (Bonus.state.Get()) {
+  if (bonus.alienVisible != 0 && bonus.alienVideo) bonus.alienVideo->Update(t);
+  switch (bonus.state.Get()) {
     case AST_SETUP:
       Entered();
       StartBonus();
-      Bonus.pickTimeout.Start(kPickTimeout);
-      Bonus.blinkTimer.Start(kBlinkTime);
-      Bonus.blinkCount = 0;
-      Bonus.promptAlpha = 1.0f;
-      Bonus.alienVisible = 0;
-      if (!Bonus.alienVideo)
-        Bonus.alienVideo = OpenClip(kAlienClip, GetSpriteWidth(kAlienSprite), GetSpriteHeight(kAlienSprite));
-      if (Bonus.alienVideo) {
-        Bonus.alienVideo->Resume();
-        Bonus.alienVideo->SetLoop(1);
+      bonus.pickTimeout.Start(kPickTimeout);
+      bonus.blinkTimer.Start(kBlinkTime);
+      bonus.blinkCount = 0;
+      bonus.promptAlpha = 1.0f;
+      bonus.alienVisible = 0;
+      if (!bonus.alienVideo)
+        bonus.alienVideo = OpenClip(kAlienClip, GetSpriteWidth(kAlienSprite), GetSpriteHeight(kAlienSprite));
+      if (bonus.alienVideo) {
+        bonus.alienVideo->Resume();
+        bonus.alienVideo->SetLoop(1);
       }
       Go(AST_FLYIN);
       break;
@@ -578,14 +578,14 @@ bool RunGlintrockBonus(float t) {
       break;
     case AST_EXPLODE:
       Entered();
-      if (Bonus.cells[static_cast<size_t>(Bonus.pickedCell)].exploding == 0) {
-        Bonus.cells[static_cast<size_t>(Bonus.pickedCell)].frameTimer.Start(kPickHold);
+      if (bonus.cells[static_cast<size_t>(bonus.pickedCell)].exploding == 0) {
+        bonus.cells[static_cast<size_t>(bonus.pickedCell)].frameTimer.Start(kPickHold);
         Go(AST_SHOW);
       }
       break;
     case AST_SHOW:
       Entered();
-      if (!Bonus.cells[static_cast<size_t>(Bonus.pickedCell)].frameTimer.Advance(t)) Go(AST_CHECK);
+      if (!bonus.cells[static_cast<size_t>(bonus.pickedCell)].frameTimer.Advance(t)) Go(AST_CHECK);
       break;
     case AST_CHECK:
       Entered();
@@ -603,38 +603,38 @@ bool RunGlintrockBonus(float t) {
       break;
     case AST_PAUSE: {
       const bool entered = Entered();
-      if (entered) StopSoundClip(Bonus.musicSound);
+      if (entered) StopSoundClip(bonus.musicSound);
       if (TimedStep(entered, t, 2.0f)) Go(AST_COUNTUP);
       break;
     }
     case AST_COUNTUP: {
       const bool entered = Entered();
       if (entered) {
-        PlaySoundClip(Bonus.countUpSound);
-        SetSoundClipLooping(Bonus.countUpSound, true);
+        PlaySoundClip(bonus.countUpSound);
+        SetSoundClipLooping(bonus.countUpSound, true);
       }
       if (TimedStep(entered, t, 3.0f)) {
-        Bonus.shownWin = Bonus.totalWin;
-        StopSoundClip(Bonus.countUpSound);
+        bonus.shownWin = bonus.totalWin;
+        StopSoundClip(bonus.countUpSound);
         Go(AST_AWARD);
       } else {
-        Bonus.shownWin =
-            static_cast<int32_t>(static_cast<float>(Bonus.totalWin) * Bonus.sequenceTimer.Progress());
+        bonus.shownWin =
+            static_cast<int32_t>(static_cast<float>(bonus.totalWin) * bonus.sequenceTimer.Progress());
       }
       break;
     }
     case AST_AWARD: {
       const bool entered = Entered();
-      if (entered) PlaySoundClip(Bonus.awardSound);
+      if (entered) PlaySoundClip(bonus.awardSound);
       if (TimedStep(entered, t, 4.0f)) Go(AST_DONE);
       break;
     }
     case AST_POTSHANDOVER: {
       const bool entered = Entered();
       if (entered) {
-        StopSoundClip(Bonus.musicSound);
-        PlaySoundClip(Bonus.explosionSound);
-        PlaySoundClip(Bonus.potsSound);
+        StopSoundClip(bonus.musicSound);
+        PlaySoundClip(bonus.explosionSound);
+        PlaySoundClip(bonus.potsSound);
       }
       if (TimedStep(entered, t, 5.0f)) Go(AST_DONE);
       break;
@@ -650,7 +650,7 @@ bool RunGlintrockBonus(float t) {
 }
 
 bool SimulateGlintrockBonus() {
-  switch (Bonus.state.Get()) {
+  switch (bonus.state.Get()) {
     case AST_SETUP:
       Entered();
       StartBonus();
@@ -658,16 +658,16 @@ bool SimulateGlintrockBonus() {
       break;
     case AST_PICK:
       if (Entered()) {
-        Bonus.pickedCell = -1;
-        if (Bonus.picksLeft == 0 || CountCoveredAsteroids() == 0) {
-          Bonus.totalWin = SumAsteroidWin();
+        bonus.pickedCell = -1;
+        if (bonus.picksLeft == 0 || CountCoveredAsteroids() == 0) {
+          bonus.totalWin = SumAsteroidWin();
           Go(AST_PAUSE);
         }
         break;
       }
-      Bonus.pickedCell = SimulateAsteroidPick();
-      Bonus.picksLeft -= 1;
-      Bonus.cells[static_cast<size_t>(Bonus.pickedCell)].revealed = 1;
+      bonus.pickedCell = SimulateAsteroidPick();
+      bonus.picksLeft -= 1;
+      bonus.cells[static_cast<size_t>(bonus.pickedCell)].revealed = 1;
       Go(AST_CHECK);
       break;
     case AST_CHECK:
@@ -689,7 +689,7 @@ bool SimulateGlintrockBonus() {
       Entered();
       const int32_t next = NextChainAlien();
       if (next >= 0) {
-        Bonus.pickedCell = next;
+        bonus.pickedCell = next;
         Go(AST_SHOCKVIDEO);
       } else {
         Go(AST_PICK);
@@ -706,11 +706,11 @@ bool SimulateGlintrockBonus() {
       break;
     case AST_AWARD:
       Entered();
-      Bonus.shownWin = Bonus.totalWin;
+      bonus.shownWin = bonus.totalWin;
       Go(AST_DONE);
       break;
     case AST_DONE:
-      *GetGameWin() += Bonus.totalWin;
+      *GetGameWin() += bonus.totalWin;
       Go(AST_SETUP);
       return true;
     default:
@@ -722,7 +722,7 @@ bool SimulateGlintrockBonus() {
 }
 
 void OnGlintrockBonusClick(int x, int y) {
-  if (Bonus.state.current != AST_PICK || !Bonus.pickArmed) return;
+  if (bonus.state.current != AST_PICK || !bonus.pickArmed) return;
   const int32_t w = CellWidth();
   const int32_t h = CellHeight();
   const int32_t left = GridLeft();
@@ -730,20 +730,20 @@ void OnGlintrockBonusClick(int x, int y) {
       y >= kAsteroidGridTop + kAsteroidRows * h)
     return;
   const int32_t cell = ((y - kAsteroidGridTop) / h) * kAsteroidColumns + (x - left) / w;
-  if (Covered(cell)) Bonus.pickedCell = cell;
+  if (Covered(cell)) bonus.pickedCell = cell;
 }
 
 void DrawAsteroidGrid() {
-  const uint16_t s = Bonus.state.current;
+  const uint16_t s = bonus.state.current;
   if (s == AST_FLYIN) {
-    for (size_t i = 0; i < Bonus.flyIn.size(); ++i) {
-      const AsteroidFlyIn& f = Bonus.flyIn[i];
-      DrawRotatedAsteroid(f.x, f.y, Bonus.cells[i].angle, f.scale);
+    for (size_t i = 0; i < bonus.flyIn.size(); ++i) {
+      const AsteroidFlyIn& f = bonus.flyIn[i];
+      DrawRotatedAsteroid(f.x, f.y, bonus.cells[i].angle, f.scale);
     }
   } else {
-    Bonus.alienVisible = 0;
+    bonus.alienVisible = 0;
     TextureFont* font = GetNumbersFont();
-    for (const AsteroidCell& c : Bonus.cells) {
+    for (const AsteroidCell& c : bonus.cells) {
       int x = 0, y = 0;
       if (c.revealed == 0) {
         CellCorner(c, GetSpriteWidth(kAsteroidSprite), GetSpriteHeight(kAsteroidSprite), x, y);
@@ -753,11 +753,11 @@ void DrawAsteroidGrid() {
         CellCorner(c, GetSpriteWidth(id), GetSpriteHeight(id), x, y);
         DrawSprite(id, x, y);
       } else if (c.alien != 0) {
-        if (Bonus.alienVideo) {
-          VideoPlayer& v = *Bonus.alienVideo;
+        if (bonus.alienVideo) {
+          VideoPlayer& v = *bonus.alienVideo;
           CellCorner(c, GetSpriteWidth(kAlienSprite), GetSpriteHeight(kAlienSprite), x, y);
           v.DrawAt(x, y);
-          Bonus.alienVisible = 1;
+          bonus.alienVisible = 1;
         } else {
           CellCorner(c, GetSpriteWidth(kAlienSprite), GetSpriteHeight(kAlienSprite), x, y);
           DrawSprite(kAlienSprite, x, y);
@@ -777,25 +777,25 @@ void DrawAsteroidGrid() {
     }
   }
   if (s == AST_COUNTUP || s == AST_AWARD) {
-    DrawSprite(kPanelSprite, Bonus.panelX, Bonus.panelY);
+    DrawSprite(kPanelSprite, bonus.panelX, bonus.panelY);
     if (TextureFont* font = GetNumbersFont()) {
       char text[32];
-      FormatMoney(text, sizeof text, Bonus.shownWin);
-      font->Print(Bonus.panelX + 234 + (227 - font->TextWidth(text)) / 2, Bonus.panelY + 362, "%s", text);
+      FormatMoney(text, sizeof text, bonus.shownWin);
+      font->Print(bonus.panelX + 234 + (227 - font->TextWidth(text)) / 2, bonus.panelY + 362, "%s", text);
     }
   } else {
-    DrawSprite(kPicksSprite + std::clamp(Bonus.picksLeft, 0, kAsteroidPicks),
+    DrawSprite(kPicksSprite + std::clamp(bonus.picksLeft, 0, kAsteroidPicks),
                (1024 - GetSpriteWidth(kPicksSprite)) / 2, 64);
   }
 }
 
 void DrawGlintrockBonus() {
-  const uint16_t s = Bonus.state.current;
+  const uint16_t s = bonus.state.current;
   if (s != AST_SETUP && s != AST_DONE) DrawAsteroidGrid();
   if (s == AST_PICK) {
-    if (Bonus.blinkCount != 2) DrawSpriteAlpha(kPromptSprite, Bonus.promptAlpha);
+    if (bonus.blinkCount != 2) DrawSpriteAlpha(kPromptSprite, bonus.promptAlpha);
   } else if (s == AST_SHOCKVIDEO || s == AST_SHOCKWAVE) {
-    if (Bonus.shockVideo && Bonus.shockVideo->IsPlaying()) Bonus.shockVideo->Draw();
+    if (bonus.shockVideo && bonus.shockVideo->IsPlaying()) bonus.shockVideo->Draw();
   } else if (s == AST_POTSHANDOVER) {
     DrawSprite(kHandOverSprite, (1024 - GetSpriteWidth(kHandOverSprite)) / 2,
                (768 - GetSpriteHeight(kHandOverSprite)) / 2);

@@ -48,28 +48,36 @@ constexpr const char* kPickSoundName = "Sounds\\PickAReel.wav";
 constexpr const char* kSelectSoundName = "Sounds\\PickAReelSelect.wav";
 constexpr const char* kBonusSpinSoundName = "Sounds\\BonusSpin.wav";
 
-PickAReelFeature feature;
-StateVar state;
-bool freeSpinStart = false;
-// The win of the grid just evaluated, kept until the show has ended, so the
-// sum added then is this grid's whatever else is evaluated meanwhile.
-int32_t spinWin = 0;
-std::unique_ptr<VideoPlayer> wildVideo;
+// The feature's sub-state: what the header shows, the sequence, the win of
+// the grid just evaluated (kept until the show has ended, so the sum added
+// then is this grid's whatever else is evaluated meanwhile), the selector and
+// the held reels' overlays with their timers.
+struct PickAReelScreen {
+  PickAReelFeature feature;
+  StateVar state;
+  bool freeSpinStart = false;
+  int32_t spinWin = 0;
+  GameTimer selectorStepTimer;
+  GameTimer pickTimeoutTimer;
+  GameTimer bannerTimer;
+  SpriteAnim selector{kSelectorSprite, kAnimFrames, kAnimFrameSeconds, 0, 0};
+  SpriteAnim holdOverlays[kReels] = {SpriteAnim(kHoldOverlaySprite, kAnimFrames, kAnimFrameSeconds, 0, 0),
+                                     SpriteAnim(kHoldOverlaySprite, kAnimFrames, kAnimFrameSeconds, 0, 0),
+                                     SpriteAnim(kHoldOverlaySprite, kAnimFrames, kAnimFrameSeconds, 0, 0)};
+};
+PickAReelScreen pick;
 
-GameTimer selectorStepTimer;
-GameTimer pickTimeoutTimer;
-GameTimer bannerTimer;
-SpriteAnim selector(kSelectorSprite, kAnimFrames, kAnimFrameSeconds, 0, 0);
-SpriteAnim holdOverlays[kReels] = {SpriteAnim(kHoldOverlaySprite, kAnimFrames, kAnimFrameSeconds, 0, 0),
-                                   SpriteAnim(kHoldOverlaySprite, kAnimFrames, kAnimFrameSeconds, 0, 0),
-                                   SpriteAnim(kHoldOverlaySprite, kAnimFrames, kAnimFrameSeconds, 0, 0)};
-
-SoundHandle pickSound = 0;
-SoundHandle selectSound = 0;
-SoundHandle bonusSpinSound = 0;
+// The feature's sounds and the picked reel's wild clip.
+struct PickAReelMedia {
+  SoundHandle pick = 0;
+  SoundHandle select = 0;
+  SoundHandle bonusSpin = 0;
+  std::unique_ptr<VideoPlayer> wildVideo;
+};
+PickAReelMedia media;
 
 bool ValidReel(int32_t reel) { return reel >= 0 && reel < kReels; }
-bool IsHeld(int32_t reel) { return (feature.heldMask & (1u << reel)) != 0; }
+bool IsHeld(int32_t reel) { return (pick.feature.heldMask & (1u << reel)) != 0; }
 
 void TopCell(int32_t reel, float& x, float& y) { GetCellPosition(reel, x, y); }
 
@@ -84,30 +92,30 @@ int32_t NextFreeReel(int32_t reel) {
 }
 
 void ChooseFreeSpins() {
-  feature.reelsToPick = GameRandom.Random(1000) < 200 ? 2 : 1;
+  pick.feature.reelsToPick = GameRandom.Random(1000) < 200 ? 2 : 1;
   int32_t level = GetStakeCompLevel();
   if (level < 0 || level > 9) level = level < 0 ? 0 : 9;
   const int32_t n = FreeSpinCounts[level];
-  feature.freeSpins = n > 1 ? GameRandom.Random(n) : 0;
+  pick.feature.freeSpins = n > 1 ? GameRandom.Random(n) : 0;
   // Changes nothing, but keeps the order of the draws that follow.
   GameRandom.Random(1000);
-  feature.spinLimit = kFreeSpinLimit;
+  pick.feature.spinLimit = kFreeSpinLimit;
 }
 
 void PlaceReelSelector(int32_t reel) {
   if (!ValidReel(reel)) return;
   float x = 0.0f, y = 0.0f;
   TopCell(reel, x, y);
-  selector.SetPosition(x - kOverlayInset, y - kOverlayInset);
-  selector.SetFrame(0);
-  selector.SetFlags(kAnimShown);
+  pick.selector.SetPosition(x - kOverlayInset, y - kOverlayInset);
+  pick.selector.SetFrame(0);
+  pick.selector.SetFlags(kAnimShown);
 }
 
 void PlaceHoldOverlay(int32_t reel) {
   if (!ValidReel(reel)) return;
   float x = 0.0f, y = 0.0f;
   TopCell(reel, x, y);
-  SpriteAnim& overlay = holdOverlays[reel];
+  SpriteAnim& overlay = pick.holdOverlays[reel];
   overlay.SetPosition(x - kOverlayInset, y - kOverlayInset);
   overlay.SetFrame(0);
   overlay.SetFlags(kAnimShown);
@@ -120,38 +128,38 @@ void PlaceHoldOverlays() {
 
 void AdvanceHoldOverlays(float dt) {
   for (int32_t r = 0; r < kReels; ++r)
-    if (IsHeld(r)) holdOverlays[r].Advance(dt);
+    if (IsHeld(r)) pick.holdOverlays[r].Advance(dt);
 }
 
 void DrawHeldReelOverlays() {
   for (int32_t r = 0; r < kReels; ++r)
-    if (IsHeld(r)) holdOverlays[r].Draw();
+    if (IsHeld(r)) pick.holdOverlays[r].Draw();
 }
 
 // The start's settings shared by the screen and the twin (the twin places
 // no selector and plays no sound).
 void StartFeature() {
-  feature.selectorReel = 0;
-  pickTimeoutTimer.Start(kPickTimeoutSeconds);
-  selectorStepTimer.Start(kSelectorStepSeconds);
-  feature.selectorVisible = 1;
-  feature.pickedReel = -1;
-  feature.heldMask = 0;
-  feature.wonFlag = 0;
-  feature.bannerShown = 0;
+  pick.feature.selectorReel = 0;
+  pick.pickTimeoutTimer.Start(kPickTimeoutSeconds);
+  pick.selectorStepTimer.Start(kSelectorStepSeconds);
+  pick.feature.selectorVisible = 1;
+  pick.feature.pickedReel = -1;
+  pick.feature.heldMask = 0;
+  pick.feature.wonFlag = 0;
+  pick.feature.bannerShown = 0;
   ChooseFreeSpins();
 }
 
 void TakePick() {
-  feature.selectorReel = feature.pickedReel;
-  feature.heldMask = static_cast<uint16_t>(feature.heldMask | (1u << feature.pickedReel));
+  pick.feature.selectorReel = pick.feature.pickedReel;
+  pick.feature.heldMask = static_cast<uint16_t>(pick.feature.heldMask | (1u << pick.feature.pickedReel));
 }
 
 // True when a further free spin follows: each decision uses one of the
 // limit, and once a spin has won, one of the further spins.
 bool DecideNextSpin() {
-  if (--feature.spinLimit < 0) return false;
-  if (feature.wonFlag) return --feature.freeSpins >= 0;
+  if (--pick.feature.spinLimit < 0) return false;
+  if (pick.feature.wonFlag) return --pick.feature.freeSpins >= 0;
   return true;
 }
 
@@ -159,13 +167,13 @@ bool DecideNextSpin() {
 // winning game.
 void EvaluateWildGrid() {
   WinCheck(GetShownGrid(), true);
-  feature.selectorVisible = 0;
-  spinWin = CurrentWin();
-  if (spinWin != 0) {
+  pick.feature.selectorVisible = 0;
+  pick.spinWin = CurrentWin();
+  if (pick.spinWin != 0) {
     GameMeters.Increment(kMeterWinningGames);
-    state.Set(PAR_SHOWWIN);
+    pick.state.Set(PAR_SHOWWIN);
   } else {
-    state.Set(PAR_NEXTSPIN);
+    pick.state.Set(PAR_NEXTSPIN);
   }
 }
 
@@ -175,130 +183,130 @@ void EvaluateWildGrid() {
 void EvaluateSpin() {
   KeepHeldReelsWild();
   WinCheck(GetShownGrid(), true);
-  spinWin = CurrentWin();
-  if (spinWin != 0) feature.wonFlag = 1;
-  state.Set(PAR_SHOWWIN);
+  pick.spinWin = CurrentWin();
+  if (pick.spinWin != 0) pick.feature.wonFlag = 1;
+  pick.state.Set(PAR_SHOWWIN);
 }
 
 // Adds the spin's win; reaching the maximum prize ends the feature there.
 // A spin without a win goes straight on.
 void AddSpinWin() {
-  if (spinWin == 0) {
-    state.Set(PAR_NEXTSPIN);
+  if (pick.spinWin == 0) {
+    pick.state.Set(PAR_NEXTSPIN);
     return;
   }
   int32_t& win = *GetGameWin();
-  win += spinWin;
+  win += pick.spinWin;
   const int32_t maxPrize = MaxPrize();
   if (win >= maxPrize) {
     win = maxPrize;
-    state.Set(PAR_END);
+    pick.state.Set(PAR_END);
   } else {
-    state.Set(PAR_NEXTSPIN);
+    pick.state.Set(PAR_NEXTSPIN);
   }
 }
 
 bool EndFeature() {
   ReelStrip* strips = GetReelStrips();
   for (int32_t r = 0; r < kReels; ++r) strips[r].SetHeld(0);
-  state.Set(PAR_START);
-  feature.freeSpinActive = 0;
-  feature.heldMask = 0;
-  feature.bannerShown = 0;
+  pick.state.Set(PAR_START);
+  pick.feature.freeSpinActive = 0;
+  pick.feature.heldMask = 0;
+  pick.feature.bannerShown = 0;
   TraceLog("FREE SPIN WIN = %d\n", *GetGameWin());
   return true;
 }
 
 void StartWildClip(int32_t reel) {
-  wildVideo = std::make_unique<FFMPegPlayer>();
-  wildVideo->SetSize(GetSpriteWidth(kWildSprite), GetSpriteHeight(kWildSprite));
-  wildVideo->Open(kWildClip);
+  media.wildVideo = std::make_unique<FFMPegPlayer>();
+  media.wildVideo->SetSize(GetSpriteWidth(kWildSprite), GetSpriteHeight(kWildSprite));
+  media.wildVideo->Open(kWildClip);
   SpriteElement* cells = GetReelCells();
-  for (int32_t row = 0; row < 3; ++row) cells[reel + row * kReels].SetVideo(wildVideo.get());
-  wildVideo->Resume();
+  for (int32_t row = 0; row < 3; ++row) cells[reel + row * kReels].SetVideo(media.wildVideo.get());
+  media.wildVideo->Resume();
 }
 
 void EndWildClip(int32_t reel) {
-  wildVideo->Pause();
-  wildVideo->Close();
+  media.wildVideo->Pause();
+  media.wildVideo->Close();
   SpriteElement* cells = GetReelCells();
   for (int32_t row = 0; row < 3; ++row) cells[reel + row * kReels].ClearAttachments();
-  wildVideo.reset();
+  media.wildVideo.reset();
 }
 
 void RunSelect(float t) {
-  if (pickTimeoutTimer.Advance(t)) {
-    selector.Advance(t);
-    if (!selectorStepTimer.Advance(t)) {
-      selectorStepTimer.Rewind();
-      feature.selectorReel = NextFreeReel(feature.selectorReel);
-      PlaceReelSelector(feature.selectorReel);
-      PlaySoundClip(selectSound);
+  if (pick.pickTimeoutTimer.Advance(t)) {
+    pick.selector.Advance(t);
+    if (!pick.selectorStepTimer.Advance(t)) {
+      pick.selectorStepTimer.Rewind();
+      pick.feature.selectorReel = NextFreeReel(pick.feature.selectorReel);
+      PlaceReelSelector(pick.feature.selectorReel);
+      PlaySoundClip(media.select);
     }
-  } else if (feature.pickedReel < 0) {
+  } else if (pick.feature.pickedReel < 0) {
     // The time-out never overrides a click already taken in this frame.
-    feature.pickedReel = feature.selectorReel;
+    pick.feature.pickedReel = pick.feature.selectorReel;
   }
-  if (feature.pickedReel < 0) return;
+  if (pick.feature.pickedReel < 0) return;
   TakePick();
-  PlaceReelSelector(feature.pickedReel);
-  StopSoundClip(pickSound);
-  state.Set(PAR_MAKEWILD);
+  PlaceReelSelector(pick.feature.pickedReel);
+  StopSoundClip(media.pick);
+  pick.state.Set(PAR_MAKEWILD);
 }
 
 void RunMakeWild(float t) {
-  const int32_t reel = feature.pickedReel;
-  if (state.Entered()) {
+  const int32_t reel = pick.feature.pickedReel;
+  if (pick.state.Entered()) {
     MakeReelWild(GetShownGrid(), reel);
     StartWildClip(reel);
   }
-  if (wildVideo) {
-    if (wildVideo->IsPlaying())
-      wildVideo->Update(t);
+  if (media.wildVideo) {
+    if (media.wildVideo->IsPlaying())
+      media.wildVideo->Update(t);
     else
       EndWildClip(reel);
     return;
   }
-  if (--feature.reelsToPick > 0) {
-    feature.pickedReel = -1;
-    feature.selectorReel = NextFreeReel(feature.selectorReel);
-    PlaceReelSelector(feature.selectorReel);
-    PlaySoundClip(pickSound);
-    state.Set(PAR_SELECT);
+  if (--pick.feature.reelsToPick > 0) {
+    pick.feature.pickedReel = -1;
+    pick.feature.selectorReel = NextFreeReel(pick.feature.selectorReel);
+    PlaceReelSelector(pick.feature.selectorReel);
+    PlaySoundClip(media.pick);
+    pick.state.Set(PAR_SELECT);
   } else {
-    state.Set(PAR_EVALUATE);
+    pick.state.Set(PAR_EVALUATE);
   }
 }
 
 void RunShowWin(float t) {
-  if (spinWin != 0 && !ShowFreeSpinLines(t, GetGameWin())) return;
+  if (pick.spinWin != 0 && !ShowFreeSpinLines(t, GetGameWin())) return;
   AddSpinWin();
 }
 
 void RunNextSpin(float t) {
-  if (state.Entered()) {
+  if (pick.state.Entered()) {
     if (!DecideNextSpin()) {
-      state.Set(PAR_END);
+      pick.state.Set(PAR_END);
       return;
     }
-    bannerTimer.Start(kFreeSpinBannerSeconds);
-    PlaySoundClip(bonusSpinSound);
-    feature.bannerShown = 1;
+    pick.bannerTimer.Start(kFreeSpinBannerSeconds);
+    PlaySoundClip(media.bonusSpin);
+    pick.feature.bannerShown = 1;
   }
-  if (bannerTimer.Advance(t)) return;
-  feature.bannerShown = 0;
-  state.Set(PAR_SPINSTART);
+  if (pick.bannerTimer.Advance(t)) return;
+  pick.feature.bannerShown = 0;
+  pick.state.Set(PAR_SPINSTART);
 }
 
 void StartFreeSpin() {
-  feature.freeSpinActive = 1;
-  FreeSpinOutcome(GetResultGrid(), feature.heldMask);
-  state.Set(PAR_SPINNING);
+  pick.feature.freeSpinActive = 1;
+  FreeSpinOutcome(GetResultGrid(), pick.feature.heldMask);
+  pick.state.Set(PAR_SPINNING);
 }
 
 }  // namespace
 
-const PickAReelFeature& GetPickAReelFeature() { return feature; }
+const PickAReelFeature& GetPickAReelFeature() { return pick.feature; }
 
 namespace {
 
@@ -309,7 +317,7 @@ class PickAReelSpins : public FreeSpinReels {
   bool StartPending() override { return GetFreeSpinStart(); }
   void ClearStart() override { GetFreeSpinStart() = false; }
   void KeepHeldWild() override { KeepHeldReelsWild(); }
-  void SpinDone() override { GetPickAReelState().Set(PAR_SPINDONE); }
+  void SpinDone() override { pick.state.Set(PAR_SPINDONE); }
   void DrawOverlays() override { DrawPickAReelOverlays(); }
 };
 PickAReelSpins freeSpins;
@@ -317,20 +325,20 @@ PickAReelSpins freeSpins;
 }  // namespace
 
 void OpenPickAReel() {
-  state = StateVar{};
-  state.Set(PAR_START);
-  feature = PickAReelFeature{};
-  freeSpinStart = false;
-  pickSound = LoadSoundClip(kPickSoundName);
-  selectSound = LoadSoundClip(kSelectSoundName);
-  bonusSpinSound = LoadSoundClip(kBonusSpinSoundName);
+  pick.state = StateVar{};
+  pick.state.Set(PAR_START);
+  pick.feature = PickAReelFeature{};
+  pick.freeSpinStart = false;
+  media.pick = LoadSoundClip(kPickSoundName);
+  media.select = LoadSoundClip(kSelectSoundName);
+  media.bonusSpin = LoadSoundClip(kBonusSpinSoundName);
   SetFreeSpinReels(&freeSpins);
 }
 
 void ClosePickAReel() {
-  if (wildVideo && ValidReel(feature.pickedReel)) EndWildClip(feature.pickedReel);
-  wildVideo.reset();
-  for (SoundHandle* s : {&pickSound, &selectSound, &bonusSpinSound}) {
+  if (media.wildVideo && ValidReel(pick.feature.pickedReel)) EndWildClip(pick.feature.pickedReel);
+  media.wildVideo.reset();
+  for (SoundHandle* s : {&media.pick, &media.select, &media.bonusSpin}) {
     ReleaseSoundClip(*s);
     *s = 0;
   }
@@ -338,12 +346,12 @@ void ClosePickAReel() {
 }
 
 bool RunPickAReel(float t) {
-  switch (state.Get()) {
+  switch (pick.state.Get()) {
     case PAR_START:
       StartFeature();
       PlaceReelSelector(0);
-      PlaySoundClip(pickSound);
-      state.Set(PAR_SELECT);
+      PlaySoundClip(media.pick);
+      pick.state.Set(PAR_SELECT);
       break;
     case PAR_SELECT:
       RunSelect(t);
@@ -363,7 +371,7 @@ bool RunPickAReel(float t) {
     case PAR_SPINSTART:
       StartFreeSpin();
       PlaceHoldOverlays();
-      freeSpinStart = true;
+      pick.freeSpinStart = true;
       break;
     case PAR_SPINNING:
       AdvanceHoldOverlays(t);
@@ -377,34 +385,34 @@ bool RunPickAReel(float t) {
     default:
       // Nothing else is ever set; a stray value starts afresh rather than
       // leaving the game in this state for good.
-      state.Set(PAR_START);
+      pick.state.Set(PAR_START);
       break;
   }
   return false;
 }
 
 bool SimulatePickAReel() {
-  switch (state.Get()) {
+  switch (pick.state.Get()) {
     case PAR_START:
       StartFeature();
-      state.Set(PAR_SELECT);
+      pick.state.Set(PAR_SELECT);
       break;
     case PAR_SELECT: {
       int32_t reel = GameRandom.Random(kReels);
       while (IsHeld(reel)) reel = (reel + 1) % kReels;
-      feature.pickedReel = reel;
+      pick.feature.pickedReel = reel;
       TakePick();
-      state.Set(PAR_MAKEWILD);
+      pick.state.Set(PAR_MAKEWILD);
       break;
     }
     case PAR_MAKEWILD:
-      MakeReelWild(GetShownGrid(), feature.pickedReel);
-      if (--feature.reelsToPick > 0) {
-        feature.pickedReel = -1;
-        feature.selectorReel = NextFreeReel(feature.selectorReel);
-        state.Set(PAR_SELECT);
+      MakeReelWild(GetShownGrid(), pick.feature.pickedReel);
+      if (--pick.feature.reelsToPick > 0) {
+        pick.feature.pickedReel = -1;
+        pick.feature.selectorReel = NextFreeReel(pick.feature.selectorReel);
+        pick.state.Set(PAR_SELECT);
       } else {
-        state.Set(PAR_EVALUATE);
+        pick.state.Set(PAR_EVALUATE);
       }
       break;
     case PAR_EVALUATE:
@@ -414,16 +422,16 @@ bool SimulatePickAReel() {
       AddSpinWin();
       break;
     case PAR_NEXTSPIN:
-      state.Set(DecideNextSpin() ? PAR_SPINSTART : PAR_END);
+      pick.state.Set(DecideNextSpin() ? PAR_SPINSTART : PAR_END);
       break;
     case PAR_SPINSTART:
       StartFreeSpin();
-      freeSpinStart = true;
+      pick.freeSpinStart = true;
       break;
     case PAR_SPINNING:
       ShowGrid(GetResultGrid(), GetReelSetIndex());
       KeepHeldReelsWild();
-      state.Set(PAR_SPINDONE);
+      pick.state.Set(PAR_SPINDONE);
       break;
     case PAR_SPINDONE:
       EvaluateSpin();
@@ -431,14 +439,14 @@ bool SimulatePickAReel() {
     case PAR_END:
       return EndFeature();
     default:
-      state.Set(PAR_START);
+      pick.state.Set(PAR_START);
       break;
   }
   return false;
 }
 
 void DrawPickAReel() {
-  switch (state.current) {
+  switch (pick.state.current) {
     case PAR_SELECT:
       DrawSpriteHome(kPickPromptSprite);
       break;
@@ -446,7 +454,7 @@ void DrawPickAReel() {
       DrawLineBadge();
       break;
     case PAR_NEXTSPIN:
-      if (feature.bannerShown)
+      if (pick.feature.bannerShown)
         DrawSprite(kBannerSprite, (1024 - GetSpriteWidth(kBannerSprite)) / 2,
                    (768 - GetSpriteHeight(kBannerSprite)) / 2);
       break;
@@ -457,7 +465,7 @@ void DrawPickAReel() {
       for (int32_t r = 0; r < kReels; ++r) {
         if (!IsHeld(r)) continue;
         int32_t x = 0, y = 0;
-        holdOverlays[r].GetPosition(x, y);
+        pick.holdOverlays[r].GetPosition(x, y);
         DrawSprite(kHeldLabelSprite, x + (kReelColumnWidth - labelWidth) / 2,
                    y + overlayHeight - labelHeight);
       }
@@ -469,27 +477,27 @@ void DrawPickAReel() {
 }
 
 void DrawPickAReelOverlays() {
-  if (feature.selectorVisible) selector.Draw();
-  if (state.current == PAR_SPINSTART || state.current == PAR_SPINNING) DrawHeldReelOverlays();
+  if (pick.feature.selectorVisible) pick.selector.Draw();
+  if (pick.state.current == PAR_SPINSTART || pick.state.current == PAR_SPINNING) DrawHeldReelOverlays();
 }
 
 void OnPickAReelClick(int32_t x, int32_t y) {
-  if (state.current != PAR_SELECT || feature.pickedReel != -1) return;
+  if (pick.state.current != PAR_SELECT || pick.feature.pickedReel != -1) return;
   if (y < kPickTop || y >= kPickBottom) return;
   for (int32_t r = 0; r < kReels; ++r) {
     float left = 0.0f, top = 0.0f;
     TopCell(r, left, top);
     const int32_t x0 = static_cast<int32_t>(left);
     if (!IsHeld(r) && x >= x0 && x < x0 + kReelColumnWidth) {
-      feature.pickedReel = r;
+      pick.feature.pickedReel = r;
       return;
     }
   }
 }
 
-bool IsFreeSpinActive() { return feature.freeSpinActive != 0; }
-bool& GetFreeSpinStart() { return freeSpinStart; }
-StateVar& GetPickAReelState() { return state; }
+bool IsFreeSpinActive() { return pick.feature.freeSpinActive != 0; }
+bool& GetFreeSpinStart() { return pick.freeSpinStart; }
+const StateVar& GetPickAReelState() { return pick.state; }
 
 void KeepHeldReelsWild() {
   for (int32_t r = 0; r < kReels; ++r)

@@ -68,12 +68,13 @@ void OnPickAReelClick(int32_t x, int32_t y);
 // One step of the twin; true when the feature is done.
 bool SimulatePickAReel();
 
-// What the reels' spin asks during a free spin.
+// What the reels' spin asks during a free spin (through the FreeSpinReels
+// hook the feature installs at its open).
 bool IsFreeSpinActive();
 // Set when a free spin is to be started; the spin clears it when it starts.
 bool& GetFreeSpinStart();
-// The sub-state holder; the spin sets PAR_SPINDONE when its reels stop.
-StateVar& GetPickAReelState();
+// The sub-state holder; the spin's hook sets PAR_SPINDONE when its reels stop.
+const StateVar& GetPickAReelState();
 // Every held reel wild again on the shown grid.
 void KeepHeldReelsWild();
 // The reel's three cells (reel, reel + 3, reel + 6) become the wild in the

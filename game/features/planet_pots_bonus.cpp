@@ -43,38 +43,21 @@ constexpr const char* kAwardedName = "Sounds\\PlanetAwarded.wav";
 constexpr const char* kCountUpName = "Sounds\\CountUpWin.wav";
 constexpr const char* kFlashName = "Sounds\\FlashWinValue.wav";
 
-StateVar Sequence;
-GameTimer ZoomTimer;
-GameTimer PhaseTimer;
-GameTimer FlashTimer;
-GameTimer RotationTimer;
+PlanetPotsBonusState pots;
 
-int32_t Outcome = POT_BRONZE;
-int32_t Offer = -1;
-int32_t PreviousOffer = -1;  // kept from one bonus to the next
-int32_t OfferSprite = -1;
-int32_t OfferX = 0, OfferY = 0;
-float OfferScale = 0.0f;
-bool Zooming = false;
-float Angle = 0.0f;
-float SpinStep = 2.0f;
-
-int32_t PanelX = 0, PanelY = 0;
-bool PanelShown = false;
-bool TextShown = false;
-int32_t AwardValue = 0;
-int32_t Counted = 0;
-char AwardText[32] = {};
-
-SoundHandle WhooshSound = 0;
-SoundHandle AwardedSound = 0;
-SoundHandle CountUpSound = 0;
-SoundHandle FlashSound = 0;
+// The bonus's sounds.
+struct PlanetPotsMedia {
+  SoundHandle whoosh = 0;
+  SoundHandle awarded = 0;
+  SoundHandle countUp = 0;
+  SoundHandle flash = 0;
+};
+PlanetPotsMedia media;
 
 void AddToGameWin(int32_t amount) {
   int32_t& win = *GetGameWin();
   win += amount;
-  AwardPot(Outcome);
+  AwardPot(pots.outcome);
   if (win > MaxPrize()) win = MaxPrize();
 }
 
@@ -85,48 +68,48 @@ void NextOffer() {
   const int32_t count = GetPotOfferCount();
   const int32_t number = ++PotOffersShown();
   if (number >= count) {
-    Offer = Outcome;
+    pots.offer = pots.outcome;
   } else {
     do {
-      Offer = CosmeticRandom.Random(kPotCount);
-    } while (Offer == PreviousOffer || (number == count - 1 && Offer == Outcome));
+      pots.offer = CosmeticRandom.Random(kPotCount);
+    } while (pots.offer == pots.previousOffer || (number == count - 1 && pots.offer == pots.outcome));
   }
-  PreviousOffer = Offer;
-  OfferSprite = kPlanetSprite + Offer;
-  TraceLog("%d/%d Offer = %d (%s)\n", number, count, Offer, PotNames[Offer]);
-  OfferX = (kScreenWidth - GetSpriteWidth(OfferSprite)) / 2;
-  OfferY = (kScreenHeight - GetSpriteHeight(OfferSprite)) / 2;
-  OfferScale = 0.0f;
-  SpinStep = static_cast<float>(CosmeticRandom.Random(3) + 1);
-  if (CosmeticRandom.Random(1000) < 500) SpinStep = -SpinStep;
+  pots.previousOffer = pots.offer;
+  pots.offerSprite = kPlanetSprite + pots.offer;
+  TraceLog("%d/%d Offer = %d (%s)\n", number, count, pots.offer, PotNames[pots.offer]);
+  pots.x = (kScreenWidth - GetSpriteWidth(pots.offerSprite)) / 2;
+  pots.y = (kScreenHeight - GetSpriteHeight(pots.offerSprite)) / 2;
+  pots.scale = 0.0f;
+  pots.spinStep = static_cast<float>(CosmeticRandom.Random(3) + 1);
+  if (CosmeticRandom.Random(1000) < 500) pots.spinStep = -pots.spinStep;
 }
 
 void Rotate(float t) {
-  if (RotationTimer.Advance(t)) return;
-  RotationTimer.Rewind();
-  Angle += SpinStep;
-  if (Angle > 360.0f) {
-    Angle -= 360.0f;
-  } else if (Angle < 0.0f) {
-    Angle += 360.0f;
+  if (pots.rotationTimer.Advance(t)) return;
+  pots.rotationTimer.Rewind();
+  pots.angle += pots.spinStep;
+  if (pots.angle > 360.0f) {
+    pots.angle -= 360.0f;
+  } else if (pots.angle < 0.0f) {
+    pots.angle += 360.0f;
   }
 }
 
 }  // namespace
 
 void OpenPlanetPotsBonus() {
-  Sequence.Set(0);
-  RotationTimer.Start(kRotationSeconds);
-  PanelX = (kScreenWidth - GetSpriteWidth(kPanelSprite)) / 2;
-  PanelY = (kScreenHeight - GetSpriteHeight(kPanelSprite)) / 2;
-  WhooshSound = LoadSoundClip(kWhooshName);
-  AwardedSound = LoadSoundClip(kAwardedName);
-  CountUpSound = LoadSoundClip(kCountUpName);
-  FlashSound = LoadSoundClip(kFlashName);
+  pots.sequence.Set(0);
+  pots.rotationTimer.Start(kRotationSeconds);
+  pots.panelX = (kScreenWidth - GetSpriteWidth(kPanelSprite)) / 2;
+  pots.panelY = (kScreenHeight - GetSpriteHeight(kPanelSprite)) / 2;
+  media.whoosh = LoadSoundClip(kWhooshName);
+  media.awarded = LoadSoundClip(kAwardedName);
+  media.countUp = LoadSoundClip(kCountUpName);
+  media.flash = LoadSoundClip(kFlashName);
 }
 
 void ClosePlanetPotsBonus() {
-  for (SoundHandle* h : {&WhooshSound, &AwardedSound, &CountUpSound, &FlashSound}) {
+  for (SoundHandle* h : {&media.whoosh, &media.awarded, &media.countUp, &media.flash}) {
     ReleaseSoundClip(*h);
     *h = 0;
   }
@@ -134,97 +117,97 @@ void ClosePlanetPotsBonus() {
 
 bool RunPlanetPotsBonus(float t) {
   Rotate(t);
-  switch (Sequence.current) {
+  switch (pots.sequence.current) {
     case 0:
       EnableSprites(kAsteroidBackground, false);
       EnableSprites(kPotsBackground, true);
-      Outcome = ChoosePotOutcome();
-      Offer = -1;
-      OfferSprite = -1;
-      PanelShown = false;
-      Counted = 0;
-      Sequence.Set(1);
+      pots.outcome = ChoosePotOutcome();
+      pots.offer = -1;
+      pots.offerSprite = -1;
+      pots.panelShown = false;
+      pots.counted = 0;
+      pots.sequence.Set(1);
       break;
     case 1:
-      Zooming = true;
-      ZoomTimer.Start(kZoomSeconds);
+      pots.zooming = true;
+      pots.zoomTimer.Start(kZoomSeconds);
       NextOffer();
-      PlaySoundClip(WhooshSound);
-      Sequence.Set(2);
+      PlaySoundClip(media.whoosh);
+      pots.sequence.Set(2);
       break;
     case 2:
-      if (Zooming) {
-        if (ZoomTimer.Advance(t)) {
-          OfferScale = ZoomTimer.Progress();
+      if (pots.zooming) {
+        if (pots.zoomTimer.Advance(t)) {
+          pots.scale = pots.zoomTimer.Progress();
           break;
         }
-        OfferScale = 1.0f;
-        Zooming = false;
-        ZoomTimer.Start(kSlideSeconds);
+        pots.scale = 1.0f;
+        pots.zooming = false;
+        pots.zoomTimer.Start(kSlideSeconds);
         if (PotOffersShown() >= GetPotOfferCount()) {
-          PhaseTimer.Start(kAwardedSeconds);
-          PlaySoundClip(AwardedSound);
-          Sequence.Set(3);
+          pots.phaseTimer.Start(kAwardedSeconds);
+          PlaySoundClip(media.awarded);
+          pots.sequence.Set(3);
         }
-      } else if (ZoomTimer.Advance(t)) {
-        const int32_t centre = (kScreenHeight - GetSpriteHeight(OfferSprite)) / 2;
-        OfferY = static_cast<int32_t>(ZoomTimer.Progress() * static_cast<float>(kScreenHeight - centre) +
+      } else if (pots.zoomTimer.Advance(t)) {
+        const int32_t centre = (kScreenHeight - GetSpriteHeight(pots.offerSprite)) / 2;
+        pots.y = static_cast<int32_t>(pots.zoomTimer.Progress() * static_cast<float>(kScreenHeight - centre) +
                                       static_cast<float>(centre));
       } else {
-        Sequence.Set(1);
+        pots.sequence.Set(1);
       }
       break;
     case 3:
-      if (PhaseTimer.Advance(t)) break;
-      PhaseTimer.Start(kCountUpSeconds);
-      PanelShown = true;
-      TextShown = true;
-      Counted = 0;
-      AwardValue = PotDisplayValue(Outcome);
-      PlaySoundClip(CountUpSound);
-      SetSoundClipLooping(CountUpSound, true);
-      Sequence.Set(4);
+      if (pots.phaseTimer.Advance(t)) break;
+      pots.phaseTimer.Start(kCountUpSeconds);
+      pots.panelShown = true;
+      pots.textShown = true;
+      pots.counted = 0;
+      pots.awardValue = PotDisplayValue(pots.outcome);
+      PlaySoundClip(media.countUp);
+      SetSoundClipLooping(media.countUp, true);
+      pots.sequence.Set(4);
       break;
     case 4:
-      if (PhaseTimer.Advance(t)) {
-        Counted = static_cast<int32_t>(static_cast<float>(AwardValue) * PhaseTimer.Progress());
-        SetPotOverride(Outcome, AwardValue - Counted);
+      if (pots.phaseTimer.Advance(t)) {
+        pots.counted = static_cast<int32_t>(static_cast<float>(pots.awardValue) * pots.phaseTimer.Progress());
+        SetPotOverride(pots.outcome, pots.awardValue - pots.counted);
         break;
       }
-      Counted = AwardValue;
-      SetPotOverride(Outcome, 0);
-      FlashTimer.Start(kFlashSeconds);
-      PhaseTimer.Start(kFlashPhaseSeconds);
-      StopSoundClip(CountUpSound);
-      PlaySoundClip(FlashSound);
-      Sequence.Set(5);
+      pots.counted = pots.awardValue;
+      SetPotOverride(pots.outcome, 0);
+      pots.flashTimer.Start(kFlashSeconds);
+      pots.phaseTimer.Start(kFlashPhaseSeconds);
+      StopSoundClip(media.countUp);
+      PlaySoundClip(media.flash);
+      pots.sequence.Set(5);
       break;
     case 5:
-      if (PhaseTimer.Advance(t)) {
-        if (!FlashTimer.Advance(t)) {
-          FlashTimer.Rewind();
-          TextShown = !TextShown;
+      if (pots.phaseTimer.Advance(t)) {
+        if (!pots.flashTimer.Advance(t)) {
+          pots.flashTimer.Rewind();
+          pots.textShown = !pots.textShown;
         }
         break;
       }
-      TextShown = true;
-      FlashTimer.Start(kFlashSeconds);
-      PhaseTimer.Start(kHoldSeconds);
-      StopSoundClip(FlashSound);
-      Sequence.Set(6);
+      pots.textShown = true;
+      pots.flashTimer.Start(kFlashSeconds);
+      pots.phaseTimer.Start(kHoldSeconds);
+      StopSoundClip(media.flash);
+      pots.sequence.Set(6);
       break;
     case 6:
-      if (PhaseTimer.Advance(t)) break;
-      AddToGameWin(Counted);
-      Sequence.Set(7);
+      if (pots.phaseTimer.Advance(t)) break;
+      AddToGameWin(pots.counted);
+      pots.sequence.Set(7);
       break;
     case 7:
       EnableSprites(kMainBackground, true);
       EnableSprites(kPotsBackground, false);
-      OfferSprite = -1;
-      PanelShown = false;
-      SetPotOverride(Outcome, -1);
-      Sequence.Set(0);
+      pots.offerSprite = -1;
+      pots.panelShown = false;
+      SetPotOverride(pots.outcome, -1);
+      pots.sequence.Set(0);
       return true;
     default:
       break;
@@ -233,60 +216,56 @@ bool RunPlanetPotsBonus(float t) {
 }
 
 void DrawPlanetPotsBonus() {
-  if (OfferSprite >= 0) {
+  if (pots.offerSprite >= 0) {
     // The planets are the second screen's pot pictures too: the offer's
     // turn and zoom are put back once it is drawn.
-    if (Sprite* s = GetSprite(OfferSprite)) s->rotationZ = Angle;
-    SetSpriteScale(OfferSprite, OfferScale, OfferScale);
-    DrawSprite(OfferSprite, OfferX, OfferY);
-    SetSpriteScale(OfferSprite, 1.0f, 1.0f);
-    if (Sprite* s = GetSprite(OfferSprite)) s->rotationZ = 0.0f;
+    if (Sprite* s = GetSprite(pots.offerSprite)) s->rotationZ = pots.angle;
+    SetSpriteScale(pots.offerSprite, pots.scale, pots.scale);
+    DrawSprite(pots.offerSprite, pots.x, pots.y);
+    SetSpriteScale(pots.offerSprite, 1.0f, 1.0f);
+    if (Sprite* s = GetSprite(pots.offerSprite)) s->rotationZ = 0.0f;
   }
-  if (!PanelShown) return;
-  DrawSprite(kPanelSprite, PanelX, PanelY);
-  if (!TextShown) return;
-  std::snprintf(AwardText, sizeof AwardText, "%c%d.%02d", GetCurrencySymbols().prefix, Counted / 100,
-                Counted % 100);
+  if (!pots.panelShown) return;
+  DrawSprite(kPanelSprite, pots.panelX, pots.panelY);
+  if (!pots.textShown) return;
+  std::snprintf(pots.awardText, sizeof pots.awardText, "%c%d.%02d", GetCurrencySymbols().prefix,
+                pots.counted / 100, pots.counted % 100);
   TextureFont* font = GetNumbersFont();
   if (!font) return;
   font->SetScale(1.0f);
-  const float half = static_cast<float>(kTextWidth - font->TextWidth(AwardText)) / 2.0f;
-  font->Print(static_cast<int>(static_cast<float>(PanelX + kTextLeft) + half), PanelY + kTextTop, "%s",
-              AwardText);
+  const float half = static_cast<float>(kTextWidth - font->TextWidth(pots.awardText)) / 2.0f;
+  font->Print(static_cast<int>(static_cast<float>(pots.panelX + kTextLeft) + half), pots.panelY + kTextTop,
+              "%s", pots.awardText);
 }
 
 bool SimulatePlanetPotsBonus() {
-  switch (Sequence.current) {
+  switch (pots.sequence.current) {
     case 0:
       // The presented game plays the asteroid lead-in first, whose set-up
       // draws come before the pot's: without them the two would decide the
       // pot on different generator positions.
       SetupGlintrockBonus();
-      Outcome = ChoosePotOutcome();
-      OfferSprite = -1;
-      PanelShown = false;
-      Counted = 0;
-      Sequence.Set(6);
+      pots.outcome = ChoosePotOutcome();
+      pots.offerSprite = -1;
+      pots.panelShown = false;
+      pots.counted = 0;
+      pots.sequence.Set(6);
       return false;
     case 6:
-      Counted = PotDisplayValue(Outcome);
-      Sequence.Set(7);
-      AddToGameWin(Counted);
+      pots.counted = PotDisplayValue(pots.outcome);
+      pots.sequence.Set(7);
+      AddToGameWin(pots.counted);
       return false;
     case 7:
-      OfferSprite = -1;
-      Sequence.Set(0);
-      PanelShown = false;
+      pots.offerSprite = -1;
+      pots.sequence.Set(0);
+      pots.panelShown = false;
       return true;
     default:
       return false;
   }
 }
 
-PlanetPotsBonusView GetPlanetPotsBonusView() {
-  return {Sequence.current, Outcome, Offer,      OfferSprite, OfferX,     OfferY,
-          OfferScale,       Zooming, Angle,      SpinStep,    PanelShown, TextShown,
-          PanelX,           PanelY,  AwardValue, Counted};
-}
+const PlanetPotsBonusState& GetPlanetPotsBonusState() { return pots; }
 
-const char* GetPotsAwardText() { return AwardText; }
+const char* GetPotsAwardText() { return pots.awardText; }

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "engine/base/timers.h"
+#include "gamemath/planet_pots.h"
+
 // Game open and close: the sequence at its start, the panel's place, the
 // four sounds.
 void OpenPlanetPotsBonus();
@@ -20,23 +23,30 @@ void DrawPlanetPotsBonus();
 // choice and the award, in three calls; true on the last.
 bool SimulatePlanetPotsBonus();
 
-// What the bonus shows and where its sequence is, for tests.
-struct PlanetPotsBonusView {
-  uint16_t state;
-  int32_t outcome;
-  int32_t offer;  // the pot offered last, -1 before the first
-  int32_t offerSprite;
-  int32_t x, y;
-  float scale;
-  bool zooming;
-  float angle;
-  float spinStep;
-  bool panelShown;
-  bool textShown;
-  int32_t panelX, panelY;
-  int32_t awardValue;
-  int32_t counted;
+// The bonus's sub-state: where its sequence is (0 to 7), the planet on
+// offer and the award panel; tests read it through GetPlanetPotsBonusState.
+struct PlanetPotsBonusState {
+  StateVar sequence;
+  GameTimer zoomTimer;
+  GameTimer phaseTimer;
+  GameTimer flashTimer;
+  GameTimer rotationTimer;
+  int32_t outcome = POT_BRONZE;
+  int32_t offer = -1;          // the pot offered last, -1 before the first
+  int32_t previousOffer = -1;  // kept from one bonus to the next
+  int32_t offerSprite = -1;
+  int32_t x = 0, y = 0;  // the offer's top-left corner
+  float scale = 0.0f;
+  bool zooming = false;
+  float angle = 0.0f;
+  float spinStep = 2.0f;
+  int32_t panelX = 0, panelY = 0;
+  bool panelShown = false;
+  bool textShown = false;
+  int32_t awardValue = 0;
+  int32_t counted = 0;
+  char awardText[32] = {};  // as last drawn
 };
-PlanetPotsBonusView GetPlanetPotsBonusView();
+const PlanetPotsBonusState& GetPlanetPotsBonusState();
 // The award panel's text as last drawn ("" before the first).
 const char* GetPotsAwardText();

@@ -85,13 +85,13 @@ ScreenRun RunScreen(float dt, int maxFrames = 20000) {
     const int32_t shown = PotOffersShown();
     const bool done = RunPlanetPotsBonus(dt);
     r.seconds += dt;
-    const PlanetPotsBonusView v = GetPlanetPotsBonusView();
+    const PlanetPotsBonusState& v = GetPlanetPotsBonusState();
     if (frame == 0) r.count = GetPotOfferCount();
     if (PotOffersShown() > shown) {
       r.offers.push_back(v.offer);
       r.spinSteps.push_back(v.spinStep);
     }
-    if (v.state == 4) {
+    if (v.sequence.current == 4) {
       if (v.counted > v.awardValue) r.countedOverAward = true;
       if (PotDisplayValue(v.outcome) != v.awardValue - v.counted) r.overrideMismatch = true;
     }
@@ -138,7 +138,7 @@ TEST_F(PotsBonus, OffersEndOnTheWonPotAfterAChangeAndStayInRange) {
     GetCompMeter(COMP_JACKPOT)->Set(seed % 2 ? 300 * 10000 * 100 : 0);
     const ScreenRun r = RunScreen(kFrame);
     ASSERT_TRUE(r.ended);
-    const PlanetPotsBonusView v = GetPlanetPotsBonusView();
+    const PlanetPotsBonusState& v = GetPlanetPotsBonusState();
     counts.insert(r.count);
     ASSERT_GE(r.count, 4);
     ASSERT_LE(r.count, 7);
@@ -207,7 +207,7 @@ TEST_F(PotsBonus, EachPotIsAwardedOnceOnScreenAndInTheSimulationsThreeCalls) {
       } else {
         for (int call = 1; call <= 3; ++call) {
           EXPECT_EQ(SimulatePlanetPotsBonus(), call == 3) << "call " << call;
-          const PlanetPotsBonusView v = GetPlanetPotsBonusView();
+          const PlanetPotsBonusState& v = GetPlanetPotsBonusState();
           EXPECT_EQ(v.offerSprite, -1) << "call " << call << ": no planet";
           EXPECT_FALSE(v.panelShown) << "call " << call << ": no panel";
           if (call == 1) {
@@ -215,8 +215,8 @@ TEST_F(PotsBonus, EachPotIsAwardedOnceOnScreenAndInTheSimulationsThreeCalls) {
           }
         }
       }
-      const PlanetPotsBonusView v = GetPlanetPotsBonusView();
-      EXPECT_EQ(v.state, 0) << "ready for the next bonus";
+      const PlanetPotsBonusState& v = GetPlanetPotsBonusState();
+      EXPECT_EQ(v.sequence.current, 0) << "ready for the next bonus";
       ASSERT_EQ(v.outcome, row.pot);
       EXPECT_EQ(v.counted, shownBefore) << "the pot's shown value is what counts";
       EXPECT_EQ(*GetGameWin(), std::min(row.winBefore + shownBefore, max));
@@ -267,8 +267,8 @@ TEST(PotsBonusPanel, AwardTextTakesTheCurrencyPrefixAndLongPrizes) {
     *GetGameWin() = 0;
     Script({0});
     int frames = 0;
-    while (GetPlanetPotsBonusView().state != 5 && frames++ < 20000) RunPlanetPotsBonus(kFrame);
-    ASSERT_EQ(GetPlanetPotsBonusView().state, 5);
+    while (GetPlanetPotsBonusState().sequence.current != 5 && frames++ < 20000) RunPlanetPotsBonus(kFrame);
+    ASSERT_EQ(GetPlanetPotsBonusState().sequence.current, 5);
     DrawPlanetPotsBonus();
     EXPECT_STREQ(GetPotsAwardText(), row.text);
     while (!RunPlanetPotsBonus(kFrame) && frames++ < 20000) {
@@ -316,7 +316,7 @@ class PotsTwin : public GameTest {
       EXPECT_EQ(calls, 2) << "three calls";
     }
     GameRandom.SetDrawTrace(nullptr);
-    r.outcome = GetPlanetPotsBonusView().outcome;
+    r.outcome = GetPlanetPotsBonusState().outcome;
     r.win = *GetGameWin();
     r.repeat = GetOfferRepeat();
     std::memcpy(r.comp.data(), GetCompRecords(), sizeof r.comp);
@@ -409,17 +409,18 @@ TEST_F(PotsGame, TeasersLeadThroughTheAsteroidLeadInToThePotsAndTheHostBooksTheP
   int32_t shownPot = -1, potBefore = -1;
   ASSERT_TRUE(FramesUntil(
       [&] {
-        const PlanetPotsBonusView v = GetPlanetPotsBonusView();
+        const PlanetPotsBonusState& v = GetPlanetPotsBonusState();
         if (!InState(MG_POTSBONUS)) return true;
-        if (v.state == 2 && v.zooming && v.scale > 0.4f && v.scale < 0.7f && !zoomShot) {
+        if (v.sequence.current == 2 && v.zooming && v.scale > 0.4f && v.scale < 0.7f && !zoomShot) {
           Shot("planet_zooming");
           zoomShot = true;
         }
-        if (v.state == 3 && potBefore < 0) {
+        if (v.sequence.current == 3 && potBefore < 0) {
           shownPot = v.outcome;
           potBefore = PotDisplayValue(v.outcome);
         }
-        if (v.state == 4 && v.counted > v.awardValue / 3 && v.counted < v.awardValue * 2 / 3 && !countShot) {
+        if (v.sequence.current == 4 && v.counted > v.awardValue / 3 && v.counted < v.awardValue * 2 / 3 &&
+            !countShot) {
           Shot("award_count_up");
           countShot = true;
           EXPECT_EQ(PotDisplayValue(v.outcome), v.awardValue - v.counted) << "the pot counts down";
@@ -434,7 +435,7 @@ TEST_F(PotsGame, TeasersLeadThroughTheAsteroidLeadInToThePotsAndTheHostBooksTheP
       << "state " << GameState.current << ", " << Sent("endp").size() << " end reports";
   EXPECT_EQ(PairValue(Sent("endp").back().text, "win"), potBefore)
       << "the host books the pot and nothing else";
-  EXPECT_EQ(GetPlanetPotsBonusView().counted, potBefore);
+  EXPECT_EQ(GetPlanetPotsBonusState().counted, potBefore);
   EXPECT_EQ(GetOfferRepeat(), shownPot == POT_GOLD);
   ASSERT_NE(GetSprite(0), nullptr);
   EXPECT_TRUE(GetSprite(0)->enabled) << "the main background is back";

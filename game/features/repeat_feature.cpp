@@ -22,52 +22,45 @@ constexpr const char* kLoopSoundName = "Sounds\\Repeat\\snd00843.wav";
 constexpr const char* kRepeatSoundName = "Sounds\\Repeat\\vox00695.wav";
 constexpr const char* kNoRepeatSoundName = "Sounds\\Repeat\\SND00175.wav";
 
-bool OfferRepeat = false;
-// Once a won repeat has moved the prize out of JACKPOT it stays won at that
-// prize until the stake taking pays it: a refused stake sends the game back
-// to wait for credit, and the screen that opens again must neither decide
-// afresh on the reduced JACKPOT, nor move the money twice, nor lose the win.
-int32_t FundedPrize = 0;
+RepeatFeatureState repeat;
 
-StateVar Sequence;
-GameTimer PhaseTimer;
-GameTimer LampTimer;
-bool StopRequested = false;
-bool LampPhase = false;
-
-SoundHandle LoopSound = 0;
-SoundHandle RepeatSound = 0;
-SoundHandle NoRepeatSound = 0;
+// The screen's sounds.
+struct RepeatFeatureMedia {
+  SoundHandle loop = 0;
+  SoundHandle repeat = 0;
+  SoundHandle noRepeat = 0;
+};
+RepeatFeatureMedia media;
 
 void Fund(int32_t prize) { TransferComp(prize * 100, COMP_STAKE_IDX_0 + GetStakeIndex(), COMP_JACKPOT); }
 
 }  // namespace
 
-bool GetOfferRepeat() { return OfferRepeat; }
+bool GetOfferRepeat() { return repeat.offerRepeat; }
 
 void OfferRepeatAfterGold() {
-  OfferRepeat = true;
-  FundedPrize = 0;
+  repeat.offerRepeat = true;
+  repeat.fundedPrize = 0;
 }
 
 void ClearOfferRepeat() {
-  OfferRepeat = false;
-  FundedPrize = 0;
+  repeat.offerRepeat = false;
+  repeat.fundedPrize = 0;
 }
 
-void DecideRepeat() { OfferRepeat = GetCompValue(COMP_JACKPOT) / 100 >= int64_t{MaxPrize()}; }
+void DecideRepeat() { repeat.offerRepeat = GetCompValue(COMP_JACKPOT) / 100 >= int64_t{MaxPrize()}; }
 
 void OpenRepeatFeature() {
-  Sequence.Set(0);
-  StopRequested = false;
-  LoopSound = LoadSoundClip(kLoopSoundName);
-  RepeatSound = LoadSoundClip(kRepeatSoundName);
-  NoRepeatSound = LoadSoundClip(kNoRepeatSoundName);
+  repeat.sequence.Set(0);
+  repeat.stopRequested = false;
+  media.loop = LoadSoundClip(kLoopSoundName);
+  media.repeat = LoadSoundClip(kRepeatSoundName);
+  media.noRepeat = LoadSoundClip(kNoRepeatSoundName);
   SetRepeatOfferHook(OfferRepeatAfterGold);
 }
 
 void CloseRepeatFeature() {
-  for (SoundHandle* h : {&LoopSound, &RepeatSound, &NoRepeatSound}) {
+  for (SoundHandle* h : {&media.loop, &media.repeat, &media.noRepeat}) {
     ReleaseSoundClip(*h);
     *h = 0;
   }
@@ -75,74 +68,72 @@ void CloseRepeatFeature() {
 }
 
 bool RunRepeatFeature(float t) {
-  switch (Sequence.current) {
+  switch (repeat.sequence.current) {
     case 0:
-      Sequence.Set(1);
-      PhaseTimer.Start(kStopAfterSeconds);
-      LampTimer.Start(kLampSeconds);
-      if (!(OfferRepeat && FundedPrize > 0)) {
+      repeat.sequence.Set(1);
+      repeat.phaseTimer.Start(kStopAfterSeconds);
+      repeat.lampTimer.Start(kLampSeconds);
+      if (!(repeat.offerRepeat && repeat.fundedPrize > 0)) {
         DecideRepeat();
-        FundedPrize = 0;
+        repeat.fundedPrize = 0;
       }
       SwapButtonCallback(BTN_START, OnRepeatStartButton);
       SetButtonOn(BTN_START);
-      PlaySoundClip(LoopSound);
-      SetSoundClipLooping(LoopSound, true);
-      *GetGameWin() = FundedPrize;
+      PlaySoundClip(media.loop);
+      SetSoundClipLooping(media.loop, true);
+      *GetGameWin() = repeat.fundedPrize;
       break;
     case 1:
-      if (!StopRequested && !PhaseTimer.Advance(t)) StopRequested = true;
-      if (!LampTimer.Advance(t)) {
-        LampTimer.Reset();
-        LampPhase = !LampPhase;
+      if (!repeat.stopRequested && !repeat.phaseTimer.Advance(t)) repeat.stopRequested = true;
+      if (!repeat.lampTimer.Advance(t)) {
+        repeat.lampTimer.Reset();
+        repeat.phase = !repeat.phase;
       }
-      if (StopRequested && LampPhase == OfferRepeat) {
-        Sequence.Set(2);
-        PhaseTimer.Start(kResultSeconds);
-        StopSoundClip(LoopSound);
-        PlaySoundClip(OfferRepeat ? RepeatSound : NoRepeatSound);
+      if (repeat.stopRequested && repeat.phase == repeat.offerRepeat) {
+        repeat.sequence.Set(2);
+        repeat.phaseTimer.Start(kResultSeconds);
+        StopSoundClip(media.loop);
+        PlaySoundClip(repeat.offerRepeat ? media.repeat : media.noRepeat);
       }
       break;
     case 2:
-      if (PhaseTimer.Advance(t)) break;
-      if (OfferRepeat) {
-        if (FundedPrize == 0) {
-          FundedPrize = MaxPrize();
-          Fund(FundedPrize);
+      if (repeat.phaseTimer.Advance(t)) break;
+      if (repeat.offerRepeat) {
+        if (repeat.fundedPrize == 0) {
+          repeat.fundedPrize = MaxPrize();
+          Fund(repeat.fundedPrize);
         }
-        *GetGameWin() = FundedPrize;
+        *GetGameWin() = repeat.fundedPrize;
       }
-      Sequence.Set(3);
+      repeat.sequence.Set(3);
       break;
     case 3:
       SetButtonOff(BTN_START);
       RestoreButtonCallback(BTN_START);
-      Sequence.Set(0);
-      StopRequested = false;
+      repeat.sequence.Set(0);
+      repeat.stopRequested = false;
       return true;
     default:
-      Sequence.Set(0);
+      repeat.sequence.Set(0);
       break;
   }
   return false;
 }
 
-void OnRepeatStartButton(int row, int, int) { StopRequested = IsButtonLit(row); }
+void OnRepeatStartButton(int row, int, int) { repeat.stopRequested = IsButtonLit(row); }
 
 void DrawRepeatFeature() {
   DrawSpriteHome(kPanelSprite);
-  DrawSpriteHome(LampPhase ? kRepeatSprite : kNoRepeatSprite);
+  DrawSpriteHome(repeat.phase ? kRepeatSprite : kNoRepeatSprite);
 }
 
 bool SimulateRepeat() {
   DecideRepeat();
-  if (OfferRepeat) {
+  if (repeat.offerRepeat) {
     *GetGameWin() = MaxPrize();
     Fund(MaxPrize());
   }
   return true;
 }
 
-RepeatFeatureView GetRepeatFeatureView() {
-  return {Sequence.current, LampPhase, StopRequested, PhaseTimer.elapsed, FundedPrize};
-}
+const RepeatFeatureState& GetRepeatFeatureState() { return repeat; }

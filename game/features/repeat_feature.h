@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/base/timers.h"
+
 // A repeat is pending (after a GOLD award) or won (decided by the screen).
 bool GetOfferRepeat();
 // The GOLD award's hook: a repeat is pending for the next credited game.
@@ -30,13 +32,21 @@ void DrawRepeatFeature();
 // The simulation's form: decides and pays at once; always true.
 bool SimulateRepeat();
 
-// What the screen shows and where its sequence is, for tests.
-struct RepeatFeatureView {
-  uint16_t state;
-  bool phase;  // the repeat picture is shown
-  bool stopRequested;
-  float phaseElapsed;
+// The screen's sub-state: where its sequence is (0 to 3), the pending or
+// won repeat, and the alternating pictures; tests read it through
+// GetRepeatFeatureState.
+struct RepeatFeatureState {
+  StateVar sequence;
+  GameTimer phaseTimer;
+  GameTimer lampTimer;
+  bool offerRepeat = false;
   // The maximum prize the won repeat has moved out of JACKPOT, 0 before.
-  int32_t fundedPrize;
+  // Once moved it stays won at that prize until the stake taking pays it: a
+  // refused stake sends the game back to wait for credit, and the screen that
+  // opens again must neither decide afresh on the reduced JACKPOT, nor move
+  // the money twice, nor lose the win.
+  int32_t fundedPrize = 0;
+  bool stopRequested = false;
+  bool phase = false;  // the repeat picture is shown
 };
-RepeatFeatureView GetRepeatFeatureView();
+const RepeatFeatureState& GetRepeatFeatureState();

@@ -94,17 +94,17 @@ class RepeatScreen : public GameTest {
   Run RunUntilStopped(int press) {
     Run r;
     bool pressed = false;
-    bool phase = GetRepeatFeatureView().phase;
+    bool phase = GetRepeatFeatureState().phase;
     float opened = 0;
-    for (int frame = 0; frame < 4000 && GetRepeatFeatureView().state <= 1; ++frame) {
+    for (int frame = 0; frame < 4000 && GetRepeatFeatureState().sequence.current <= 1; ++frame) {
       RunRepeatFeature(kFrame);
       r.seconds += kFrame;
       opened += kFrame;
-      const bool now = GetRepeatFeatureView().phase;
+      const bool now = GetRepeatFeatureState().phase;
       if (now != phase) ++r.flips;
       const bool target = press == 1 ? GetOfferRepeat() : !GetOfferRepeat();
       if (!pressed && press >= 0 && opened > 1.0f && now != phase && now == target &&
-          GetRepeatFeatureView().state == 1) {
+          GetRepeatFeatureState().sequence.current == 1) {
         OnRepeatStartButton(BTN_START, 0, 0);
         pressed = true;
         r = Run{};
@@ -141,13 +141,13 @@ TEST_F(RepeatScreen, PicturesStopOnTheDecidedOneAtStartOrAfterThirtySeconds) {
     OfferRepeatAfterGold();
     *GetGameWin() = 77;
     RunRepeatFeature(kFrame);
-    ASSERT_EQ(GetRepeatFeatureView().state, 1);
+    ASSERT_EQ(GetRepeatFeatureState().sequence.current, 1);
     EXPECT_EQ(GetOfferRepeat(), row.won) << "decided as the screen opens";
     EXPECT_EQ(*GetGameWin(), 0) << "the game win starts from nothing";
     EXPECT_TRUE(IsButtonLit(BTN_START)) << "START is lit while the pictures run";
     const Run r = RunUntilStopped(row.press);
-    ASSERT_EQ(GetRepeatFeatureView().state, 2) << "the pictures stopped";
-    EXPECT_EQ(GetRepeatFeatureView().phase, row.won) << "on the decided picture";
+    ASSERT_EQ(GetRepeatFeatureState().sequence.current, 2) << "the pictures stopped";
+    EXPECT_EQ(GetRepeatFeatureState().phase, row.won) << "on the decided picture";
     EXPECT_GE(r.seconds, row.minSeconds);
     EXPECT_LE(r.seconds, row.maxSeconds);
     if (row.maxFlips < 1000) {
@@ -162,8 +162,8 @@ TEST_F(RepeatScreen, PicturesStopOnTheDecidedOneAtStartOrAfterThirtySeconds) {
     EXPECT_EQ(*GetGameWin(), row.won ? max : 0);
     EXPECT_EQ(GetCompValue(COMP_JACKPOT), row.won ? jackpot - max * 100 : jackpot);
     EXPECT_FALSE(IsButtonLit(BTN_START)) << "START goes dark with the screen";
-    EXPECT_EQ(GetRepeatFeatureView().state, 0);
-    EXPECT_FALSE(GetRepeatFeatureView().stopRequested);
+    EXPECT_EQ(GetRepeatFeatureState().sequence.current, 0);
+    EXPECT_FALSE(GetRepeatFeatureState().stopRequested);
     ClearOfferRepeat();
   }
   *GetGameWin() = 0;
@@ -191,19 +191,19 @@ TEST_F(RepeatGame, WonRepeatIsBookedAsTheGamesWinWithoutASpin) {
   const uint64_t games = GameMeters.Get(0);
   bool shotRepeat = false, shotNoRepeat = false;
   ASSERT_TRUE(FramesUntil([&] {
-    const RepeatFeatureView v = GetRepeatFeatureView();
-    if (v.state == 1 && v.phase && !shotRepeat && v.phaseElapsed > 0.5f) {
+    const RepeatFeatureState& v = GetRepeatFeatureState();
+    if (v.sequence.current == 1 && v.phase && !shotRepeat && v.phaseTimer.elapsed > 0.5f) {
       Shot("repeat_picture");
       shotRepeat = true;
     }
-    if (v.state == 1 && !v.phase && !shotNoRepeat && v.phaseElapsed > 0.5f) {
+    if (v.sequence.current == 1 && !v.phase && !shotNoRepeat && v.phaseTimer.elapsed > 0.5f) {
       Shot("no_repeat_picture");
       shotNoRepeat = true;
     }
     return shotRepeat && shotNoRepeat;
   }));
   host().SetInputs(kStartInput);
-  ASSERT_TRUE(FramesUntil([] { return GetRepeatFeatureView().stopRequested; })) << "the cabinet's START";
+  ASSERT_TRUE(FramesUntil([] { return GetRepeatFeatureState().stopRequested; })) << "the cabinet's START";
   host().SetInputs(0);
   ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() == 1 && InState(MG_WAITSTART); }, 60000, 0.1f));
   EXPECT_EQ(Sent("newp").size(), 1u);
@@ -237,13 +237,14 @@ TEST_F(RepeatGame, RefusedStakeKeepsTheWonRepeatForTheNextCredit) {
     const int32_t stakeMeter = COMP_STAKE_IDX_0 + GetStakeIndex();
     const int64_t stakeBefore = GetCompValue(stakeMeter);
     ASSERT_TRUE(FramesUntil([&] { return Sent("newp").size() == 1; }, 60000, 0.25f)) << "30 s without START";
-    ASSERT_TRUE(FramesUntil([] { return InState(MG_REPEAT) && GetRepeatFeatureView().state == 1; }))
-        << "the refused stake sends the game back, and the credit to the screen again";
+    ASSERT_TRUE(FramesUntil([] {
+      return InState(MG_REPEAT) && GetRepeatFeatureState().sequence.current == 1;
+    })) << "the refused stake sends the game back, and the credit to the screen again";
     EXPECT_TRUE(Sent("endp").empty());
     EXPECT_TRUE(GetOfferRepeat()) << "still won";
     EXPECT_EQ(*GetGameWin(), max) << "its win kept";
     EXPECT_EQ(GetCompValue(COMP_JACKPOT), jackpot - max * 100) << "funded once";
-    EXPECT_EQ(GetRepeatFeatureView().fundedPrize, max);
+    EXPECT_EQ(GetRepeatFeatureState().fundedPrize, max);
 
     host().SetPolicy(RequestKind::NewPlay, ReplyPolicy{});
     ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() == 1 && InState(MG_WAITSTART); }, 60000, 0.25f));

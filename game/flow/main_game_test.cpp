@@ -169,7 +169,7 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
         if (last == MG_GLINTROCKBONUS && !InState(MG_GLINTROCKBONUS) && !featureWin.empty())
           featureWin.back() += GetGlintrockBonus().totalWin;
         if (last == MG_POTSBONUS && !InState(MG_POTSBONUS) && !featureWin.empty())
-          featureWin.back() += GetPlanetPotsBonusView().counted;
+          featureWin.back() += GetPlanetPotsBonusState().counted;
         if (InState(MG_PICKAREEL) && !featureWin.empty()) {
           const uint16_t sub = GetPickAReelState().current;
           // A player at hand picks at once, rather than the feature waiting

@@ -44,17 +44,28 @@ constexpr const char* kSimulateEnv = "GAME_SIMULATE";
 constexpr const char* kSimulateStakeEnv = "GAME_SIMULATE_STAKE";
 constexpr const char* kStatsFontPath = "Graphics\\Fonts\\System.bff";
 
-int32_t simStep = SIM_STAKE;
-int64_t gamesPlayed = 0;
-int64_t runGames = kSimDefaultRunGames;
-int32_t runStake = kSimDefaultStake;
-bool finishRequested = false;
-int32_t baseWin = 0;
-int32_t setInUse = 0;
-int64_t baseWinsPaid = 0;
-char simOutPath[kMaxPath] = {};
-FILE* simOut = nullptr;
-std::unique_ptr<BitmapFont> statsFont;
+// The run's sub-state: the step of the game in play, the games played and
+// asked for, the stake, the finish request, the game's base win, the reel
+// set in use, the base wins paid and the per-game output file.
+struct SimulationState {
+  int32_t step = SIM_STAKE;
+  int64_t gamesPlayed = 0;
+  int64_t runGames = kSimDefaultRunGames;
+  int32_t runStake = kSimDefaultStake;
+  bool finishRequested = false;
+  int32_t baseWin = 0;
+  int32_t setInUse = 0;
+  int64_t baseWinsPaid = 0;
+  char simOutPath[kMaxPath] = {};
+  FILE* simOut = nullptr;
+};
+SimulationState sim;
+
+// The statistics screen's font.
+struct SimulationMedia {
+  std::unique_ptr<BitmapFont> statsFont;
+};
+SimulationMedia media;
 
 int32_t& GameWin() { return *GetGameWin(); }
 
@@ -66,12 +77,12 @@ int32_t Stake() {
 void Bookkeep() {
   const int32_t win = GameWin();
   TakeWinFromComp(win);
-  SimulationLog.Printf("%d, %d, %d,\n", GameMeters.GetLow32(SIM_METER_GAMES), baseWin, 0);
+  SimulationLog.Printf("%d, %d, %d,\n", GameMeters.GetLow32(SIM_METER_GAMES), sim.baseWin, 0);
   GameMeters.Add(SIM_METER_CASH_OUT, win);
   GameMeters.StoreIfHigher(SIM_METER_HIGHEST_WIN, win);
   CountWinRange();
-  if (setInUse == 0) GameMeters.Add(SIM_METER_SET0_GAME_WINS, win);
-  ++gamesPlayed;
+  if (sim.setInUse == 0) GameMeters.Add(SIM_METER_SET0_GAME_WINS, win);
+  ++sim.gamesPlayed;
   const CompMeter* stakeMeter = GetCompMeter(GetStakeIndex());
   const int64_t v = stakeMeter ? stakeMeter->Value() : 0;
   GameMeters.StoreIfHigher(SIM_METER_INDEX_HIGH, GetGameIndexValue());
@@ -79,12 +90,12 @@ void Bookkeep() {
   GameMeters.StoreIfLower(SIM_METER_COMP_LOW, v);
   GameMeters.Set(SIM_METER_COMP_DRIFT, v - (GameMeters.Get(SIM_METER_CASH_IN) * GetRtp() -
                                             GameMeters.Get(SIM_METER_CASH_OUT) * 100));
-  if (GetMachineCategory() == CATEGORY_C && gamesPlayed % kSimBatchGames == 0) FlushComp();
-  if (simOut) {
-    std::fprintf(simOut, "[%" PRId64 "] = %d\n", gamesPlayed, win);
-    if (gamesPlayed >= kSimOutGames) {
-      std::fclose(simOut);
-      simOut = nullptr;
+  if (GetMachineCategory() == CATEGORY_C && sim.gamesPlayed % kSimBatchGames == 0) FlushComp();
+  if (sim.simOut) {
+    std::fprintf(sim.simOut, "[%" PRId64 "] = %d\n", sim.gamesPlayed, win);
+    if (sim.gamesPlayed >= kSimOutGames) {
+      std::fclose(sim.simOut);
+      sim.simOut = nullptr;
     }
   }
   GameWin() = 0;
@@ -94,57 +105,57 @@ void Bookkeep() {
 
 bool RunSimulationStep() {
   int32_t* grid = GetResultGrid();
-  switch (simStep) {
+  switch (sim.step) {
     case SIM_REPEATCHECK:
-      simStep = GetOfferRepeat() ? SIM_REPEAT : SIM_STAKE;
+      sim.step = GetOfferRepeat() ? SIM_REPEAT : SIM_STAKE;
       break;
     case SIM_REPEAT:
       SimulateRepeat();
-      simStep = SIM_STAKE;
+      sim.step = SIM_STAKE;
       break;
     case SIM_STAKE:
-      baseWin = 0;
+      sim.baseWin = 0;
       GameMeters.Add(SIM_METER_CASH_IN, Stake());
       FeedStakeComp();
       if (GetOfferRepeat()) {
         // The repeat's win is this game's: it is settled without an outcome.
         ClearOfferRepeat();
-        simStep = SIM_BOOKKEEP;
+        sim.step = SIM_BOOKKEEP;
       } else {
         GameWin() = 0;
         ContributeToPots();
-        simStep = SIM_OUTCOME;
+        sim.step = SIM_OUTCOME;
       }
       break;
     case SIM_OUTCOME:
       PredetermineOutcome(grid);
       DecideWildTeaser(grid);
-      setInUse = GetBandSetInUse();
+      sim.setInUse = GetBandSetInUse();
       GameMeters.Increment(SIM_METER_GAMES);
-      simStep = SIM_GRID;
+      sim.step = SIM_GRID;
       break;
     case SIM_GRID:
       ShowGrid(grid, GetReelSetIndex());
-      simStep = SIM_WINS;
+      sim.step = SIM_WINS;
       break;
     case SIM_WINS: {
       const int32_t win = CurrentWin();
       if (win != 0) {
         CountSymbolWins(grid);
         GameMeters.Add(SIM_METER_BASE_WINS, win);
-        GameMeters.Add(static_cast<uint16_t>(SIM_METER_SET_WINS + setInUse), win);
-        baseWin = win;
+        GameMeters.Add(static_cast<uint16_t>(SIM_METER_SET_WINS + sim.setInUse), win);
+        sim.baseWin = win;
       }
-      if (baseWin != 0) {
+      if (sim.baseWin != 0) {
         const int32_t maxPrize = MaxPrize();
-        GameWin() = baseWin < maxPrize ? baseWin : maxPrize;
+        GameWin() = sim.baseWin < maxPrize ? sim.baseWin : maxPrize;
         // What a played game would pay the cabinet stays in our own account:
         // simulated money must never reach the host or the wallet.
-        baseWinsPaid += GameWin();
+        sim.baseWinsPaid += GameWin();
         GameMeters.Increment(SIM_METER_WINNING_GAMES);
-        simStep = SIM_BOOKKEEP;
+        sim.step = SIM_BOOKKEEP;
       } else {
-        simStep = IsFeatureTriggered() ? SIM_FEATURE : SIM_BOOKKEEP;
+        sim.step = IsFeatureTriggered() ? SIM_FEATURE : SIM_BOOKKEEP;
       }
       break;
     }
@@ -152,35 +163,35 @@ bool RunSimulationStep() {
       SelectFeature();
       switch (GetFeatureType()) {
         case FEATURE_PICKAREEL:
-          simStep = SIM_PICKAREEL;
+          sim.step = SIM_PICKAREEL;
           break;
         case FEATURE_GLINTROCK:
-          simStep = SIM_GLINTROCK;
+          sim.step = SIM_GLINTROCK;
           break;
         case FEATURE_GLINTROCK_POTS:
-          simStep = SIM_POTS;
+          sim.step = SIM_POTS;
           break;
         default:
-          simStep = SIM_BOOKKEEP;
+          sim.step = SIM_BOOKKEEP;
           break;
       }
       break;
     case SIM_GLINTROCK:
-      if (SimulateGlintrockBonus()) simStep = SIM_BOOKKEEP;
+      if (SimulateGlintrockBonus()) sim.step = SIM_BOOKKEEP;
       break;
     case SIM_PICKAREEL:
-      if (SimulatePickAReel()) simStep = SIM_BOOKKEEP;
+      if (SimulatePickAReel()) sim.step = SIM_BOOKKEEP;
       break;
     case SIM_POTS:
-      if (SimulatePlanetPotsBonus()) simStep = SIM_BOOKKEEP;
+      if (SimulatePlanetPotsBonus()) sim.step = SIM_BOOKKEEP;
       break;
     case SIM_BOOKKEEP:
       Bookkeep();
-      simStep = SIM_REPEATCHECK;
+      sim.step = SIM_REPEATCHECK;
       return true;
     default:
-      TraceLog("SIMULATION STEP UNKNOWN - %d\n", simStep);
-      simStep = SIM_STAKE;
+      TraceLog("SIMULATION STEP UNKNOWN - %d\n", sim.step);
+      sim.step = SIM_STAKE;
       break;
   }
   return false;
@@ -246,21 +257,21 @@ bool ReadSimulationRequest() {
 }
 
 void SetSimulationRun(int64_t games, int32_t stake) {
-  runGames = games > 0 ? games : kSimDefaultRunGames;
-  runStake = stake;
+  sim.runGames = games > 0 ? games : kSimDefaultRunGames;
+  sim.runStake = stake;
 }
 
-int64_t GetSimulationRunGames() { return runGames; }
+int64_t GetSimulationRunGames() { return sim.runGames; }
 
 void StartSimulation() {
-  if (CabinetInterface* cabinet = GetCabinetInterface()) cabinet->SetStake(runStake);
+  if (CabinetInterface* cabinet = GetCabinetInterface()) cabinet->SetStake(sim.runStake);
   SyncStakeOffset();
-  gamesPlayed = 0;
-  baseWinsPaid = 0;
-  finishRequested = false;
-  simStep = SIM_STAKE;
+  sim.gamesPlayed = 0;
+  sim.baseWinsPaid = 0;
+  sim.finishRequested = false;
+  sim.step = SIM_STAKE;
   ResetPaytableDisplay();
-  statsFont = std::make_unique<BitmapFont>(kStatsFontPath);
+  media.statsFont = std::make_unique<BitmapFont>(kStatsFontPath);
   EnableButton(BTN_SCREEN);
   GameMeters.Reset();
   // The run stays at the normal priority: the host link's thread must keep
@@ -271,20 +282,20 @@ void StartSimulation() {
   SetSwapInterval(false);
   SetReelsVisible(false);
   SetCompSimulationFlag(true);
-  std::snprintf(simOutPath, sizeof simOutPath, "System\\SimOut%d.txt", Stake());
-  RemoveFile(simOutPath);
+  std::snprintf(sim.simOutPath, sizeof sim.simOutPath, "System\\SimOut%d.txt", Stake());
+  RemoveFile(sim.simOutPath);
 }
 
 bool RunSimulationBatch() {
-  if (gamesPlayed < kSimOutGames) simOut = OpenFile(simOutPath, "a");
+  if (sim.gamesPlayed < kSimOutGames) sim.simOut = OpenFile(sim.simOutPath, "a");
   int32_t done = 0;
-  while (done < kSimBatchGames && gamesPlayed < runGames)
+  while (done < kSimBatchGames && sim.gamesPlayed < sim.runGames)
     if (RunSimulationStep()) ++done;
-  if (simOut) {
-    std::fclose(simOut);
-    simOut = nullptr;
+  if (sim.simOut) {
+    std::fclose(sim.simOut);
+    sim.simOut = nullptr;
   }
-  if (gamesPlayed >= runGames && finishRequested) {
+  if (sim.gamesPlayed >= sim.runGames && sim.finishRequested) {
     WriteStatsLog();
     return true;
   }
@@ -302,15 +313,15 @@ bool OnSimulationFinishClick(int x, int y) {
   const bool inArea = x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
   const bool inWindow = x >= 0 && y >= 0 && x < ScreenMetrics.windowWidth && y < ScreenMetrics.windowHeight;
   const bool hit = inArea || inWindow;
-  if (hit) finishRequested = true;
+  if (hit) sim.finishRequested = true;
   return hit;
 }
 
-int32_t GetSimStep() { return simStep; }
-int64_t GetSimulatedGamesPlayed() { return gamesPlayed; }
-bool IsSimulationFinishRequested() { return finishRequested; }
-int64_t GetSimulatedBaseWinsPaid() { return baseWinsPaid; }
-const char* GetSimOutPath() { return simOutPath; }
+int32_t GetSimStep() { return sim.step; }
+int64_t GetSimulatedGamesPlayed() { return sim.gamesPlayed; }
+bool IsSimulationFinishRequested() { return sim.finishRequested; }
+int64_t GetSimulatedBaseWinsPaid() { return sim.baseWinsPaid; }
+const char* GetSimOutPath() { return sim.simOutPath; }
 
 namespace {
 
@@ -344,7 +355,7 @@ void Line(int x, int y, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  statsFont->Print(text, x, y);
+  media.statsFont->Print(text, x, y);
 }
 
 // The three (or four) line-win percentages of a LOW or HIGH line.
@@ -356,14 +367,14 @@ void OakLine(int x, int y, const char* name, uint16_t first) {
 }  // namespace
 
 void DrawSimulationStats() {
-  if (!statsFont) return;
-  statsFont->SetScale(kStatsScale, kStatsScale);
-  statsFont->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+  if (!media.statsFont) return;
+  media.statsFont->SetScale(kStatsScale, kStatsScale);
+  media.statsFont->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
   const int32_t stake = Stake();
   const int32_t stakeIndex = GetStakeIndex();
   int y = 22;
   Line(10, y, "OVERALL RTP = %.02f", Percent(SIM_METER_CASH_OUT));
-  Line(kCol2, y, "NUMBER OF GAMES = %" PRId64, gamesPlayed);
+  Line(kCol2, y, "NUMBER OF GAMES = %" PRId64, sim.gamesPlayed);
   Line(kCol3, y, "CASH IN - %" PRId64, GameMeters.Get(SIM_METER_CASH_IN));
   Line(kCol4, y, "CASH OUT - %" PRId64, GameMeters.Get(SIM_METER_CASH_OUT));
   y += kPitch;
@@ -385,7 +396,7 @@ void DrawSimulationStats() {
          Percent(static_cast<uint16_t>(SIM_METER_RANGE_WINS + i)));
     Line(kRangeCol2, y, "WIN RANGE %d   (%dX TO %dX)   =  1 IN %.02f", i + 1, WinRange[i].lower,
          WinRange[i].upper,
-         Ratio(static_cast<double>(gamesPlayed), M(static_cast<uint16_t>(SIM_METER_RANGE_GAMES + i))));
+         Ratio(static_cast<double>(sim.gamesPlayed), M(static_cast<uint16_t>(SIM_METER_RANGE_GAMES + i))));
   }
   y += 6;
   for (int s = 0; s < 3; ++s, y += kPitch) {
@@ -428,12 +439,13 @@ void DrawSimulationStats() {
   for (int32_t i = 0; i < COMP_METER_COUNT; ++i) {
     char line[128];
     if (FormatCompMeterLine(i, line, static_cast<int>(sizeof line)) > 0)
-      statsFont->Print(line, 10 + (i / kCompRows) * 340, y + (i % kCompRows) * kPitch);
+      media.statsFont->Print(line, 10 + (i / kCompRows) * 340, y + (i % kCompRows) * kPitch);
   }
-  if (finishRequested) {
+  if (sim.finishRequested) {
     Line(10, 760, "%s",
-         gamesPlayed >= runGames ? "WRITING THE REPORT" : "FINISH REQUESTED - THE REPORT FOLLOWS THE RUN");
-  } else if (gamesPlayed >= runGames) {
+         sim.gamesPlayed >= sim.runGames ? "WRITING THE REPORT"
+                                         : "FINISH REQUESTED - THE REPORT FOLLOWS THE RUN");
+  } else if (sim.gamesPlayed >= sim.runGames) {
     Line(10, 760, "RUN COMPLETE - TOUCH THE SCREEN TO WRITE THE REPORT AND FINISH");
   }
 }
