@@ -6,10 +6,13 @@
 
 #include "hostlink/cabinet_interface.h"
 
+CurrencySymbols CurrencyOfCode(const char* code) {
+  return code && ::strcasecmp(code, "EUR") == 0 ? kEuroSymbols : kPoundSymbols;
+}
+
 char CurrencyPrefix() {
   CabinetInterface* cabinet = GetCabinetInterface();
-  const char* code = cabinet ? cabinet->GetCurrencyCode() : nullptr;
-  return code && ::strcasecmp(code, "EUR") == 0 ? kEuroSign : kPoundSign;
+  return CurrencyOfCode(cabinet ? cabinet->GetCurrencyCode() : nullptr).prefix;
 }
 
 char CurrencyUnit() { return CurrencyPrefix() == kEuroSign ? 'c' : 'p'; }
@@ -21,13 +24,17 @@ const char* FormatStakeText(char* out, int size, int32_t pence) {
   else if (pence < 100)
     std::snprintf(out, n, "%2d%c", pence, CurrencyUnit());
   else if (pence % 100 != 0)
-    std::snprintf(out, n, "%c%d.%02d", CurrencyPrefix(), pence / 100, pence % 100);
+    FormatMoneyText(out, size, pence);
   else
     std::snprintf(out, n, "%c%d", CurrencyPrefix(), pence / 100);
   return out;
 }
 
 const char* FormatMoneyText(char* out, int size, int32_t pence) {
-  std::snprintf(out, static_cast<size_t>(size), "%c%d.%02d", CurrencyPrefix(), pence / 100, pence % 100);
+  return FormatMoneyText(out, size, pence, CurrencyPrefix());
+}
+
+const char* FormatMoneyText(char* out, int size, int32_t pence, char prefix) {
+  std::snprintf(out, static_cast<size_t>(size), "%c%d.%02d", prefix, pence / 100, pence % 100);
   return out;
 }

@@ -172,8 +172,7 @@ void SetBankDisplayVisible(bool on) {
 
 void SelectCurrency() {
   CabinetInterface* cabinet = Cabinet();
-  const char* code = cabinet ? cabinet->GetCurrencyCode() : nullptr;
-  euro = code && strcasecmp(code, "EUR") == 0;
+  euro = CurrencyOfCode(cabinet ? cabinet->GetCurrencyCode() : nullptr).prefix == kEuroSign;
 }
 
 CurrencySymbols GetCurrencySymbols() { return euro ? kEuroSymbols : kPoundSymbols; }

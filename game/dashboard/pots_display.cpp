@@ -7,6 +7,7 @@
 #include "engine/base/timers.h"
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/sprites.h"
+#include "game/common/money_text.h"
 #include "gamemath/planet_pots.h"
 #include "gamemath/random.h"
 
@@ -59,7 +60,7 @@ void PlayBooster() { PlaySoundClip(media.booster); }
 
 void FormatPotValue(int32_t pot, int32_t value) {
   PotValueDisplay& d = displays[pot];
-  std::snprintf(d.text, 32, "%c%d.%02d", kPoundSign, value / 100, value % 100);
+  FormatMoneyText(d.text, 32, value, kPoundSign);
   d.centring = media.font ? (kLayout[pot].valueWidth - media.font->TextWidth(d.text)) / 2 : 0;
 }
 

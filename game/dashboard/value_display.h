@@ -6,17 +6,10 @@
 
 #include <cstdint>
 
+#include "game/common/money_text.h"
+
 class BitmapFont;
 class TextureFont;
-
-// A currency's symbols as bytes of the fonts' Windows-1252 character set:
-// the prefix before pounds and the unit after pence.
-struct CurrencySymbols {
-  char prefix;
-  char unit;
-};
-inline constexpr CurrencySymbols kPoundSymbols = {'\xA3', 'p'};
-inline constexpr CurrencySymbols kEuroSymbols = {'\x80', 'c'};
 
 // Format modes: 0 pence below 100 ("5p", "25p"), else pounds and pence;
 // 1 the same below 100 ("%2d") but whole pounds without pence ("\xA3" "1");

@@ -31,8 +31,6 @@ constexpr float kStepSeconds = 0.05f;
 constexpr float kFinalPauseSeconds = 1.2f;
 constexpr float kCountUpSeconds = 12.8f;
 constexpr int32_t kBigWinLamp = 6;
-constexpr int kWindowWidth = 1024;
-constexpr int kWindowHeight = 768;
 // The fountains stand 352 pixels either side of the window's centre.
 constexpr float kFountainSpread = 352.0f;
 constexpr float kFountainInset = 35.0f;

@@ -6,6 +6,7 @@
 #include "engine/base/timers.h"
 #include "engine/core/engine.h"
 #include "engine/graphics/sprites.h"
+#include "engine/render/screen.h"
 #include "game/common/game_state.h"
 #include "game/reels/game_reels.h"
 #include "gamemath/feature_select.h"
@@ -72,8 +73,8 @@ void DrawWildTeaser() {
     }
   }
   if (intro.bannerShown) {
-    const int x = (1024 - GetSpriteWidth(kBannerSprite)) / 2;
-    const int y = (768 - GetSpriteHeight(kBannerSprite)) / 2;
+    const int x = (kWindowWidth - GetSpriteWidth(kBannerSprite)) / 2;
+    const int y = (kWindowHeight - GetSpriteHeight(kBannerSprite)) / 2;
     DrawSpriteTinted(kBannerSprite, x, y, 1.0f, 1.0f, 1.0f, intro.bannerAlpha);
   }
 }

@@ -7,8 +7,10 @@
 #include "engine/files/trace.h"
 #include "engine/graphics/sprites.h"
 #include "engine/graphics/texture_font.h"
+#include "engine/render/screen.h"
 #include "engine/video/video_player.h"
 #include "game/common/game_fonts.h"
+#include "game/common/money_text.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "gamemath/category.h"
@@ -93,13 +95,13 @@ GlintrockBonusState bonus;
 
 int32_t CellWidth() { return kAsteroidGridWidth / kAsteroidColumns; }
 int32_t CellHeight() { return kAsteroidGridHeight / kAsteroidRows; }
-int32_t GridLeft() { return (1024 - kAsteroidGridWidth) / 2; }
+int32_t GridLeft() { return (kWindowWidth - kAsteroidGridWidth) / 2; }
 
 bool Covered(int32_t cell) { return bonus.cells[static_cast<size_t>(cell)].revealed == 0; }
 
 // The game's currency prefix before pounds (or euros) and pence.
 void FormatMoney(char* text, size_t size, int32_t pence) {
-  std::snprintf(text, size, "%c%d.%02d", GetCurrencySymbols().prefix, pence / 100, pence % 100);
+  FormatMoneyText(text, static_cast<int>(size), pence, GetCurrencySymbols().prefix);
 }
 
 // The sub-state's entry: true on the first step after a change. The pick
@@ -414,8 +416,8 @@ void OpenGlintrockBonus() {
   bonus.potsSound = LoadSoundClip("Sounds\\PlanetPotsBonus.wav");
   bonus.awardSound = LoadSoundClip("Sounds\\WinAward.wav");
   bonus.countUpSound = LoadSoundClip("Sounds\\CountUpWin.wav");
-  bonus.panelX = (1024 - GetSpriteWidth(kPanelSprite)) / 2;
-  bonus.panelY = (768 - GetSpriteHeight(kPanelSprite)) / 2;
+  bonus.panelX = (kWindowWidth - GetSpriteWidth(kPanelSprite)) / 2;
+  bonus.panelY = (kWindowHeight - GetSpriteHeight(kPanelSprite)) / 2;
 }
 
 void CloseGlintrockBonus() {
@@ -448,8 +450,8 @@ void SetupGlintrockBonus() {
   }
   const int w = GetSpriteWidth(kAsteroidSprite);
   const int h = GetSpriteHeight(kAsteroidSprite);
-  bonus.originX = (1024 - w) / 2;
-  bonus.originY = (768 - h) / 2;
+  bonus.originX = (kWindowWidth - w) / 2;
+  bonus.originY = (kWindowHeight - h) / 2;
   for (int32_t i = 0; i < kAsteroidCells; ++i) {
     const AsteroidCell& c = bonus.cells[static_cast<size_t>(i)];
     AsteroidFlyIn& f = bonus.flyIn[static_cast<size_t>(i)];
@@ -785,7 +787,7 @@ void DrawAsteroidGrid() {
     }
   } else {
     DrawSprite(kPicksSprite + std::clamp(bonus.picksLeft, 0, kAsteroidPicks),
-               (1024 - GetSpriteWidth(kPicksSprite)) / 2, 64);
+               (kWindowWidth - GetSpriteWidth(kPicksSprite)) / 2, 64);
   }
 }
 
@@ -797,7 +799,7 @@ void DrawGlintrockBonus() {
   } else if (s == AST_SHOCKVIDEO || s == AST_SHOCKWAVE) {
     if (bonus.shockVideo && bonus.shockVideo->IsPlaying()) bonus.shockVideo->Draw();
   } else if (s == AST_POTSHANDOVER) {
-    DrawSprite(kHandOverSprite, (1024 - GetSpriteWidth(kHandOverSprite)) / 2,
-               (768 - GetSpriteHeight(kHandOverSprite)) / 2);
+    DrawSprite(kHandOverSprite, (kWindowWidth - GetSpriteWidth(kHandOverSprite)) / 2,
+               (kWindowHeight - GetSpriteHeight(kHandOverSprite)) / 2);
   }
 }

@@ -17,6 +17,7 @@
 
 #include "engine/audio/sound.h"
 #include "engine/base/timers.h"
+#include "engine/render/screen.h"
 #include "gamemath/weighted.h"
 
 class VideoPlayer;
@@ -41,7 +42,7 @@ enum AsteroidState : uint16_t {
 inline constexpr int32_t kAsteroidColumns = 6;
 inline constexpr int32_t kAsteroidRows = 4;
 inline constexpr int32_t kAsteroidCells = kAsteroidColumns * kAsteroidRows;
-inline constexpr int32_t kAsteroidGridWidth = 1024;
+inline constexpr int32_t kAsteroidGridWidth = kWindowWidth;
 inline constexpr int32_t kAsteroidGridHeight = 497;
 inline constexpr int32_t kAsteroidGridTop = 177;
 inline constexpr int32_t kAsteroidPicks = 3;

@@ -8,6 +8,7 @@
 #include "engine/graphics/screen_element.h"
 #include "engine/graphics/sprite_anim.h"
 #include "engine/graphics/sprites.h"
+#include "engine/render/screen.h"
 #include "engine/video/video_player.h"
 #include "game/common/game_state.h"
 #include "game/common/stake_index.h"
@@ -455,8 +456,8 @@ void DrawPickAReel() {
       break;
     case PAR_NEXTSPIN:
       if (pick.feature.bannerShown)
-        DrawSprite(kBannerSprite, (1024 - GetSpriteWidth(kBannerSprite)) / 2,
-                   (768 - GetSpriteHeight(kBannerSprite)) / 2);
+        DrawSprite(kBannerSprite, (kWindowWidth - GetSpriteWidth(kBannerSprite)) / 2,
+                   (kWindowHeight - GetSpriteHeight(kBannerSprite)) / 2);
       break;
     case PAR_SPINNING: {
       const int32_t labelWidth = GetSpriteWidth(kHeldLabelSprite);

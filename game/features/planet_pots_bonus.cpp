@@ -7,7 +7,10 @@
 #include "engine/files/trace.h"
 #include "engine/graphics/sprites.h"
 #include "engine/graphics/texture_font.h"
+#include "engine/render/screen.h"
 #include "game/common/game_fonts.h"
+#include "game/common/money_text.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "game/features/glintrock_bonus.h"
@@ -17,13 +20,8 @@
 
 namespace {
 
-constexpr int kMainBackground = 0;
-constexpr int kAsteroidBackground = 181;
-constexpr int kPotsBackground = 188;
 constexpr int kPlanetSprite = 189;  // + pot
 constexpr int kPanelSprite = 198;
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
 // The panel's text box, from its top-left corner.
 constexpr int kTextLeft = 234;
 constexpr int kTextWidth = 227;
@@ -77,8 +75,8 @@ void NextOffer() {
   pots.previousOffer = pots.offer;
   pots.offerSprite = kPlanetSprite + pots.offer;
   TraceLog("%d/%d Offer = %d (%s)\n", number, count, pots.offer, PotNames[pots.offer]);
-  pots.x = (kScreenWidth - GetSpriteWidth(pots.offerSprite)) / 2;
-  pots.y = (kScreenHeight - GetSpriteHeight(pots.offerSprite)) / 2;
+  pots.x = (kWindowWidth - GetSpriteWidth(pots.offerSprite)) / 2;
+  pots.y = (kWindowHeight - GetSpriteHeight(pots.offerSprite)) / 2;
   pots.scale = 0.0f;
   pots.spinStep = static_cast<float>(CosmeticRandom.Random(3) + 1);
   if (CosmeticRandom.Random(1000) < 500) pots.spinStep = -pots.spinStep;
@@ -100,8 +98,8 @@ void Rotate(float t) {
 void OpenPlanetPotsBonus() {
   pots.sequence.Set(0);
   pots.rotationTimer.Start(kRotationSeconds);
-  pots.panelX = (kScreenWidth - GetSpriteWidth(kPanelSprite)) / 2;
-  pots.panelY = (kScreenHeight - GetSpriteHeight(kPanelSprite)) / 2;
+  pots.panelX = (kWindowWidth - GetSpriteWidth(kPanelSprite)) / 2;
+  pots.panelY = (kWindowHeight - GetSpriteHeight(kPanelSprite)) / 2;
   media.whoosh = LoadSoundClip(kWhooshName);
   media.awarded = LoadSoundClip(kAwardedName);
   media.countUp = LoadSoundClip(kCountUpName);
@@ -119,8 +117,8 @@ bool RunPlanetPotsBonus(float t) {
   Rotate(t);
   switch (pots.sequence.current) {
     case 0:
-      EnableSprites(kAsteroidBackground, false);
-      EnableSprites(kPotsBackground, true);
+      EnableSprites(kAsteroidBackgroundSprite, false);
+      EnableSprites(kPotsBackgroundSprite, true);
       pots.outcome = ChoosePotOutcome();
       pots.offer = -1;
       pots.offerSprite = -1;
@@ -150,8 +148,8 @@ bool RunPlanetPotsBonus(float t) {
           pots.sequence.Set(3);
         }
       } else if (pots.zoomTimer.Advance(t)) {
-        const int32_t centre = (kScreenHeight - GetSpriteHeight(pots.offerSprite)) / 2;
-        pots.y = static_cast<int32_t>(pots.zoomTimer.Progress() * static_cast<float>(kScreenHeight - centre) +
+        const int32_t centre = (kWindowHeight - GetSpriteHeight(pots.offerSprite)) / 2;
+        pots.y = static_cast<int32_t>(pots.zoomTimer.Progress() * static_cast<float>(kWindowHeight - centre) +
                                       static_cast<float>(centre));
       } else {
         pots.sequence.Set(1);
@@ -202,8 +200,8 @@ bool RunPlanetPotsBonus(float t) {
       pots.sequence.Set(7);
       break;
     case 7:
-      EnableSprites(kMainBackground, true);
-      EnableSprites(kPotsBackground, false);
+      EnableSprites(kMainBackgroundSprite, true);
+      EnableSprites(kPotsBackgroundSprite, false);
       pots.offerSprite = -1;
       pots.panelShown = false;
       SetPotOverride(pots.outcome, -1);
@@ -228,8 +226,7 @@ void DrawPlanetPotsBonus() {
   if (!pots.panelShown) return;
   DrawSprite(kPanelSprite, pots.panelX, pots.panelY);
   if (!pots.textShown) return;
-  std::snprintf(pots.awardText, sizeof pots.awardText, "%c%d.%02d", GetCurrencySymbols().prefix,
-                pots.counted / 100, pots.counted % 100);
+  FormatMoneyText(pots.awardText, sizeof pots.awardText, pots.counted, GetCurrencySymbols().prefix);
   TextureFont* font = GetNumbersFont();
   if (!font) return;
   font->SetScale(1.0f);

@@ -7,6 +7,7 @@
 #include "engine/files/meter_store.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
+#include "engine/render/screen.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "game/features/repeat_feature.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr const char* kLoopSound = "Sounds\\slowloop02.wav";
 constexpr int32_t kSpriteNoBank = 157;
 constexpr int32_t kSpriteWithBank = 166;
-constexpr int32_t kScreenWidth = 1024;
-constexpr int32_t kScreenHeight = 768;
 constexpr int32_t kBounceStep = 2;
 constexpr uint16_t kMeterCashIn = 1;
 
@@ -47,14 +46,14 @@ void StepBounce() {
   // Sprite 157's size bounds both pictures.
   if (a.movingRight) {
     a.x += kBounceStep;
-    if (a.x >= kScreenWidth - GetSpriteWidth(kSpriteNoBank)) a.movingRight = false;
+    if (a.x >= kWindowWidth - GetSpriteWidth(kSpriteNoBank)) a.movingRight = false;
   } else {
     a.x -= kBounceStep;
     if (a.x < 0) a.movingRight = true;
   }
   if (a.movingDown) {
     a.y += kBounceStep;
-    if (a.y >= kScreenHeight - GetSpriteHeight(kSpriteNoBank)) a.movingDown = false;
+    if (a.y >= kWindowHeight - GetSpriteHeight(kSpriteNoBank)) a.movingDown = false;
   } else {
     a.y -= kBounceStep;
     if (a.y < 0) a.movingDown = true;
@@ -66,8 +65,8 @@ void StepBounce() {
 void InitInsertCreditAnim() {
   InsertCredit.movingRight = CosmeticRandom.Random(2) != 0;
   InsertCredit.movingDown = CosmeticRandom.Random(2) != 0;
-  InsertCredit.x = static_cast<int32_t>(CosmeticRandom.RandomReal(1024.0));
-  InsertCredit.y = static_cast<int32_t>(CosmeticRandom.RandomReal(768.0));
+  InsertCredit.x = static_cast<int32_t>(CosmeticRandom.RandomReal(double{kWindowWidth}));
+  InsertCredit.y = static_cast<int32_t>(CosmeticRandom.RandomReal(double{kWindowHeight}));
   InsertCredit.loopSound = LoadSoundClip(kLoopSound);
 }
 

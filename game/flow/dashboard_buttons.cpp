@@ -8,6 +8,7 @@
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
+#include "engine/render/screen.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "game/dashboard/dashboard_messages.h"
@@ -45,7 +46,7 @@ Button demoOpenRow(1294, 0, 71, 71, OnDemoMenuButton, 0);
 Button demoCloseRow(1040, 550, 152, 44, OnDemoMenuButton, 0);
 Button addCreditRow(106, 668, 213, 71, OnAddCreditButton, 0);
 Button simulateRow(426, 320, OnSimulateButton, 154, -1, -1, kHighlightSeconds, 0);
-Button screenRow(0, 0, 1365, 768, OnScreenAreaButton, 0);
+Button screenRow(0, 0, 1365, kWindowHeight, OnScreenAreaButton, 0);
 Button playGameRow(675, 320, OnPlayGameButton, 155, -1, -1, kHighlightSeconds, 0);
 
 struct KeyBinding {

@@ -9,6 +9,7 @@
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
 #include "engine/platform/platform_window.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "game/dashboard/pots_display.h"
@@ -231,21 +232,21 @@ void RunBigWinShake(float t) {
 }
 
 void ShowMainScreen() {
-  EnableSprites(0, true);
-  EnableSprites(181, false);
+  EnableSprites(kMainBackgroundSprite, true);
+  EnableSprites(kAsteroidBackgroundSprite, false);
   SetReelsVisible(true);
 }
 
 void RunFeatureSelect(float t) {
   if (!UpdateFeatureIntro(t)) return;
   switch (GetFeatureType()) {
-    case 1:
+    case FEATURE_PICKAREEL:
       GameState.Set(MG_PICKAREEL);
       break;
-    case 2:
-    case 3:
-      EnableSprites(0, false);
-      EnableSprites(181, true);
+    case FEATURE_GLINTROCK:
+    case FEATURE_GLINTROCK_POTS:
+      EnableSprites(kMainBackgroundSprite, false);
+      EnableSprites(kAsteroidBackgroundSprite, true);
       SetReelsVisible(false);
       GameState.Set(MG_GLINTROCKBONUS);
       break;
@@ -426,8 +427,8 @@ void RunState(uint16_t state, float t) {
       UpdateDashboardButtons(t);
       break;
     case MG_OPENDONE:
-      EnableSprites(0, true);
-      EnableSprites(5, true);
+      EnableSprites(kMainBackgroundSprite, true);
+      EnableSprites(kBankPanelSprite, true);
       SetReelsVisible(true);
       if (Button* b = GetButton(BTN_PLAYGAME)) b->SetEnabled(false);
       if (Button* b = GetButton(BTN_SIMULATE)) b->SetEnabled(false);
@@ -475,7 +476,7 @@ void RunState(uint16_t state, float t) {
       break;
     case MG_GLINTROCKBONUS:
       if (RunGlintrockBonus(t)) {
-        if (GetFeatureType() == 3) {
+        if (GetFeatureType() == FEATURE_GLINTROCK_POTS) {
           GameState.Set(MG_POTSBONUS);
         } else {
           ShowMainScreen();

@@ -9,7 +9,9 @@
 #include "engine/graphics/shapes.h"
 #include "engine/graphics/sprite_anim.h"
 #include "engine/graphics/sprites.h"
+#include "engine/render/screen.h"
 #include "game/common/game_state.h"
+#include "game/common/sprite_ids.h"
 #include "game/reels/grid_store.h"
 #include "game/reels/reel_set.h"
 #include "game/reels/reel_strip.h"
@@ -22,7 +24,6 @@ namespace {
 
 constexpr int32_t kReels = 3;
 constexpr int32_t kRows = 3;
-constexpr int32_t kReelBackgroundSprite = 1;
 constexpr int32_t kWildAnimSprite = 38;
 constexpr int32_t kWildAnimFrames = 22;
 constexpr float kWildAnimFrameSeconds = 0.04f;
@@ -301,7 +302,7 @@ void DrawReels(std::uint8_t mode) {
 }
 
 void DrawDimOverlay() {
-  float x0 = 0.0f, y0 = 0.0f, x1 = 1024.0f, y1 = 689.0f;
+  float x0 = 0.0f, y0 = 0.0f, x1 = static_cast<float>(kWindowWidth), y1 = 689.0f;
   ScreenToGL(x0, y0);
   ScreenToGL(x1, y1);
   DrawFilledRect(x0, y0, x1, y1, 0.0f, 0.0f, 0.0f, 0.75f);

@@ -4,19 +4,19 @@
 #include <new>
 
 #include "engine/graphics/sprites.h"
+#include "engine/render/screen.h"
 
 namespace {
 
 // The design layout: cells of 356 x 260 design pixels, reel columns from
 // x 169, 542 and 915, rows from y 141, 401 and 661, the row above from -119
 // and the row below from 921; scaled to the window and truncated.
-constexpr float kDesignToScreen = 0.7111111f;
 constexpr int32_t kCellWidth = 356, kCellHeight = 260;
 constexpr int32_t kColumnLeft[3] = {169, 542, 915};
 constexpr int32_t kRowTop[5] = {141, 401, 661, -119, 921};
 
 constexpr int32_t Scaled(int32_t design) {
-  return static_cast<int32_t>(static_cast<float>(design) * kDesignToScreen);
+  return static_cast<int32_t>(static_cast<float>(design) * kDesignToWindow);
 }
 
 struct CentreTable {
@@ -44,7 +44,6 @@ constexpr int32_t kInitialEntries = 20;
 constexpr int32_t kGrowStep = 20;
 constexpr int32_t kFirstSymbolSprite = 12;
 constexpr int32_t kSymbolSprites = 8;
-constexpr float kScreenHeight = 768.0f;
 
 int32_t stripsBuilt = 0;
 
@@ -217,7 +216,7 @@ void ReelStrip::Draw(int32_t reelIndex) {
     const int32_t symbol = entries[i].symbol;
     if (symbol < 0 || symbol >= kSymbolSprites) continue;
     const float y = base - static_cast<float>(p * i) + distance;
-    if (y < static_cast<float>(-p) || y > static_cast<float>(p) + kScreenHeight) continue;
+    if (y < static_cast<float>(-p) || y > static_cast<float>(p) + static_cast<float>(kWindowHeight)) continue;
     const int32_t sprite = kFirstSymbolSprite + symbol;
     const float x = static_cast<float>(centreX - GetSpriteWidth(sprite) / 2);
     // Half the pitch down, so the moving symbols line up with the cells

@@ -11,6 +11,7 @@
 #include "game/common/button_ids.h"
 #include "game/common/game_state.h"
 #include "game/common/money_text.h"
+#include "game/common/sprite_ids.h"
 #include "game/reels/game_reels.h"
 #include "gamemath/category.h"
 #include "hostlink/cabinet_interface.h"
@@ -130,7 +131,7 @@ void DrawInfoPages() {
 int32_t GetInfoPage() { return page; }
 bool IsInfoExitRequested() { return exitRequested != 0; }
 
-void DrawSecondScreenBackground() { DrawSpriteHome(2); }
+void DrawSecondScreenBackground() { DrawSpriteHome(kSecondScreenBackgroundSprite); }
 void SetSecondScreenMode(int32_t mode) { secondScreenMode = mode; }
 void ResetSecondScreenMode() { secondScreenMode = 0; }
 int32_t GetSecondScreenMode() { return secondScreenMode; }

@@ -4,6 +4,7 @@
 
 #include "engine/files/log_file.h"
 #include "engine/graphics/bitmap_font.h"
+#include "engine/render/screen.h"
 #include "game/common/game_fonts.h"
 #include "game/common/game_state.h"
 #include "game/common/money_text.h"
@@ -14,7 +15,6 @@ PaytableDisplay Paytable;
 
 namespace {
 
-constexpr float kDesignToWindow = 0.7111111f;
 constexpr int32_t kRowBase[kPaytableSymbols] = {927, 866, 780, 703, 944, 827, 725};
 constexpr int32_t kRightColumnX = 804 - 170;
 constexpr int32_t kLeftColumnX = 472 - 170;

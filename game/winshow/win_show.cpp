@@ -11,6 +11,7 @@
 #include "engine/graphics/sprites.h"
 #include "engine/graphics/texture_font.h"
 #include "game/common/button_ids.h"
+#include "game/common/money_text.h"
 #include "game/dashboard/dashboard.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_strip.h"
@@ -188,7 +189,7 @@ void Winline::DrawWinBox() {
               boxY);
   const int32_t pence = static_cast<int32_t>(value);
   char text[32];
-  std::snprintf(text, sizeof text, "%c%d.%02d", GetCurrencySymbols().prefix, pence / 100, pence % 100);
+  FormatMoneyText(text, sizeof text, pence, GetCurrencySymbols().prefix);
   const float textX = w / 2.0f - static_cast<float>(winBoxFont->TextWidth(text)) / 2.0f + x - 15.0f;
   const float textY = h - static_cast<float>(winBoxFont->GetHeight()) / 2.0f + boxY + 3.0f;
   winBoxFont->Print(static_cast<int>(textX), static_cast<int>(textY), "%s", text);
