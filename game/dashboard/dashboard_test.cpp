@@ -19,6 +19,7 @@
 #include "game/flow/credit.h"
 #include "game/flow/dashboard_buttons.h"
 #include "game/flow/game_input.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screenshot_test_support.h"
 #include "game/winshow/win_show.h"
@@ -28,8 +29,6 @@ namespace {
 
 using gametest::GameTest;
 using gametest::InState;
-
-constexpr uint32_t kStartInput = 1u << 7;
 
 TEST(ValueDisplayFormat, EveryModeInPoundsAndEuros) {
   struct Row {

@@ -11,6 +11,7 @@
 #include "engine/graphics/sprites.h"
 #include "game/common/stake_index.h"
 #include "game/flow/main_game.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screen_test_support.h"
 #include "gamemath/category.h"
@@ -162,7 +163,6 @@ TEST_F(BigWinScreen, MegaWinRunsEverySequenceCountsUpAndEnds) {
 }
 
 TEST_F(BigWinScreen, AClickOrStartShowsTheFullAmountAndEndsAtTheNextStep) {
-  constexpr uint32_t kStartInput = 1u << 7;
   struct SkipCase {
     const char* name;
     bool click;

@@ -13,6 +13,7 @@
 #include "game/dashboard/pots_display.h"
 #include "game/features/feature_intro.h"
 #include "game/flow/dashboard_buttons.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "gamemath/compensation.h"
 #include "gamemath/feature_select.h"
@@ -26,7 +27,6 @@ using gametest::GameTest;
 using gametest::InState;
 using gametest::PairValue;
 
-constexpr uint32_t kStartInput = 1u << 7;
 // Longer frames let a game pass in fewer drawn frames on a loaded machine.
 constexpr float kGameFrame = 1.0f / 20.0f;
 

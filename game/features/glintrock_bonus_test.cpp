@@ -21,6 +21,7 @@
 #include "game/dashboard/dashboard.h"
 #include "game/flow/game_open.h"
 #include "game/reels/game_reels.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screen_test_support.h"
 #include "gamemath/category.h"
@@ -755,7 +756,7 @@ TEST_F(GlintrockScreen, AGameLeadsThroughItsTeasersIntoTheBonusAndTheHostPaysIt)
   // A stake balance that covers every outcome.
   GetCompMeter(COMP_STAKE_IDX_0 + GetStakeIndex())->Set(100000000);
   const size_t ends = Sent("endp").size();
-  host().SetInputs(1u << 7);
+  host().SetInputs(kStartInput);
   // The stake is taken and the game about to decide its outcome.
   ASSERT_TRUE(FramesUntil([] { return InState(MG_PREDET); }, 60000, 0.05f));
   const uint32_t seed = FindAsteroidSeed();

@@ -19,6 +19,7 @@
 #include "game/common/stake_index.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_strip.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screen_test_support.h"
 #include "game/winshow/win_show.h"
@@ -549,7 +550,6 @@ TEST_F(PickAReelGame, AWildLandingInAFreeSpinPaysWhereItStands) {
   FAIL() << "no free spin with a wild whose column would have paid otherwise";
 }
 
-constexpr uint32_t kStartInput = 1u << 7;
 // Long frames let the game and its free spins pass in few drawn frames.
 constexpr float kGameFrame = 0.25f;
 

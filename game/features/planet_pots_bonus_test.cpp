@@ -15,6 +15,7 @@
 #include "game/dashboard/dashboard.h"
 #include "game/features/glintrock_bonus.h"
 #include "game/features/repeat_feature.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screenshot_test_support.h"
 #include "gamemath/category.h"
@@ -32,7 +33,6 @@ using gametest::InState;
 using gametest::PairValue;
 
 constexpr float kFrame = 1.0f / 20.0f;
-constexpr uint32_t kStartInput = 1u << 7;
 
 void Script(std::initializer_list<int32_t> values) {
   GameRandom.ClearRecorded();

@@ -9,6 +9,7 @@
 #include "engine/graphics/buttons.h"
 #include "game/common/stake_index.h"
 #include "game/flow/dashboard_buttons.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screenshot_test_support.h"
 #include "gamemath/category.h"
@@ -23,7 +24,6 @@ using gametest::GameTest;
 using gametest::InState;
 using gametest::PairValue;
 
-constexpr uint32_t kStartInput = 1u << 7;
 constexpr float kFrame = 1.0f / 60.0f;
 
 void SetJackpot(int64_t value) { GetCompMeter(COMP_JACKPOT)->Set(value); }

@@ -13,6 +13,7 @@
 #include "game/flow/credit.h"
 #include "game/flow/dashboard_buttons.h"
 #include "game/flow/game_input.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 
 namespace {
@@ -23,11 +24,6 @@ using cabhost::RequestKind;
 using gametest::GameTest;
 using gametest::InState;
 using gametest::PairValue;
-
-constexpr uint32_t kStartInput = 1u << 7;
-constexpr uint32_t kStakeInput = 1u << 5;
-constexpr uint32_t kExitInput = 1u << 0;
-constexpr uint32_t kCollectInput = 1u << 1;
 
 size_t CountLampFrames(const std::vector<cabhost::Frame>& frames, int lamp) {
   const std::string ops = "ops=" + std::to_string(1 << lamp) + "&";

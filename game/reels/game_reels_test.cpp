@@ -22,6 +22,7 @@
 #include "game/reels/grid_store.h"
 #include "game/reels/reel_set.h"
 #include "game/reels/reel_strip.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "gamemath/random.h"
 #include "gamemath/reel_bands.h"
@@ -35,8 +36,6 @@ namespace {
 
 using gametest::GameTest;
 using gametest::InState;
-
-constexpr uint32_t kStartInput = 1u << 7;
 
 // Writes what screen 0 shows as an RGB PNG.
 void SaveScreenshot(const std::string& name) {

@@ -14,6 +14,7 @@
 #include "game/common/stake_index.h"
 #include "game/flow/dashboard_buttons.h"
 #include "game/flow/game_open.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screen_test_support.h"
 #include "gamemath/category.h"
@@ -23,7 +24,6 @@ namespace {
 using gametest::GameTest;
 using gametest::InState;
 
-constexpr uint32_t kStakeInput = 1u << 5;
 // The texts' colour, 0.22 / 0.22 / 0.2 of full.
 constexpr int kInkR = 56, kInkG = 56, kInkB = 51;
 

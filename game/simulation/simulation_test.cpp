@@ -25,6 +25,7 @@
 #include "game/features/repeat_feature.h"
 #include "game/flow/credit.h"
 #include "game/flow/game_input.h"
+#include "game/testing/forwarding_cabinet_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screenshot_test_support.h"
 #include "gamemath/category.h"
@@ -664,36 +665,25 @@ TEST_F(Simulation, SeededRunsGiveTheirRecordedMeters) {
 
 // A cabinet that counts every money operation asked of it and answers the
 // rest as the cabinet it stands in front of.
-class MoneyWatch : public CabinetInterface {
+class MoneyWatch : public gametest::ForwardingCabinet {
  public:
-  explicit MoneyWatch(CabinetInterface& real) : real_(real) { stake = real.GetStake(); }
+  explicit MoneyWatch(CabinetInterface& real) : ForwardingCabinet(&real) { stake = real.GetStake(); }
   std::vector<std::string> calls;
 
   bool EndPlay(int32_t) override { return Note("EndPlay"), true; }
-  bool CanAffordStake() override { return real_.CanAffordStake(); }
-  int32_t GetBalance() override { return real_.GetBalance(); }
   int32_t TakeStake(int32_t) override { return Note("TakeStake"), 0; }
   int32_t AddCredit(int32_t) override { return Note("AddCredit"), 0; }
-  bool IsBankPlay() override { return real_.IsBankPlay(); }
   int32_t AddWin(int32_t) override { return Note("AddWin"), 0; }
-  int32_t GetBank() override { return real_.GetBank(); }
   int32_t TransferBankToCredit() override { return Note("TransferBankToCredit"), 0; }
-  int32_t GetWinUnderLimit() override { return real_.GetWinUnderLimit(); }
   void ResetGameWin() override { Note("ResetGameWin"); }
   int32_t Collect(int32_t) override { return Note("Collect"), 0; }
   int32_t GetStake() override { return stake; }
   void SetStake(int32_t amount) override { stake = amount; }
-  int32_t GetMaxPrize() override { return real_.GetMaxPrize(); }
-  int32_t GetIdleTimeout(bool canAfford) override { return real_.GetIdleTimeout(canAfford); }
-  bool CanTransfer() override { return real_.CanTransfer(); }
   void LampOn(int32_t) override {}
   void LampOff(int32_t) override {}
   void LampFlash(int32_t, int32_t) override {}
   void InitLamps() override {}
-  bool IsTestMode() override { return real_.IsTestMode(); }
-  int32_t GetReservedValue() override { return real_.GetReservedValue(); }
   void SetReservedValue(int32_t) override {}
-  const char* GetCategoryName() override { return real_.GetCategoryName(); }
   void ReservedD() override {}
   void NoteDecidedWin(int32_t) override { Note("NoteDecidedWin"); }
 
@@ -701,7 +691,6 @@ class MoneyWatch : public CabinetInterface {
   void Note(const char* what) {
     if (calls.size() < 8) calls.emplace_back(what);
   }
-  CabinetInterface& real_;
 };
 
 TEST_F(Simulation, NoSimulatedGameAsksTheCabinetForMoney) {

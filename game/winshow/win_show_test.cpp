@@ -17,6 +17,7 @@
 #include "game/flow/credit.h"
 #include "game/flow/dashboard_buttons.h"
 #include "game/reels/game_reels.h"
+#include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screenshot_test_support.h"
 #include "game/winshow/idle_lines.h"
@@ -28,7 +29,6 @@ namespace {
 using gametest::GameTest;
 using gametest::InState;
 
-constexpr uint32_t kStartInput = 1u << 7;
 // Top and bottom rows and both diagonals show three As (symbol 2); the
 // middle row does not win: lines 1, 2, 3 and 4 win.
 constexpr int32_t kFourLines[9] = {2, 2, 2, 3, 2, 5, 2, 2, 2};
