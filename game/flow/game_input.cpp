@@ -169,9 +169,8 @@ void OnMainGameClick(WindowHandle window, int x, int y) {
       OnSimulationFinishClick(x, y);
       break;
     default:
-      // The feature screens take their touches once they exist. A box that
-      // waits for a press would stop a cabinet's game: an unknown state is
-      // only logged.
+      // The other states take no touches. A box that waits for a press would
+      // stop a cabinet's game: an unknown state is only logged.
       if (state > MG_QUIT) GameLog.Printf("Onclick Game state unknown: UNKNOWN STATE %d\n", state);
       break;
   }

@@ -65,6 +65,15 @@ constexpr const char* kNoticeFont = "Graphics\\Fonts\\ButtonLegends.bff";
 constexpr int32_t kOpeningStake = 100;
 constexpr int kAtlasShiftPixels = 170;
 constexpr int kRectShiftDesign = 240;
+// Each row's hit rectangle in design pixels, kept from its first binding:
+// every binding moves the rows from these, so that a game opened again in the
+// same run (as tests do) does not move its buttons a second time.
+struct DesignRect {
+  bool kept = false;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+DesignRect designRects[kGameButtonRows];
+
 // Sprites of the second screen.
 constexpr int32_t kSecondScreenSprites[] = {2};
 
@@ -182,24 +191,21 @@ void BindCabinetButtons() {
   }
   const float scaleX = ScreenMetrics.scaleX > 0.0f ? ScreenMetrics.scaleX : 1.0f;
   const float scaleY = ScreenMetrics.scaleY > 0.0f ? ScreenMetrics.scaleY : 1.0f;
-  // From the rows' first rectangles each time: a game opened again in the
-  // same run (as tests do) must not move its buttons a second time.
-  static ButtonRect firstRects[kGameButtonRows];
-  static bool haveFirstRects = false;
-  if (!haveFirstRects) {
-    for (int i = 0; i < kGameButtonRows; ++i)
-      if (Button* row = GetButton(i)) row->GetRect(firstRects[i]);
-    haveFirstRects = true;
-  }
   for (int i = 0; i < kGameButtonRows; ++i) {
     Button* row = GetButton(i);
     if (!row) continue;
-    const ButtonRect& r = firstRects[i];
-    const int x0 = static_cast<int>(static_cast<float>(r.x0) / scaleX) - kRectShiftDesign;
-    const int x1 = static_cast<int>(static_cast<float>(r.x1) / scaleX) - kRectShiftDesign;
-    const int y0 = static_cast<int>(static_cast<float>(r.y0) / scaleY);
-    const int y1 = static_cast<int>(static_cast<float>(r.y1) / scaleY);
-    row->SetRect(x0, y0, x1 - x0, y1 - y0);
+    DesignRect& d = designRects[i];
+    if (!d.kept) {
+      ButtonRect r;
+      row->GetRect(r);
+      d = {true, static_cast<int>(static_cast<float>(r.x0) / scaleX),
+           static_cast<int>(static_cast<float>(r.y0) / scaleY),
+           static_cast<int>(static_cast<float>(r.x1) / scaleX),
+           static_cast<int>(static_cast<float>(r.y1) / scaleY)};
+    }
+    const int x0 = d.x0 - kRectShiftDesign;
+    const int x1 = d.x1 - kRectShiftDesign;
+    row->SetRect(x0, d.y0, x1 - x0, d.y1 - d.y0);
   }
 }
 

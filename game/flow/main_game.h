@@ -2,7 +2,8 @@
 // from waiting for credit through taking the stake, deciding the outcome,
 // spinning and showing the win to settling it with the cabinet. The engine
 // calls its step, UpdateMainGame (engine/core/game_hooks.h), once a
-// frame; the state itself is the engine's GameState. The program needs only
+// frame; the state itself is the engine's GameState, its values and the
+// flow's shared globals are in game/common/game_state.h. The program needs only
 // the game library linked and the cabinet interface built before the engine
 // starts: the first step opens the game. Main thread only, except
 // RequestQuit (game/quit_request.h).

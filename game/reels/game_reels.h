@@ -1,6 +1,6 @@
 // The game's reels: three reels of three rows on the reels controller, the
 // symbol cells of the window and around it, the grid on show (ShownGrid,
-// beside the decided GetResultGrid of game/main_game.h), the reading of a
+// beside the decided GetResultGrid of game/common/game_state.h), the reading of a
 // grid from the reels' band views, the stored grid that survives restarts
 // ("System\Reels.dat"), the query that answers the controller, the spin of
 // MG_SPIN and of the free spins, the wild animation at each reel's stop and
@@ -56,7 +56,7 @@ void SetCellSymbol(int32_t cell, int32_t symbol, int32_t* grid, int32_t index);
 // The window cell's lamp (what the win show lights a cell with).
 void SetReelCellLamp(int32_t cell, LampState lamp);
 
-// The controller's query callback (codes in game/reel_set.h).
+// The controller's query callback (codes in game/reels/reel_set.h).
 int32_t ReelSetQuery(int32_t setId, int32_t code, int32_t a, int32_t b, int32_t c);
 
 // Once a frame in MG_SPIN and in the free spins: starts the spin on entry

@@ -1,7 +1,7 @@
 // One reel of the reels controller: a list of symbol entries that scrolls
 // down through the reel window while the reel spins, the motion that brings
 // it to rest at a target distance, the per-reel flags that shape a spin and
-// the reel's band view. The controller (game/reel_set.h) fills the entries,
+// the reel's band view. The controller (game/reels/reel_set.h) fills the entries,
 // runs the reel's state and calls UpdateSpin once a frame while it moves;
 // a reel at rest is drawn by its cells instead.
 //
