@@ -30,7 +30,15 @@ constexpr int kWinSprite = 7;
 constexpr int kCreditSprite = 6;
 constexpr int kWinChoicePanel = 165;
 
-std::unique_ptr<BitmapFont> fonts[kFontCount];
+// The dashboard's fonts, its rows' click and spin sounds and the COLLECT
+// legend's font (bank-play only).
+struct DashboardMedia {
+  std::unique_ptr<BitmapFont> fonts[kFontCount];
+  SoundHandle click = 0;
+  SoundHandle spin = 0;
+  std::unique_ptr<BitmapFont> legendFont;
+};
+DashboardMedia media;
 std::unique_ptr<ValueDisplay> displays[kDashboardDisplays];
 int32_t winDisplayValue = 0;
 bool bankOverrideOn = false;
@@ -38,18 +46,14 @@ int32_t bankOverrideValue = 0;
 bool euro = false;
 constexpr const char* kClickSound = "Sounds\\button.wav";
 constexpr const char* kSpinSound = "Sounds\\ButtonSpin.wav";
-SoundHandle clickSound = 0;
-SoundHandle spinSound = 0;
 uint8_t gambleEnabled = 0;
-// Only in bank-play.
-std::unique_ptr<BitmapFont> legendFont;
 
 CabinetInterface* Cabinet() { return GetCabinetInterface(); }
 
 ValueDisplay* Display(int32_t index) { return displays[index].get(); }
 
 void MakeDisplay(int32_t index, FontIndex font, int32_t x, int32_t y, int32_t width, int32_t format) {
-  displays[index] = std::make_unique<ValueDisplay>(fonts[font].get(), x, y, width, 0, format);
+  displays[index] = std::make_unique<ValueDisplay>(media.fonts[font].get(), x, y, width, 0, format);
 }
 
 }  // namespace
@@ -63,7 +67,7 @@ void OpenDashboard() {
     if (Button* transfer = GetButton(BTN_TRANSFER)) transfer->SetRect(0, 0, 0, 0);
   }
   LoadDashboardSounds();
-  for (int i = 0; i < kFontCount; ++i) fonts[i] = std::make_unique<BitmapFont>(kFontFiles[i]);
+  for (int i = 0; i < kFontCount; ++i) media.fonts[i] = std::make_unique<BitmapFont>(kFontFiles[i]);
   MakeDisplay(DISPLAY_STAKE, kTransistor40, 636, 725, 92, 1);
   MakeDisplay(DISPLAY_WIN, kTransistor30, 366, 42, 85, 0);
   MakeDisplay(DISPLAY_CREDIT, kTransistor30, 1005, 53, 85, 0);
@@ -86,7 +90,7 @@ void OpenDashboard() {
 
 void CloseDashboard() {
   for (auto& d : displays) d.reset();
-  for (auto& f : fonts) f.reset();
+  for (auto& f : media.fonts) f.reset();
   ReleaseDashboardSounds();
 }
 
@@ -122,7 +126,7 @@ void DrawDashboardValues() {
     }
     return;
   }
-  if (BitmapFont* small = fonts[kSmallDashboard].get()) {
+  if (BitmapFont* small = media.fonts[kSmallDashboard].get()) {
     small->Print("BET", 881, 757);
     small->Print("CREDIT", 451, 757);
   }
@@ -183,8 +187,8 @@ ValueDisplay* GetDashboardDisplay(int32_t index) {
   return index >= 0 && index < kDashboardDisplays ? displays[index].get() : nullptr;
 }
 
-void PlayButtonClick() { PlaySoundClip(clickSound); }
-void PlaySpinButtonSound() { PlaySoundClip(spinSound); }
+void PlayButtonClick() { PlaySoundClip(media.click); }
+void PlaySpinButtonSound() { PlaySoundClip(media.spin); }
 
 void DrawDashboardButtons(uint8_t flag) {
   if (flag == 0) DrawButtons();
@@ -200,20 +204,21 @@ bool ToggleGamble() {
 void DrawButtonLegend(int32_t row, int32_t, int32_t) {
   if (row != BTN_COLLECT) return;
   DrawSprite(IsButtonLit(row) ? 64 : 65, 220, 687);
-  if (!legendFont) legendFont = std::make_unique<BitmapFont>("Graphics\\Fonts\\ButtonLegends.bff");
-  legendFont->Print("COLLECT", 246, 739);
+  if (!media.legendFont)
+    media.legendFont = std::make_unique<BitmapFont>("Graphics\\Fonts\\ButtonLegends.bff");
+  media.legendFont->Print("COLLECT", 246, 739);
 }
 
 void ReleaseDashboardSounds() {
-  ReleaseSoundClip(clickSound);
-  ReleaseSoundClip(spinSound);
-  clickSound = 0;
-  spinSound = 0;
-  legendFont.reset();
+  ReleaseSoundClip(media.click);
+  ReleaseSoundClip(media.spin);
+  media.click = 0;
+  media.spin = 0;
+  media.legendFont.reset();
 }
 
 void LoadDashboardSounds() {
-  clickSound = LoadSoundClip(kClickSound);
-  spinSound = LoadSoundClip(kSpinSound);
+  media.click = LoadSoundClip(kClickSound);
+  media.spin = LoadSoundClip(kSpinSound);
   gambleEnabled = 0;
 }

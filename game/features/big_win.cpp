@@ -51,8 +51,12 @@ constexpr int32_t kThresholdsCB4[4][kBigWinThresholdCount] = {
     {1000, 2000, 3000, 5000, 10000, 15000, 20000},
 };
 
-SoundHandle superWinSound = 0;
-std::unique_ptr<TextureFont> font;
+// The celebration's sound and the amount's font.
+struct BigWinMedia {
+  SoundHandle superWin = 0;
+  std::unique_ptr<TextureFont> font;
+};
+BigWinMedia media;
 std::unique_ptr<BigWinSequence> sequences[3];
 
 constexpr const char* kClipNames[3][3] = {
@@ -128,7 +132,7 @@ bool Step() {
         return false;
       }
       RemoveCoins();
-      StopSoundClip(superWinSound);
+      StopSoundClip(media.superWin);
       // A skipped sequence would keep its clip open until the next start.
       for (auto& s : sequences)
         if (s) s->Stop();
@@ -308,8 +312,8 @@ void DrawWinCoins(void* items, uint32_t count) {
 BigWinSequence* GetBigWinSequence(int32_t i) { return i >= 0 && i < 3 ? sequences[i].get() : nullptr; }
 
 void OpenBigWin() {
-  superWinSound = LoadSoundClip(kSuperWinSound);
-  font = std::make_unique<TextureFont>(kBigWinFont, true);
+  media.superWin = LoadSoundClip(kSuperWinSound);
+  media.font = std::make_unique<TextureFont>(kBigWinFont, true);
   for (int i = 0; i < 3; ++i)
     sequences[i] = std::make_unique<BigWinSequence>(kClipNames[i][0], kClipNames[i][1], kClipNames[i][2]);
   BigWin = BigWinCelebration{};
@@ -319,9 +323,9 @@ void OpenBigWin() {
 void CloseBigWin() {
   // Effects outlive the game's close; the fountains are the game's own.
   RemoveCoins();
-  ReleaseSoundClip(superWinSound);
-  superWinSound = 0;
-  font.reset();
+  ReleaseSoundClip(media.superWin);
+  media.superWin = 0;
+  media.font.reset();
   BigWin.current = nullptr;
   for (auto& s : sequences) s.reset();
 }
@@ -339,7 +343,7 @@ void StartBigWin(int32_t win) {
   BigWin.current = nullptr;
   if (BigWin.level >= 3) {
     StartSequence(0, BigWin.level == 5 ? 4.5f : BigWin.level == 4 ? 6.75f : 13.5f);
-    PlaySoundClip(superWinSound);
+    PlaySoundClip(media.superWin);
     BigWin.countUpTimer.Start(kCountUpSeconds);
   }
   RemoveCoins();
@@ -378,7 +382,7 @@ void SkipBigWin() {
   BigWin.shownAmount = BigWin.amount;
   BigWin.step = BW_FINAL;
   BigWin.ending = 1;
-  StopSoundClip(superWinSound);
+  StopSoundClip(media.superWin);
 }
 
 void DrawBigWin() {
@@ -395,10 +399,10 @@ void DrawBigWin() {
 const char* FormatBigWinAmount(char* out, int size) { return FormatMoneyText(out, size, BigWin.shownAmount); }
 
 void DrawBigWinAmount() {
-  if (font) {
+  if (media.font) {
     char text[24];
     FormatBigWinAmount(text, sizeof text);
-    font->Print((kWindowWidth - font->TextWidth(text)) / 2, kBigWinAmountY, "%s", text);
+    media.font->Print((kWindowWidth - media.font->TextWidth(text)) / 2, kBigWinAmountY, "%s", text);
   }
   BigWin.drawAmount = 0;
 }

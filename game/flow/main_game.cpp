@@ -52,9 +52,13 @@ constexpr float kFallbackFrameTime = 0.02f;
 constexpr float kStartGapSeconds = 0.2f;
 
 CountUpState countUp;
-SoundHandle bellSound = 0;
-SoundHandle countUpSound = 0;
-SoundHandle flashSound = 0;
+// The flow's three sounds.
+struct MainGameMedia {
+  SoundHandle bell = 0;
+  SoundHandle countUp = 0;
+  SoundHandle flash = 0;
+};
+MainGameMedia media;
 // The first step of MG_SHOWLINES counts the winning game; StateVar::Entered
 // belongs to the dashboard there, so the state machine keeps its own mark.
 bool showLinesCounted = false;
@@ -350,8 +354,8 @@ void RunCountUp(float t) {
       countUp.remaining = win;
       CountUpTimer.Start(countUp.remaining > 50 ? 0.032f : 0.06f);
       SetBankDisplayOverride(true, cabinet.GetBank());
-      PlaySoundClip(countUpSound);
-      SetSoundClipLooping(countUpSound, true);
+      PlaySoundClip(media.countUp);
+      SetSoundClipLooping(media.countUp, true);
       countUp.bankShown = 1;
       countUp.phase = 1;
       break;
@@ -370,8 +374,8 @@ void RunCountUp(float t) {
         countUp.phase = 2;
         CountUpTimer.Start(0.8f);
         WinFlashTimer.Start(0.1f);
-        StopSoundClip(countUpSound);
-        PlaySoundClip(flashSound);
+        StopSoundClip(media.countUp);
+        PlaySoundClip(media.flash);
       }
       break;
     case 2:
@@ -551,7 +555,7 @@ void ArmIdleTimer() {
 
 bool CheckBigWin(int32_t win) {
   if (!IsBigWin(win)) return false;
-  PlaySoundClip(bellSound);
+  PlaySoundClip(media.bell);
   GameState.Set(MG_BIGWINSHAKE);
   StartReelShake();
   GameLog.Printf("CHECK BIG WIN RETURNING TRUE\n");
@@ -567,16 +571,16 @@ void StopReelShake() { GetReelSet(GetReelSetIndex()).EnableShake(0); }
 void UpdateReelShake(float t) { GetReelSet(GetReelSetIndex()).UpdateShake(t); }
 
 void LoadMainGameSounds() {
-  bellSound = LoadSoundClip(kBellSound);
-  countUpSound = LoadSoundClip(kCountUpSound);
-  flashSound = LoadSoundClip(kFlashSound);
+  media.bell = LoadSoundClip(kBellSound);
+  media.countUp = LoadSoundClip(kCountUpSound);
+  media.flash = LoadSoundClip(kFlashSound);
 }
 
 void ReleaseMainGameSounds() {
-  ReleaseSoundClip(bellSound);
-  ReleaseSoundClip(countUpSound);
-  ReleaseSoundClip(flashSound);
-  bellSound = countUpSound = flashSound = 0;
+  ReleaseSoundClip(media.bell);
+  ReleaseSoundClip(media.countUp);
+  ReleaseSoundClip(media.flash);
+  media.bell = media.countUp = media.flash = 0;
 }
 
 void UpdateMainGame(WindowHandle, float t, float) {

@@ -31,8 +31,12 @@ int32_t page = 0;
 uint8_t exitRequested = 0;
 GameTimer timeout(kInfoPageTimeout);
 int32_t secondScreenMode = 0;
-std::unique_ptr<BitmapFont> font;
-std::unique_ptr<BitmapFont> stakeFont;
+// The pages' fonts.
+struct InfoPagesMedia {
+  std::unique_ptr<BitmapFont> font;
+  std::unique_ptr<BitmapFont> stakeFont;
+};
+InfoPagesMedia media;
 
 void ChangePage(int32_t to, int row) {
   page = to;
@@ -45,23 +49,23 @@ void ChangePage(int32_t to, int row) {
 void InitInfoPages() {
   page = 0;
   exitRequested = 0;
-  if (!font) font = std::make_unique<BitmapFont>(kHelpFont);
-  if (!stakeFont) stakeFont = std::make_unique<BitmapFont>(kStakeFont);
+  if (!media.font) media.font = std::make_unique<BitmapFont>(kHelpFont);
+  if (!media.stakeFont) media.stakeFont = std::make_unique<BitmapFont>(kStakeFont);
 }
 
 void CloseInfoPages() {
-  font.reset();
-  stakeFont.reset();
+  media.font.reset();
+  media.stakeFont.reset();
 }
 
 void DrawHelpStakeValue() {
   CabinetInterface* cabinet = GetCabinetInterface();
-  if (!stakeFont || !cabinet) return;
+  if (!media.stakeFont || !cabinet) return;
   char text[32];
   FormatStakeText(text, sizeof text, cabinet->GetStake());
-  stakeFont->SetColour(0.2f, 1.0f, 0.0f, 1.0f);
-  stakeFont->Print(text, kStakeX + (kStakeWidth - stakeFont->TextWidth(text)) / 2, kStakeY);
-  stakeFont->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+  media.stakeFont->SetColour(0.2f, 1.0f, 0.0f, 1.0f);
+  media.stakeFont->Print(text, kStakeX + (kStakeWidth - media.stakeFont->TextWidth(text)) / 2, kStakeY);
+  media.stakeFont->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void OpenInfoPages() {
@@ -115,14 +119,15 @@ void DrawInfoPages() {
   DrawSpriteHome(kFirstInfoPageSprite + page);
   // Only the first page has room for the two values; on the others they
   // would be printed over the pictures' own texts.
-  if (font && page == kInfoValuesPage) {
+  if (media.font && page == kInfoValuesPage) {
     char text[16];
-    font->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
-    font->SetScale(kValueScale, kValueScale);
-    font->Print(FormatMaxPrizeText(text, sizeof text), InfoTextOffset.x + kMaxPrizeTextX,
-                InfoTextOffset.y + kMaxPrizeTextY);
-    font->Print(FormatRtpText(text, sizeof text), InfoTextOffset.x + kRtpTextX, InfoTextOffset.y + kRtpTextY);
-    font->SetScale(1.0f, 1.0f);
+    media.font->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
+    media.font->SetScale(kValueScale, kValueScale);
+    media.font->Print(FormatMaxPrizeText(text, sizeof text), InfoTextOffset.x + kMaxPrizeTextX,
+                      InfoTextOffset.y + kMaxPrizeTextY);
+    media.font->Print(FormatRtpText(text, sizeof text), InfoTextOffset.x + kRtpTextX,
+                      InfoTextOffset.y + kRtpTextY);
+    media.font->SetScale(1.0f, 1.0f);
   }
   DrawButtons();
   DrawHelpStakeValue();

@@ -35,9 +35,13 @@ constexpr int kFirstBadgeSprite = 30;
 constexpr int kWinBoxSprite = 178;
 constexpr int kClosingSounds = 3;
 
-SoundHandle lineSounds[6] = {};
-SoundHandle closingSounds[kClosingSounds] = {};
-std::unique_ptr<TextureFont> winBoxFont;
+// The lines' sounds, the closing sounds and the win box's font.
+struct WinShowMedia {
+  SoundHandle lineSounds[6] = {};
+  SoundHandle closingSounds[kClosingSounds] = {};
+  std::unique_ptr<TextureFont> winBoxFont;
+};
+WinShowMedia media;
 GameTimer lineTimer;
 GameTimer finalTimer;
 GameTimer endTimer;
@@ -59,7 +63,7 @@ void StartShow(int32_t openingTotal) {
   SetWinDisplayValue(openingTotal);
   WinShow.shownTotal = openingTotal;
   WinShow.lineSoundCounter = 0;
-  PlaySoundClip(lineSounds[0]);
+  PlaySoundClip(media.lineSounds[0]);
   ClearCellHighlights();
   WinShow.badgeOn = 0;
   WinShow.lastShownLine = kNoLine;
@@ -73,8 +77,8 @@ void ShowLine(int32_t* runningTotal) {
   const int32_t line = WinShow.currentLine;
   WinShow.step = SHOWLINES_WAIT;
   // The n-th line shown plays the n-th line sound, whatever its number.
-  if (WinShow.lineSoundCounter > 0) StopSoundClip(lineSounds[std::min(WinShow.lineSoundCounter, 5)]);
-  PlaySoundClip(lineSounds[std::min(WinShow.lineSoundCounter + 1, 5)]);
+  if (WinShow.lineSoundCounter > 0) StopSoundClip(media.lineSounds[std::min(WinShow.lineSoundCounter, 5)]);
+  PlaySoundClip(media.lineSounds[std::min(WinShow.lineSoundCounter + 1, 5)]);
   ++WinShow.lineSoundCounter;
   const int32_t prize = GetLineWin(line, grid);
   const int32_t matched = NumFruitsInLineWin(line, grid);
@@ -114,7 +118,7 @@ void WaitLine(float dt, const int32_t* runningTotal) {
   if (!IsLine(WinShow.currentLine) || capped) {
     ClearCellHighlights();
     const int32_t pick = CosmeticRandom.RandomRange(0, kClosingSounds - 1);
-    PlaySoundClip(closingSounds[std::clamp(pick, 0, kClosingSounds - 1)]);
+    PlaySoundClip(media.closingSounds[std::clamp(pick, 0, kClosingSounds - 1)]);
     WinShow.step = SHOWLINES_FINAL;
     finalTimer.Start(kShowFinalSeconds);
     for (int32_t l = NextWinningLine(-1, grid); IsLine(l); l = NextWinningLine(l, grid))
@@ -177,7 +181,7 @@ void Winline::FormatAmount(char* buffer, float amount, uint8_t pounds) {
 void Winline::GetCellPosition(int32_t cell, float* x, float* y) { ::GetCellPosition(cell, *x, *y); }
 
 void Winline::DrawWinBox() {
-  if (!cells || cellCount < 1 || !winBoxFont) return;
+  if (!cells || cellCount < 1 || !media.winBoxFont) return;
   float x = 0.0f;
   float y = 0.0f;
   GetCellPosition(cells[0], &x, &y);
@@ -190,9 +194,9 @@ void Winline::DrawWinBox() {
   const int32_t pence = static_cast<int32_t>(value);
   char text[32];
   FormatMoneyText(text, sizeof text, pence, GetCurrencySymbols().prefix);
-  const float textX = w / 2.0f - static_cast<float>(winBoxFont->TextWidth(text)) / 2.0f + x - 15.0f;
-  const float textY = h - static_cast<float>(winBoxFont->GetHeight()) / 2.0f + boxY + 3.0f;
-  winBoxFont->Print(static_cast<int>(textX), static_cast<int>(textY), "%s", text);
+  const float textX = w / 2.0f - static_cast<float>(media.winBoxFont->TextWidth(text)) / 2.0f + x - 15.0f;
+  const float textY = h - static_cast<float>(media.winBoxFont->GetHeight()) / 2.0f + boxY + 3.0f;
+  media.winBoxFont->Print(static_cast<int>(textX), static_cast<int>(textY), "%s", text);
 }
 
 void Winline::SetCells(const int32_t* cellList, int32_t count, int32_t reelSet) {
@@ -222,11 +226,11 @@ void OpenWinShow() {
   char name[64];
   for (int i = 0; i < 5; ++i) {
     std::snprintf(name, sizeof name, "Sounds\\lines\\WinLine%02d.wav", i + 1);
-    lineSounds[1 + i] = LoadSoundClip(name);
+    media.lineSounds[1 + i] = LoadSoundClip(name);
   }
-  lineSounds[0] = LoadSoundClip("Sounds\\Win.wav");
-  for (auto& s : closingSounds) s = LoadSoundClip("Sounds\\win01.wav");
-  winBoxFont = std::make_unique<TextureFont>("Graphics\\Fonts\\win_box_font.fnt", true);
+  media.lineSounds[0] = LoadSoundClip("Sounds\\Win.wav");
+  for (auto& s : media.closingSounds) s = LoadSoundClip("Sounds\\win01.wav");
+  media.winBoxFont = std::make_unique<TextureFont>("Graphics\\Fonts\\win_box_font.fnt", true);
   WinShow = WinShowState{};
   WinShow.jurisdictionCap = JurisdictionCap ? 1 : 0;
   EmptySymbolVideoPool();
@@ -234,15 +238,15 @@ void OpenWinShow() {
 
 void CloseWinShow() {
   FreeSymbolVideos();
-  for (auto& s : lineSounds) {
+  for (auto& s : media.lineSounds) {
     ReleaseSoundClip(s);
     s = 0;
   }
-  for (auto& s : closingSounds) {
+  for (auto& s : media.closingSounds) {
     ReleaseSoundClip(s);
     s = 0;
   }
-  winBoxFont.reset();
+  media.winBoxFont.reset();
 }
 
 void ClearWinShow() {
@@ -298,6 +302,6 @@ void ClearAllCellAttachments() {
   for (int32_t c = 0; c < kGridCells; ++c) GetReelCells()[c].ClearAttachments();
 }
 
-int32_t GetLineSound(int32_t n) { return n >= 0 && n < 6 ? lineSounds[n] : 0; }
+int32_t GetLineSound(int32_t n) { return n >= 0 && n < 6 ? media.lineSounds[n] : 0; }
 
-int32_t GetClosingSound() { return closingSounds[0]; }
+int32_t GetClosingSound() { return media.closingSounds[0]; }
