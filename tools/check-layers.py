@@ -2,10 +2,12 @@
 """Fails when an include or a link runs from a lower layer to a higher one.
 
 Every source folder belongs to one layer; a layer may use only the layers it
-lists below (and itself). Includes are read from the sources git tracks;
-links from the dependency graph CMake writes (--graphviz), when one is given.
-X11, GLX and socket headers may appear only in the windowing layer and the
-host link's socket layer.
+lists below (and itself); game/'s libraries stand in one order, each above
+those before it. Includes are read from the sources git tracks; links from
+the dependency graph CMake writes (--graphviz), when one is given. A source
+folder or a target of ours that belongs to no layer fails too. X11, GLX and
+socket headers may appear only in the windowing layer and the host link's
+socket layer, OpenGL headers only in the engine.
 
   tools/check-layers.py [--graph build/layers.dot]
 """
