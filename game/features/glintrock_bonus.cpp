@@ -93,6 +93,17 @@ constexpr int32_t kValueBandCount = static_cast<int32_t>(sizeof kValueBands / si
 
 GlintrockBonusState bonus;
 
+// The bonus's sounds.
+struct GlintrockMedia {
+  SoundHandle explosion = 0;
+  SoundHandle alienWave = 0;
+  SoundHandle music = 0;
+  SoundHandle pots = 0;
+  SoundHandle award = 0;
+  SoundHandle countUp = 0;
+};
+GlintrockMedia media;
+
 int32_t CellWidth() { return kAsteroidGridWidth / kAsteroidColumns; }
 int32_t CellHeight() { return kAsteroidGridHeight / kAsteroidRows; }
 int32_t GridLeft() { return (kWindowWidth - kAsteroidGridWidth) / 2; }
@@ -270,9 +281,9 @@ void RunPick(float t) {
       Go(AST_PAUSE);
       return;
     }
-    if (!IsSoundClipPlaying(bonus.musicSound)) {
-      ResumeSoundClip(bonus.musicSound);
-      SetSoundClipLooping(bonus.musicSound, true);
+    if (!IsSoundClipPlaying(media.music)) {
+      ResumeSoundClip(media.music);
+      SetSoundClipLooping(media.music, true);
     }
     bonus.pickArmed = true;
   }
@@ -306,7 +317,7 @@ void RunShockVideo(float t) {
       v.Rewind();
       v.Resume();
     }
-    PlaySoundClip(bonus.alienWaveSound);
+    PlaySoundClip(media.alienWave);
   }
   if (!bonus.shockVideo) {
     Go(AST_SHOCKWAVE);
@@ -410,19 +421,19 @@ void OpenGlintrockBonus() {
       }
     }
   }
-  bonus.explosionSound = LoadSoundClip("Sounds\\Explosion.wav");
-  bonus.alienWaveSound = LoadSoundClip("Sounds\\AlienWave.wav");
-  bonus.musicSound = LoadSoundClip("Sounds\\BonusMusic.wav");
-  bonus.potsSound = LoadSoundClip("Sounds\\PlanetPotsBonus.wav");
-  bonus.awardSound = LoadSoundClip("Sounds\\WinAward.wav");
-  bonus.countUpSound = LoadSoundClip("Sounds\\CountUpWin.wav");
+  media.explosion = LoadSoundClip("Sounds\\Explosion.wav");
+  media.alienWave = LoadSoundClip("Sounds\\AlienWave.wav");
+  media.music = LoadSoundClip("Sounds\\BonusMusic.wav");
+  media.pots = LoadSoundClip("Sounds\\PlanetPotsBonus.wav");
+  media.award = LoadSoundClip("Sounds\\WinAward.wav");
+  media.countUp = LoadSoundClip("Sounds\\CountUpWin.wav");
   bonus.panelX = (kWindowWidth - GetSpriteWidth(kPanelSprite)) / 2;
   bonus.panelY = (kWindowHeight - GetSpriteHeight(kPanelSprite)) / 2;
 }
 
 void CloseGlintrockBonus() {
-  for (SoundHandle* s : {&bonus.explosionSound, &bonus.alienWaveSound, &bonus.musicSound, &bonus.potsSound,
-                         &bonus.awardSound, &bonus.countUpSound}) {
+  for (SoundHandle* s :
+       {&media.explosion, &media.alienWave, &media.music, &media.pots, &media.award, &media.countUp}) {
     ReleaseSoundClip(*s);
     *s = 0;
   }
@@ -494,7 +505,7 @@ void ExplodeAsteroid(int32_t cell) {
   c.frameTimer.Start(kExplosionFrameTime);
   c.exploding = 1;
   c.revealed = 1;
-  PlaySoundClip(bonus.explosionSound);
+  PlaySoundClip(media.explosion);
 }
 
 int32_t PickWaveTarget() {
@@ -605,19 +616,19 @@ bool RunGlintrockBonus(float t) {
       break;
     case AST_PAUSE: {
       const bool entered = Entered();
-      if (entered) StopSoundClip(bonus.musicSound);
+      if (entered) StopSoundClip(media.music);
       if (TimedStep(entered, t, 2.0f)) Go(AST_COUNTUP);
       break;
     }
     case AST_COUNTUP: {
       const bool entered = Entered();
       if (entered) {
-        PlaySoundClip(bonus.countUpSound);
-        SetSoundClipLooping(bonus.countUpSound, true);
+        PlaySoundClip(media.countUp);
+        SetSoundClipLooping(media.countUp, true);
       }
       if (TimedStep(entered, t, 3.0f)) {
         bonus.shownWin = bonus.totalWin;
-        StopSoundClip(bonus.countUpSound);
+        StopSoundClip(media.countUp);
         Go(AST_AWARD);
       } else {
         bonus.shownWin =
@@ -627,16 +638,16 @@ bool RunGlintrockBonus(float t) {
     }
     case AST_AWARD: {
       const bool entered = Entered();
-      if (entered) PlaySoundClip(bonus.awardSound);
+      if (entered) PlaySoundClip(media.award);
       if (TimedStep(entered, t, 4.0f)) Go(AST_DONE);
       break;
     }
     case AST_POTSHANDOVER: {
       const bool entered = Entered();
       if (entered) {
-        StopSoundClip(bonus.musicSound);
-        PlaySoundClip(bonus.explosionSound);
-        PlaySoundClip(bonus.potsSound);
+        StopSoundClip(media.music);
+        PlaySoundClip(media.explosion);
+        PlaySoundClip(media.pots);
       }
       if (TimedStep(entered, t, 5.0f)) Go(AST_DONE);
       break;

@@ -91,8 +91,6 @@ struct GlintrockBonusState {
   std::unique_ptr<VideoPlayer> alienVideo;
   std::unique_ptr<VideoPlayer> shockVideo;
   uint8_t alienVisible = 0;
-  SoundHandle explosionSound = 0, alienWaveSound = 0, musicSound = 0, potsSound = 0, awardSound = 0,
-              countUpSound = 0;
   GameTimer sequenceTimer;
   GameTimer blinkTimer;
   GameTimer pickTimeout;
