@@ -169,6 +169,8 @@ void RunTakeCredit(float t) {
   ClearWinShow();
   UpdateDashboardButtons(t);
   TakeCredit(t);
+  // A won repeat pays its prize with this stake and no spin.
+  if (GameState.Get() == MG_TIDYUP) KeepShownWin(GameWin());
   GameLog.Printf("MAIN GAME - TAKE CREDIT DONE\n");
 }
 
@@ -182,6 +184,9 @@ void RunPredet(float t) {
   }
   PredetermineOutcome(resultGrid);
   DecideWildTeaser(resultGrid);
+  // The grid and its win are decided before the reels spin: the win is the
+  // player's from here, whatever ends the run before the play settles.
+  KeepShownWin(CurrentWin());
   GameState.Set(MG_SPIN);
   GameMeters.Increment(kMeterGames);
   UpdateDashboardButtons(t);

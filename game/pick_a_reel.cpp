@@ -273,6 +273,7 @@ void RunMakeWild(float t) {
 void RunShowWin(float t) {
   if (spinWin != 0 && !ShowFreeSpinLines(t, GetGameWin())) return;
   AddSpinWin();
+  KeepShownWin(*GetGameWin());
 }
 
 void RunNextSpin(float t) {

@@ -216,6 +216,7 @@ bool RunPlanetPotsBonus(float t) {
     case 6:
       if (PhaseTimer.Advance(t)) break;
       AddToGameWin(Counted);
+      KeepShownWin(*GetGameWin());
       Sequence.Set(7);
       break;
     case 7:
