@@ -532,6 +532,57 @@ TEST_F(ProgramTest, TermInTheMiddleOfAGameEndsNormallyAndTheRestartSettlesThePla
   ExpectLedgerWhole("after the restart");
 }
 
+// An end-of-play report the host refuses ends the program; so does "term"
+// while the report waits for an answer that does not come, without waiting
+// the answer out. The play stays kept, and the next start reports it.
+TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestartReportsIt) {
+  host.SetStartWallet(2000, 0);
+  const struct Row {
+    const char* name;
+    cabhost::Reply reply;
+    bool term;
+    int exitMs;  // the answer wait alone is 8 s
+  } rows[] = {
+      {"refused", cabhost::Reply::Fail, false, 20000},
+      {"term while unanswered", cabhost::Reply::Never, true, 4000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    cabhost::ReplyPolicy policy;
+    policy.reply = row.reply;
+    host.SetPolicy(cabhost::RequestKind::EndPlay, policy);
+    ASSERT_TRUE(StartAndConnect());
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    std::string why;
+    const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
+    ASSERT_GE(newPlay, 0) << why;
+    const int report = host.WaitFrame("endp", kGameMs, static_cast<size_t>(newPlay) + 1);
+    ASSERT_GE(report, 0);
+    int32_t playId = -1;
+    const int32_t win = ReportedWin(host.Frames()[static_cast<size_t>(report)].text, &playId);
+    if (row.term) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      host.Term();
+    }
+    EXPECT_EQ(game.Wait(row.exitMs), 0) << "the program ends normally";
+    game.Kill();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+
+    host.SetPolicy(cabhost::RequestKind::EndPlay, cabhost::ReplyPolicy{});
+    const size_t from = host.Frames().size();
+    ASSERT_TRUE(StartAndConnect());
+    const int again = host.WaitFrame("endp", kStepMs, from);
+    ASSERT_GE(again, 0) << "the next start reports the play";
+    int32_t againId = -1;
+    EXPECT_EQ(ReportedWin(host.Frames()[static_cast<size_t>(again)].text, &againId), win);
+    EXPECT_EQ(againId, playId);
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    Shot(std::string("after-restart-") + (row.term ? "term" : "refused"));
+    TermAndExpectNormalExit();
+  }
+  ExpectLedgerWhole("after the restarts");
+}
+
 // A kill at each stage of a game, then a restart: the host's books stay whole.
 TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
   host.SetStartWallet(2000, 0);
