@@ -1,5 +1,8 @@
 #include "game/main_game.h"
 
+#include <cstdio>
+#include <new>
+
 #include "engine/audio/sound.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_hooks.h"
@@ -430,6 +433,29 @@ void RunBigWinAnim(float t) {
   }
 }
 
+// The program's exit status: 0 for a normal end, 1 when the game could not
+// open, so that whoever restarts a cabinet's game does not take the failure
+// for a normal end.
+int quitCode = 0;
+bool openFailed = false;
+
+// Memory running out while the packs, fonts and screens load fails the open
+// as any failed start fails: what was loaded is released (which frees the
+// memory the messages and the shutdown need), the reason is told and the
+// program ends with nothing of the game written.
+void OpenOrFail() {
+  try {
+    OpenMainGame();
+  } catch (const std::bad_alloc&) {
+    CloseMainGame();
+    std::fputs("Failed to open the game: out of memory\n", stdout);
+    std::fflush(stdout);
+    openFailed = true;
+    quitCode = 1;
+    GameState.Set(MG_QUIT);
+  }
+}
+
 void RunState(uint16_t state, float t) {
   if (state != MG_OPEN && state != MG_QUIT && GetCabinetInterface() == nullptr) {
     // Without the cabinet there is no money to play with.
@@ -439,7 +465,7 @@ void RunState(uint16_t state, float t) {
   }
   switch (state) {
     case MG_OPEN:
-      OpenMainGame();
+      OpenOrFail();
       break;
     case MG_SELECTMODE:
       UpdateDashboardButtons(t);
@@ -541,7 +567,7 @@ void RunState(uint16_t state, float t) {
       RunBigWinAnim(t);
       break;
     case MG_QUIT:
-      PostQuitMessage(0);
+      PostQuitMessage(quitCode);
       break;
     default:
       break;
@@ -607,6 +633,11 @@ void UpdateMainGame(WindowHandle, float t, float) {
   }
 
   RunState(GameState.Get(), t);
+  // Nothing of a game that did not open is updated.
+  if (openFailed) {
+    PostQuitMessage(quitCode);
+    return;
+  }
 
   UpdatePots(t);
   ResetSecondScreenMode();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,7 +116,8 @@ class GameProcess {
  public:
   ~GameProcess() { Kill(); }
 
-  bool Start(const fs::path& folder, uint16_t port) {
+  // addressSpaceBytes: the child's address-space limit, 0 for none.
+  bool Start(const fs::path& folder, uint16_t port, rlim_t addressSpaceBytes = 0) {
     Kill();
     // Everything the child needs is made before the fork: the parent has
     // threads, so the child only changes folder, redirects and execs.
@@ -137,6 +139,10 @@ class GameProcess {
     if (pid_ < 0) return false;
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
+      if (addressSpaceBytes != 0) {
+        const rlimit limit{addressSpaceBytes, addressSpaceBytes};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+      }
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (fd >= 0) {
         dup2(fd, 1);
@@ -581,6 +587,46 @@ TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestar
     TermAndExpectNormalExit();
   }
   ExpectLedgerWhole("after the restarts");
+}
+
+// A start that fails ends the program with a failure, for whoever restarts
+// a cabinet's game, and says what failed: no host on the port, a host
+// version the game refuses, memory that runs out while the game opens (the
+// packs alone need more than the limit leaves once the software renderer
+// has its share).
+TEST_F(ProgramTest, AFailedStartEndsTheProgramWithAFailure) {
+  const uint16_t nobody = [] {
+    const HostEmulator gone(0);
+    return gone.Port();
+  }();
+  const struct Row {
+    const char* name;
+    bool hostAway;
+    const char* version;
+    rlim_t addressSpace;
+    const char* message;  // in the program's output; null for none
+  } rows[] = {
+      {"no host", true, "QVX.5", 0, "Failed to initialise Cab interface"},
+      {"a host version refused", false, "ABC.9", 0, nullptr},
+      {"out of memory while opening", false, "QVX.5", rlim_t{650} << 20,
+       "Failed to open the game: out of memory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    host.SetVersion(row.version);
+    host.SetStartWallet(500, 0);
+    fs::remove(folder_ / "program-output.txt");
+    ASSERT_TRUE(game.Start(folder_, row.hostAway ? nobody : host.Port(), row.addressSpace));
+    EXPECT_EQ(game.Wait(kOpenMs + 20000), 1) << "a failed start is a failure, not a crash or a normal end";
+    game.Kill();
+    const std::vector<uint8_t> output = ReadFile(folder_ / "program-output.txt");
+    const std::string text(output.begin(), output.end());
+    if (row.message != nullptr) {
+      EXPECT_NE(text.find(row.message), std::string::npos) << text;
+    }
+    EXPECT_TRUE(host.FramesWith("newp").empty()) << "no stake taken";
+    host.WaitDisconnected(kStepMs);
+  }
 }
 
 // A kill at each stage of a game, then a restart: the host's books stay whole.
