@@ -8,6 +8,10 @@
 
 int main() {
   InitGlobalHWInterface(kApplicationId, kGameVersion);
+  // Without the host there is no game to run: the failure is the exit
+  // status, so that whoever restarts the cabinet's game does not read it as
+  // a normal end.
+  if (GlobalHWInterface->StartFailed()) return 1;
   SetCabinetInterface(GlobalHWInterface);
   return WinMain();
 }

@@ -26,6 +26,23 @@ foreach(lang C CXX)
   endif()
 endforeach()
 
+# The normal build is the one that ships: the usual hardening of the
+# distribution (a stack protector, the checked forms of the C library's
+# string and memory functions where the optimisers can see the sizes, a
+# read-only relocation table bound at start, position-independent programs).
+# The sanitizer and fuzz trees check the same code by other means and keep
+# their own instrumentation unmixed. Code compiled unoptimised (the test
+# programs' own code, GAME_UNOPTIMISED) gets no _FORTIFY_SOURCE, which needs
+# the optimisers and warns without them.
+if(NOT (GAME_SANITIZE OR GAME_TSAN OR GAME_FUZZ))
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  include(CheckPIESupported)
+  check_pie_supported()
+  add_compile_options(-fstack-protector-strong)
+  add_compile_options("$<$<AND:$<NOT:$<CONFIG:Debug>>,$<NOT:$<BOOL:$<TARGET_PROPERTY:GAME_UNOPTIMISED>>>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  add_link_options(-Wl,-z,relro,-z,now)
+endif()
+
 if(GAME_SANITIZE)
   set(GAME_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(${GAME_SAN_FLAGS})
@@ -81,6 +98,13 @@ if(GAME_FUZZ)
   list(APPEND GAME_TEST_CODE_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()
 
+# A target compiled with the test code options, when they turn the optimisers off.
+function(game_mark_unoptimised target)
+  if(GAME_TEST_CODE_OPTIONS MATCHES "-O0")
+    set_target_properties(${target} PROPERTIES GAME_UNOPTIMISED ON)
+  endif()
+endfunction()
+
 # Every test program parses GoogleTest's headers; with clang they are
 # compiled once, in this target, and every test program reuses the result.
 # Its options are the test programs' own, as a shared header requires. (g++
@@ -96,6 +120,7 @@ function(game_test_pch)
   endif()
   add_library(game_test_pch OBJECT ${stub})
   target_compile_options(game_test_pch PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
+  game_mark_unoptimised(game_test_pch)
   target_link_libraries(game_test_pch PRIVATE GTest::gtest Threads::Threads)
   target_precompile_headers(game_test_pch PRIVATE <gtest/gtest.h>)
 endfunction()
@@ -108,6 +133,7 @@ function(game_add_test name)
   game_test_pch()
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
+  game_mark_unoptimised(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   if(TARGET game_test_pch)
     target_precompile_headers(${name} REUSE_FROM game_test_pch)

@@ -141,7 +141,7 @@ int32_t CabClient::Query(const char* text, bool waitReply, ReplyCallback callbac
 }
 
 CabClient::QueryResult CabClient::QueryWithAnswer(const char* text, bool waitReply, ReplyCallback callback,
-                                                  bool noId, bool keepIfLate) {
+                                                  bool noId, bool keepIfLate, bool endOnQuit) {
   QueryResult result;
   if (text == nullptr) return result;
   using Clock = std::chrono::steady_clock;
@@ -195,11 +195,12 @@ CabClient::QueryResult CabClient::QueryWithAnswer(const char* text, bool waitRep
   if (sent && waitReply && entry != 0) {
     // Stage 2: until this request's own answer, so a message that follows
     // the answer in the same receive cannot hide it. No answer can come
-    // over a lost link, so the wait ends then.
+    // over a lost link, so the wait ends then; a caller that can leave the
+    // request unanswered stops waiting once the host says "term".
     deadline = Clock::now() + std::chrono::milliseconds(timeouts_.answerMs);
     changed_.wait_until(lock, deadline, [&] {
       WaitEntry* e = findEntry();
-      return e == nullptr || e->answer.outcome != 0 || linkLost_;
+      return e == nullptr || e->answer.outcome != 0 || linkLost_ || (endOnQuit && terminate_);
     });
   }
   if (entry != 0) {

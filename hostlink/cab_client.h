@@ -103,8 +103,9 @@ class CabClient {
   int32_t Query(const char* text, bool waitReply, ReplyCallback callback, bool noId);
   // keepIfLate: a request sent but not answered in time is remembered, so an
   // answer that comes after all is recognised (see the late plays below).
+  // endOnQuit: the wait for the answer ends once the host has said "term".
   QueryResult QueryWithAnswer(const char* text, bool waitReply, ReplyCallback callback, bool noId,
-                              bool keepIfLate = false);
+                              bool keepIfLate = false, bool endOnQuit = false);
 
   // Requests.
   bool Initialise(int32_t count, const char* const* parameters);

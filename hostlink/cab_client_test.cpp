@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -271,6 +272,60 @@ TEST_F(CabClientTest, RefusedEndOfPlayKeepsTheWinUntilBooked) {
   EXPECT_EQ(host.OpenPlayId(), -1);
   std::string why;
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+}
+
+// A refused report quits the game; one left unanswered is resent at the next
+// stake instead. Either way the play stays kept with its win.
+TEST_F(CabClientTest, RefusedEndOfPlayQuitsTheGameAndAnUnansweredOneDoesNot) {
+  struct Row {
+    const char* name;
+    Reply reply;
+    bool quits;
+  } rows[] = {{"refused", Reply::Fail, true}, {"unanswered", Reply::Never, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostEmulator h(0);
+    h.SetStartWallet(100, 0);
+    h.SetPolicy(RequestKind::EndPlay, Policy(row.reply));
+    errorCalls = 0;
+    CabClient client(LINK_CONNECTED, 24, 32, "127.0.0.1", h.Port(), ShortTimeouts());
+    client.SetErrorCallback(CountError);
+    const char* params[] = {"ver=1.0.15", "appId=Velmorant.?"};
+    ASSERT_TRUE(client.Initialise(2, params));
+    ASSERT_TRUE(client.SendNewPlay(100));
+    client.AddWin(300);
+    EXPECT_FALSE(client.SendEndPlay());
+    EXPECT_EQ(client.IsTerminated(), row.quits);
+    EXPECT_EQ(errorCalls.load() > 0, row.quits) << "the game is told to quit";
+    EXPECT_TRUE(client.HasOpenPlay()) << "the play is kept until the host books it";
+    EXPECT_EQ(client.GetPendingWin(), 300);
+  }
+}
+
+// "term" while the report waits for its answer ends the wait: the play is
+// kept, and the next start reports it.
+TEST_F(CabClientTest, TermEndsTheWaitForAnUnansweredEndOfPlay) {
+  host.SetStartWallet(100, 0);
+  host.SetPolicy(RequestKind::EndPlay, Policy(Reply::Never));
+  // An answer wait far longer than the test's bound below.
+  CabClientTimeouts timeouts = ShortTimeouts();
+  timeouts.answerMs = 120000;
+  CabClient client(LINK_CONNECTED, 24, 32, "127.0.0.1", host.Port(), timeouts);
+  client.SetErrorCallback(CountError);
+  Start(client);
+  ASSERT_TRUE(client.SendNewPlay(100));
+  client.AddWin(200);
+  std::thread term([&] {
+    if (host.WaitFrame("endp", 10000) >= 0) host.Term();
+  });
+  auto report = std::async(std::launch::async, [&] { return client.SendEndPlay(); });
+  const bool returned = report.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  term.join();
+  ASSERT_TRUE(returned) << "the report still waits for its answer after term";
+  EXPECT_FALSE(report.get()) << "not booked";
+  EXPECT_TRUE(client.IsTerminated());
+  EXPECT_TRUE(client.HasOpenPlay());
+  EXPECT_EQ(client.GetPendingWin(), 200);
 }
 
 // A win the game has decided but not yet added (it is still counting it up)

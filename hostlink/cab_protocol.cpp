@@ -194,6 +194,11 @@ int32_t CabClient::ProcessResponse(std::string_view body) {
     answer.outcome = REPLY_REFUSED;
   } else if (verb == "term") {
     terminate_ = true;
+    {
+      // Under the lock, so a query deciding to wait on cannot miss it.
+      std::lock_guard lock(mutex_);
+    }
+    changed_.notify_all();
     RaiseError();
   }
 
@@ -439,7 +444,16 @@ void CabClient::NoteLateStakeAnswer(const Answer& answer) {
 bool CabClient::EndOnePlay(int32_t playId, int32_t win) {
   char text[256];
   std::snprintf(text, sizeof text, "endp?pId=%d&win=%d", playId, win);
-  const QueryResult result = QueryWithAnswer(text, true, nullptr, false);
+  // The play is in the open-play record, so the wait for the answer ends
+  // when the game is told to quit: the next start reports it.
+  const QueryResult result = QueryWithAnswer(text, true, nullptr, false, false, true);
+  if (result.id >= 0 && result.answer.outcome == REPLY_REFUSED) {
+    // A host that refuses the report will not book the play now: the game
+    // quits, and the kept play is reported at the next start.
+    TraceLog("End of play %d refused; the game quits\n", playId);
+    terminate_ = true;
+    RaiseError();
+  }
   return result.id >= 0 && result.answer.outcome == 1;
 }
 

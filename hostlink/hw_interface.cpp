@@ -141,6 +141,8 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
   client->SetRtpHandler(SetHostRtp);
   if (client->GetLinkMode() == LINK_LOOPBACK) {
     std::fputs("Failed to create Cab interface\n", stdout);
+    TraceLog("No link to the cabinet host at %s port %u\n", settings.host.c_str(), settings.port);
+    startFailed = true;
     RequestQuit();
     return;
   }
@@ -156,6 +158,9 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
     // Without the start-up exchange nothing about the host is known: the
     // game must not run unchecked.
     std::fputs("Failed to initialise Cab interface\n", stdout);
+    TraceLog("The cabinet host at %s port %u did not complete the start-up exchange\n", settings.host.c_str(),
+             settings.port);
+    startFailed = true;
     RequestQuit();
     return;
   }
@@ -165,6 +170,7 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
   if (client->IsHostIncompatible(kHostLetters, kHostMinimum)) {
     TraceLog("Cabinet host version %s.%d refused\n", client->GetHostVersionLetters().c_str(),
              client->GetHostVersionNumber());
+    startFailed = true;
     RequestQuit();
     return;
   }

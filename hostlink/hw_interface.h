@@ -75,6 +75,10 @@ class HWInterface : public CabinetInterface {
   void ReservedD() override;
   std::string GetVarsRoot() override;
 
+  // True when the link, the start-up exchange or the version gate failed:
+  // the program must end with a failure, not run a game.
+  bool StartFailed() const { return startFailed; }
+
   CabClient* Client() { return client.get(); }
   int32_t GameWin() const { return gameWin; }
   int32_t CreditCopy() const { return creditMirror; }
@@ -84,6 +88,7 @@ class HWInterface : public CabinetInterface {
   struct PlayStore;
 
   bool bankPlay = false;  // set by nothing: the bank-play branches stay inert
+  bool startFailed = false;
   // Written by the host link's I/O thread through the bindings.
   std::atomic<int32_t> creditMirror{0};
   std::atomic<int32_t> bankMirror{0};

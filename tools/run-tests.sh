@@ -32,6 +32,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_WERROR=ON \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build -j"$JOBS"
 
+echo "== hardening (the program and the emulator)"
+bash tools/check-hardening.sh build/app/velmorant build/tools/cabhost
+
 echo "== layers"
 (cd build && cmake --graphviz="$ROOT/build/graph/targets.dot" . >/dev/null)
 python3 tools/check-layers.py --graph build/graph/targets.dot

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld clang-format python3 git
+  build-essential binutils cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld clang-format python3 git
   libgtest-dev libgmock-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libvorbis-dev libogg-dev libpng-dev zlib1g-dev libopenal-dev libopenal1

@@ -19,6 +19,10 @@ int32_t GetStakeIndex() { return stakeIndex; }
 
 int32_t* GetGameWin() { return &gameWin; }
 
+void KeepShownWin(int32_t win) {
+  if (CabinetInterface* cabinet = GetCabinetInterface()) cabinet->NoteDecidedWin(win);
+}
+
 void IncrementStakeOffset() {
   CabinetInterface* cabinet = GetCabinetInterface();
   if (!cabinet) return;

@@ -506,6 +506,8 @@ void ExplodeAsteroid(int32_t cell) {
   c.exploding = 1;
   c.revealed = 1;
   PlaySoundClip(media.explosion);
+  // Its value shows as it opens: from here it is the player's.
+  KeepShownWin(*GetGameWin() + SumAsteroidWin());
 }
 
 int32_t PickWaveTarget() {

@@ -282,6 +282,7 @@ void RunMakeWild(float t) {
 void RunShowWin(float t) {
   if (pick.spinWin != 0 && !ShowFreeSpinLines(t, GetGameWin())) return;
   AddSpinWin();
+  KeepShownWin(*GetGameWin());
 }
 
 void RunNextSpin(float t) {

@@ -197,6 +197,7 @@ bool RunPlanetPotsBonus(float t) {
     case 6:
       if (pots.phaseTimer.Advance(t)) break;
       AddToGameWin(pots.counted);
+      KeepShownWin(*GetGameWin());
       pots.sequence.Set(7);
       break;
     case 7:

@@ -1,5 +1,8 @@
 #include "game/flow/main_game.h"
 
+#include <cstdio>
+#include <new>
+
 #include "engine/audio/sound.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_hooks.h"
@@ -160,6 +163,8 @@ void RunTakeCredit(float t) {
   ClearWinShow();
   UpdateDashboardButtons(t);
   TakeCredit(t);
+  // A won repeat pays its prize with this stake and no spin.
+  if (GameState.Get() == MG_TIDYUP) KeepShownWin(GameWin());
   GameLog.Printf("MAIN GAME - TAKE CREDIT DONE\n");
 }
 
@@ -173,6 +178,9 @@ void RunPredet(float t) {
   }
   PredetermineOutcome(GetResultGrid());
   DecideWildTeaser(GetResultGrid());
+  // The grid and its win are decided before the reels spin: the win is the
+  // player's from here, whatever ends the run before the play settles.
+  KeepShownWin(CurrentWin());
   GameState.Set(MG_SPIN);
   GameMeters.Increment(kMeterGames);
   UpdateDashboardButtons(t);
@@ -416,6 +424,29 @@ void RunBigWinAnim(float t) {
   }
 }
 
+// The program's exit status: 0 for a normal end, 1 when the game could not
+// open, so that whoever restarts a cabinet's game does not take the failure
+// for a normal end.
+int quitCode = 0;
+bool openFailed = false;
+
+// Memory running out while the packs, fonts and screens load fails the open
+// as any failed start fails: what was loaded is released (which frees the
+// memory the messages and the shutdown need), the reason is told and the
+// program ends with nothing of the game written.
+void OpenOrFail() {
+  try {
+    OpenMainGame();
+  } catch (const std::bad_alloc&) {
+    CloseMainGame();
+    std::fputs("Failed to open the game: out of memory\n", stdout);
+    std::fflush(stdout);
+    openFailed = true;
+    quitCode = 1;
+    GameState.Set(MG_QUIT);
+  }
+}
+
 void RunState(uint16_t state, float t) {
   if (state != MG_OPEN && state != MG_QUIT && GetCabinetInterface() == nullptr) {
     // Without the cabinet there is no money to play with.
@@ -425,7 +456,7 @@ void RunState(uint16_t state, float t) {
   }
   switch (state) {
     case MG_OPEN:
-      OpenMainGame();
+      OpenOrFail();
       break;
     case MG_SELECTMODE:
       UpdateDashboardButtons(t);
@@ -527,7 +558,7 @@ void RunState(uint16_t state, float t) {
       RunBigWinAnim(t);
       break;
     case MG_QUIT:
-      PostQuitMessage(0);
+      PostQuitMessage(quitCode);
       break;
     default:
       break;
@@ -591,6 +622,11 @@ void UpdateMainGame(WindowHandle, float t, float) {
   }
 
   RunState(GameState.Get(), t);
+  // Nothing of a game that did not open is updated.
+  if (openFailed) {
+    PostQuitMessage(quitCode);
+    return;
+  }
 
   UpdatePots(t);
   ResetSecondScreenMode();

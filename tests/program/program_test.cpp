@@ -24,6 +24,7 @@
 
 #include "engine/platform/testing/test_display.h"
 #include "gamemath/category.h"
+#include "gamemath/compensation.h"
 #include "tools/cabhost/host_emulator.h"
 #include "tools/cabhost/scripted_play.h"
 
@@ -130,7 +131,8 @@ class GameProcess {
     envp.push_back(nullptr);
     const std::string dir = folder.string();
     const std::string log = (folder / "program-output.txt").string();
-    const char* program = PROGRAM_PATH;
+    // GAME_PROGRAM runs another build of the program against the same tests.
+    const char* program = std::getenv("GAME_PROGRAM") ? std::getenv("GAME_PROGRAM") : PROGRAM_PATH;
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
@@ -230,6 +232,94 @@ int32_t GridWin(const int32_t grid[9], int32_t stakeIndex) {
     }
   }
   return total < 10000 ? total : 10000;
+}
+
+// "variable\HostPlay.dat", the open play the program keeps until the host
+// books it: a record (open, play id, win, ...) as little-endian int32, its
+// byte sum and that sum's complement, twice. False when there is no sound
+// copy.
+struct KeptPlay {
+  bool open = false;
+  int32_t playId = -1;
+  int32_t win = 0;
+};
+bool ReadKeptPlay(const fs::path& folder, KeptPlay& kept) {
+  const std::vector<uint8_t> bytes = ReadFile(folder / "variable" / "HostPlay.dat");
+  if (bytes.size() < 16 || bytes.size() % 2 != 0) return false;
+  const size_t length = (bytes.size() - 4) / 2;
+  auto word = [&](size_t at) {
+    uint32_t v = 0;
+    for (int b = 3; b >= 0; --b) v = (v << 8) | bytes[at + static_cast<size_t>(b)];
+    return static_cast<int32_t>(v);
+  };
+  for (size_t at : {size_t{0}, length + 2}) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + bytes[at + i]);
+    if (bytes[at + length] != sum || bytes[at + length + 1] != static_cast<uint8_t>(~sum)) continue;
+    kept.open = word(at) == 1;
+    kept.playId = word(at + 4);
+    kept.win = word(at + 8);
+    return true;
+  }
+  return false;
+}
+
+// When "System\Reels.dat" was last written (the end of each main spin).
+fs::file_time_type StoredGridTime(const fs::path& folder) {
+  std::error_code error;
+  const fs::file_time_type t = fs::last_write_time(folder / "System" / "Reels.dat", error);
+  return error ? fs::file_time_type::min() : t;
+}
+
+// Wins come often: compensated play on, with a stake balance (hundredths
+// of a penny) for the stake the game opens with that covers them; from
+// kFeatureBalance on, features come often too (the meters' defaults
+// otherwise, in the compensation file's layout: the record block, its byte
+// sum and the sum's complement, twice).
+constexpr int64_t kWinBalance = 300000;
+constexpr int64_t kFeatureBalance = 49000000;
+void UseFrequentWins(const fs::path& folder, int64_t balance) {
+  const fs::path config = folder / "GameConfig.xml";
+  std::vector<uint8_t> text = ReadFile(config);
+  std::string xml(text.begin(), text.end());
+  const std::string off = "<Comp>false</Comp>";
+  const size_t at = xml.find(off);
+  ASSERT_NE(at, std::string::npos) << "GameConfig.xml holds the compensation switch";
+  xml.replace(at, off.size(), "<Comp>true</Comp>");
+  fs::remove(config);  // a link to the shared data folder
+  {
+    FILE* f = std::fopen(config.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(xml.data(), 1, xml.size(), f);
+    std::fclose(f);
+  }
+  constexpr int kStakeIndex = 2;  // of 25, 50, 100, 200
+  CompRecord* records = GetCompRecords();
+  const size_t size = sizeof(CompRecord) * COMP_METER_COUNT;
+  DefaultCompData(records, static_cast<uint32_t>(size));
+  GetCompMeter(COMP_STAKE_IDX_0 + kStakeIndex)->Set(balance);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(records);
+  const std::vector<uint8_t> block(bytes, bytes + size);
+  uint8_t sum = 0;
+  for (uint8_t v : block) sum = static_cast<uint8_t>(sum + v);
+  std::vector<uint8_t> file;
+  for (int copy = 0; copy < 2; ++copy) {
+    file.insert(file.end(), block.begin(), block.end());
+    file.push_back(sum);
+    file.push_back(static_cast<uint8_t>(~sum));
+  }
+  FILE* f = std::fopen((folder / "variable" / "Comp.dat").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+}
+
+// The win an end-of-play report carries, -1 for another text.
+int32_t ReportedWin(const std::string& text, int32_t* playId = nullptr) {
+  int32_t play = 0, win = 0;
+  if (std::sscanf(text.c_str(), "endp?pId=%d&win=%d", &play, &win) != 2) return -1;
+  if (playId != nullptr) *playId = play;
+  return win;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -442,6 +532,94 @@ TEST_F(ProgramTest, TermInTheMiddleOfAGameEndsNormallyAndTheRestartSettlesThePla
   ExpectLedgerWhole("after the restart");
 }
 
+// An end-of-play report the host refuses ends the program; so does "term"
+// while the report waits for an answer that does not come, without waiting
+// the answer out. The play stays kept, and the next start reports it.
+TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestartReportsIt) {
+  host.SetStartWallet(2000, 0);
+  const struct Row {
+    const char* name;
+    cabhost::Reply reply;
+    bool term;
+    int exitMs;  // the answer wait alone is 8 s
+  } rows[] = {
+      {"refused", cabhost::Reply::Fail, false, 20000},
+      {"term while unanswered", cabhost::Reply::Never, true, 4000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    cabhost::ReplyPolicy policy;
+    policy.reply = row.reply;
+    host.SetPolicy(cabhost::RequestKind::EndPlay, policy);
+    ASSERT_TRUE(StartAndConnect());
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    std::string why;
+    const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
+    ASSERT_GE(newPlay, 0) << why;
+    const int report = host.WaitFrame("endp", kGameMs, static_cast<size_t>(newPlay) + 1);
+    ASSERT_GE(report, 0);
+    int32_t playId = -1;
+    const int32_t win = ReportedWin(host.Frames()[static_cast<size_t>(report)].text, &playId);
+    if (row.term) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      host.Term();
+    }
+    EXPECT_EQ(game.Wait(row.exitMs), 0) << "the program ends normally";
+    game.Kill();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+
+    host.SetPolicy(cabhost::RequestKind::EndPlay, cabhost::ReplyPolicy{});
+    const size_t from = host.Frames().size();
+    ASSERT_TRUE(StartAndConnect());
+    const int again = host.WaitFrame("endp", kStepMs, from);
+    ASSERT_GE(again, 0) << "the next start reports the play";
+    int32_t againId = -1;
+    EXPECT_EQ(ReportedWin(host.Frames()[static_cast<size_t>(again)].text, &againId), win);
+    EXPECT_EQ(againId, playId);
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    Shot(std::string("after-restart-") + (row.term ? "term" : "refused"));
+    TermAndExpectNormalExit();
+  }
+  ExpectLedgerWhole("after the restarts");
+}
+
+// A start that fails ends the program with a failure, for whoever restarts
+// a cabinet's game, and says what failed: no host on the port, a host
+// version the game refuses. (Memory that runs out while the game opens is
+// tried in the game's own tests: under an address-space limit the software
+// renderer itself may stall first.)
+TEST_F(ProgramTest, AFailedStartEndsTheProgramWithAFailure) {
+  const uint16_t nobody = [] {
+    const HostEmulator gone(0);
+    return gone.Port();
+  }();
+  const struct Row {
+    const char* name;
+    bool hostAway;
+    const char* version;
+    const char* message;  // in the program's output; null for none
+  } rows[] = {
+      {"no host", true, "QVX.5", "Failed to initialise Cab interface"},
+      {"a host version refused", false, "ABC.9", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    host.SetVersion(row.version);
+    host.SetStartWallet(500, 0);
+    fs::remove(folder_ / "program-output.txt");
+    ASSERT_TRUE(game.Start(folder_, row.hostAway ? nobody : host.Port()));
+    EXPECT_EQ(game.Wait(kOpenMs + 20000), 1) << "a failed start is a failure, not a crash or a normal end";
+    game.Kill();
+    const std::vector<uint8_t> output = ReadFile(folder_ / "program-output.txt");
+    const std::string text(output.begin(), output.end());
+    if (row.message != nullptr) {
+      EXPECT_NE(text.find(row.message), std::string::npos) << text;
+    }
+    EXPECT_TRUE(host.FramesWith("newp").empty()) << "no stake taken";
+    host.WaitDisconnected(kStepMs);
+  }
+}
+
 // A kill at each stage of a game, then a restart: the host's books stay whole.
 TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
   host.SetStartWallet(2000, 0);
@@ -489,6 +667,118 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
   Shot("after-the-last-restart");
   TermAndExpectNormalExit();
   ExpectLedgerWhole("at the end");
+}
+
+// A kill while the winning lines of the grid on screen are shown: the player
+// has seen the win, and the restart reports it, once.
+TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown) {
+  UseFrequentWins(folder_, kWinBalance);
+  host.SetStartWallet(20000, 0);
+  ASSERT_TRUE(StartAndConnect());
+  int32_t shownWin = -1, playId = -1;
+  for (int played = 0; played < 40 && shownWin < 0; ++played) {
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs)) << "game " << played;
+    const fs::file_time_type stored = StoredGridTime(folder_);
+    std::string why;
+    const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
+    ASSERT_GE(newPlay, 0) << why;
+    const size_t after = static_cast<size_t>(newPlay) + 1;
+    ASSERT_TRUE(Eventually(
+        [&] { return StoredGridTime(folder_) != stored || host.WaitFrame("endp", 0, after) >= 0; }, kGameMs));
+    int32_t grid[9];
+    if (host.WaitFrame("endp", 0, after) < 0 && ReadStoredGrid(folder_, grid) && GridWin(grid, 2) > 0) {
+      game.Kill();
+      // The kill came too late when the game had reported its end already.
+      if (host.WaitFrame("endp", 0, after) < 0) {
+        shownWin = GridWin(grid, 2);
+        playId = host.OpenPlayId();
+      }
+      ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+      ASSERT_TRUE(StartAndConnect());
+      continue;
+    }
+    ASSERT_GE(host.WaitFrame("endp", kGameMs, after), 0) << "game " << played << " ends";
+  }
+  ASSERT_GE(shownWin, 0) << "no game of forty showed a winning grid";
+  ASSERT_GE(playId, 0) << "the host holds the play open";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  std::vector<int32_t> reports;
+  for (const cabhost::Frame& f : host.FramesWith("endp")) {
+    int32_t play = -1;
+    const int32_t win = ReportedWin(f.text, &play);
+    if (play == playId) reports.push_back(win);
+  }
+  ASSERT_EQ(reports.size(), 1u) << "the restart reports the killed play, once";
+  EXPECT_EQ(reports[0], shownWin) << "the restart reports the win of the grid the player was shown";
+  Shot("after-the-restart");
+  TermAndExpectNormalExit();
+  ExpectLedgerWhole("after the restart");
+}
+
+// A kill in the middle of a feature once it has awarded something and goes
+// on to award more: the restart reports what the player had been awarded.
+// The program keeps each award with the open play as it is made, which is
+// how the moment is found: two awards kept before the play ends.
+TEST_F(ProgramTest, KilledInTheMiddleOfAFeatureTheRestartReportsWhatItHadAwarded) {
+  UseFrequentWins(folder_, kFeatureBalance);
+  host.SetStartWallet(50000, 0);
+  ASSERT_TRUE(StartAndConnect());
+  int32_t playId = -1, firstAward = 0;
+  int features = 0;
+  for (int played = 0; played < 80 && playId < 0 && features < 4; ++played) {
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs)) << "game " << played;
+    const fs::file_time_type stored = StoredGridTime(folder_);
+    std::string why;
+    const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
+    ASSERT_GE(newPlay, 0) << why;
+    const size_t after = static_cast<size_t>(newPlay) + 1;
+    auto ended = [&] { return host.WaitFrame("endp", 0, after) >= 0; };
+    ASSERT_TRUE(Eventually([&] { return StoredGridTime(folder_) != stored || ended(); }, kGameMs));
+    int32_t grid[9];
+    if (ended() || !ReadStoredGrid(folder_, grid) || GridWin(grid, 2) != 0) {
+      ASSERT_TRUE(Eventually(ended, kGameMs)) << "game " << played << " ends";
+      continue;
+    }
+    // A grid without a line win: the play ends at once, or a feature plays.
+    int32_t first = 0;
+    bool second = false;
+    KeptPlay kept;
+    const bool over = !Eventually(
+        [&] {
+          if (ended()) return true;
+          if (!ReadKeptPlay(folder_, kept) || !kept.open || kept.win <= 0) return false;
+          if (first == 0) first = kept.win;
+          second = kept.win != first;
+          return second;
+        },
+        kGameMs);
+    ASSERT_FALSE(over) << "game " << played << " ends";
+    if (first > 0 || !ended()) ++features;
+    if (!second) continue;
+    game.Kill();
+    if (!ended()) {
+      playId = kept.playId;
+      firstAward = first;
+    }
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+    ASSERT_TRUE(StartAndConnect());
+  }
+  ASSERT_GE(playId, 0) << "no feature of " << features << " kept an award with its play before it ended";
+  KeptPlay kept;
+  ASSERT_TRUE(ReadKeptPlay(folder_, kept));
+  EXPECT_TRUE(kept.open);
+  EXPECT_GT(kept.win, firstAward) << "two awards kept";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  int32_t reported = -1;
+  for (const cabhost::Frame& f : host.FramesWith("endp")) {
+    int32_t play = -1;
+    const int32_t win = ReportedWin(f.text, &play);
+    if (play == playId) reported = win;
+  }
+  EXPECT_EQ(reported, kept.win) << "the restart reports what the feature had awarded when it was cut short";
+  Shot("after-the-restart");
+  TermAndExpectNormalExit();
+  ExpectLedgerWhole("after the restart");
 }
 
 // The two idle time-outs: a minute without credit, three with it. They run
