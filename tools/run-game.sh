@@ -58,15 +58,11 @@ done
 SHOTS=${SHOTS:-$BUILD/screenshots/run-game}
 
 bash tools/setup.sh
+# shellcheck source=tools/run-common.sh
+source "$ROOT/tools/run-common.sh"
 
 # The same configuration as the test command, so both share one build tree.
-export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  echo "== configure $BUILD"
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_WERROR=ON \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-fi
+ensure_configured "$BUILD"
 CACHED_DATA=$(sed -n 's/^GAME_DATA_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
 TARGETS=(velmorant cabhost_cmd datagen)
 if [ -z "$DATA" ]; then
@@ -78,7 +74,7 @@ if [ -z "$DATA" ]; then
   fi
 fi
 echo "== build"
-cmake --build "$BUILD" -j"$(nproc)" --target "${TARGETS[@]}" >/dev/null
+build_targets "$BUILD" --target "${TARGETS[@]}" >/dev/null
 PROGRAM=$BUILD/app/velmorant
 CABHOST=$BUILD/tools/cabhost
 if [ ! -d "$DATA" ]; then
@@ -86,8 +82,6 @@ if [ ! -d "$DATA" ]; then
   "$BUILD/tools/datagen" "$DATA" >/dev/null
 fi
 
-# shellcheck source=tools/game-display.sh
-source "$ROOT/tools/game-display.sh"
 start_run_folder
 use_game_display "$RUN" run-game
 
