@@ -157,16 +157,23 @@ unlock_data_folder() {
   exec 9>&-
 }
 
-# make_simulation_folder DATA FOLDER: a data folder of its own for a
-# simulation run (it writes its meters, balances and files), with the
-# pictures and sounds of DATA and a copy of its settings and game indexes.
-make_simulation_folder() {
-  local data=$1 folder=$2
-  mkdir -p "$folder/System" "$folder/variable"
-  ln -s "$data/Graphics" "$folder/Graphics"
-  ln -s "$data/Sounds" "$folder/Sounds"
+# make_play_folder DATA FOLDER: a data folder of its own made from DATA, for
+# a run that writes its meters, balances and settings: the folders of
+# pictures, sounds and clips by link, a copy of the settings and of the
+# System folder (the game indexes), an empty variable folder. Nothing else is
+# taken: not the lock, logs or records of a folder that has been played in.
+make_play_folder() {
+  local data=$1 folder=$2 entry leaf
+  mkdir -p "$folder/variable"
   cp "$data/GameConfig.xml" "$folder/"
-  cp "$data"/System/*.idx "$folder/System/" 2>/dev/null || true
+  for entry in "$data"/*/; do
+    leaf=$(basename "$entry")
+    case "$leaf" in
+      System) cp -r "$data/System" "$folder/" ;;
+      variable | drives) ;;
+      *) ln -s "$data/$leaf" "$folder/$leaf" ;;
+    esac
+  done
 }
 
 # run_simulation PROGRAM FOLDER PORT GAMES STAKE LOG: runs the program in

@@ -41,7 +41,8 @@ usage: bash tools/run-game.sh [--games N] [--credit PENCE] [--port N] [--build D
   --credit PENCE     the credit the emulator starts with (default 1000, ten pounds)
   --port N           the emulator's port on 127.0.0.1, 0 to 65535 (default 6669; 0 takes a free one)
   --build DIR        the build tree (default build/, configured when it has none)
-  --data DIR         the data folder to run in (default the build's; generated when absent)
+  --data DIR         the data folder to run in (default <build>/cabinet, made from the
+                     generated one; generated when absent)
   --screenshots DIR  where scripted runs put screen0.png and screen1.png
                      (default <build>/screenshots/run-game)
   --new-cabinet      a factory-new cabinet: the folder's compensation balances start again
@@ -67,7 +68,7 @@ settle_balances() {
   local folder=$RUN/settle stake
   echo "== a cabinet in service: the game's simulation plays $SETTLE_GAMES games at each stake ($SETTLE_STAKES)"
   echo "   to bring the compensation balances to where play leaves them (once per data folder)"
-  make_simulation_folder "$DATA" "$folder"
+  make_play_folder "$DATA" "$folder"
   for stake in $SETTLE_STAKES; do
     if ! start_cabhost "$CABHOST" "$RUN/settle-cabhost-$stake.log" --port 0; then
       echo "run-game: the cabinet-host emulator did not start for the simulation" >&2
@@ -122,15 +123,18 @@ bash tools/setup.sh
 
 # The same configuration as the test command, so both share one build tree.
 ensure_configured "$BUILD"
-CACHED_DATA=$(sed -n 's/^GAME_DATA_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
+GENERATED=$(sed -n 's/^GAME_DATA_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
 TARGETS=(velmorant cabhost_cmd datagen)
+if [ -z "$GENERATED" ]; then
+  GENERATED=$BUILD/data
+  TARGETS+=(data)
+fi
+# The generated data folder stays as generated, for the tests that read it:
+# by default the cabinet runs in a folder of its own made from it.
+MAKE_CABINET=0
 if [ -z "$DATA" ]; then
-  if [ -n "$CACHED_DATA" ]; then
-    DATA=$CACHED_DATA
-  else
-    DATA=$BUILD/data
-    TARGETS+=(data)
-  fi
+  DATA=$BUILD/cabinet
+  [ -d "$DATA" ] || MAKE_CABINET=1
 fi
 start_run_folder
 # Before anything in the folder changes: a game running in it refuses the
@@ -140,7 +144,11 @@ echo "== build"
 build_targets "$BUILD" --target "${TARGETS[@]}" >/dev/null 9>&-
 PROGRAM=$BUILD/app/velmorant
 CABHOST=$BUILD/tools/cabhost
-if [ ! -d "$DATA" ]; then
+if [ "$MAKE_CABINET" -eq 1 ]; then
+  echo "== the cabinet's data folder $DATA, made from $GENERATED"
+  make_play_folder "$GENERATED" "$DATA"
+  lock_data_folder "$DATA" run-game
+elif [ ! -d "$DATA" ]; then
   echo "== generate the data folder $DATA"
   "$BUILD/tools/datagen" "$DATA" >/dev/null
   lock_data_folder "$DATA" run-game
