@@ -83,7 +83,9 @@ settle_balances() {
     CAB_PID=""
   done
   mkdir -p "$DATA/variable"
-  cp "$folder/variable/Comp.dat" "$COMP"
+  # Whole or not at all: a run stopped here settles again next time.
+  cp "$folder/variable/Comp.dat" "$COMP.tmp"
+  mv "$COMP.tmp" "$COMP"
 }
 
 while [ $# -gt 0 ]; do
