@@ -65,7 +65,7 @@ SETTLE_GAMES=100000
 SETTLE_STAKES="25 50 100"
 
 settle_balances() {
-  local folder=$RUN/settle stake
+  local folder=$RUN/settle stake start=$SECONDS
   echo "== a cabinet in service: the game's simulation plays $SETTLE_GAMES games at each stake ($SETTLE_STAKES)"
   echo "   to bring the compensation balances to where play leaves them (once per data folder)"
   make_play_folder "$DATA" "$folder"
@@ -86,6 +86,7 @@ settle_balances() {
   # Whole or not at all: a run stopped here settles again next time.
   cp "$folder/variable/Comp.dat" "$COMP.tmp"
   mv "$COMP.tmp" "$COMP"
+  echo "   settled in $((SECONDS - start)) s"
 }
 
 while [ $# -gt 0 ]; do
