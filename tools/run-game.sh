@@ -110,8 +110,8 @@ while [ $# -gt 0 ]; do
     *) echo "run-game: unknown option $1" >&2; usage ;;
   esac
 done
-# shellcheck source=tools/run-common.sh
-source "$ROOT/tools/run-common.sh"
+# shellcheck source=tools/game-display.sh
+source "$ROOT/tools/game-display.sh"
 if ! is_port "$PORT"; then
   echo "run-game: --port $PORT is not a port from 0 to 65535" >&2
   usage

@@ -52,8 +52,8 @@ done
 OUT=${OUT:-$BUILD/simulation}
 
 bash tools/setup.sh
-# shellcheck source=tools/run-common.sh
-source "$ROOT/tools/run-common.sh"
+# shellcheck source=tools/game-display.sh
+source "$ROOT/tools/game-display.sh"
 ensure_configured "$BUILD"
 DATA=$(sed -n 's/^GAME_DATA_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
 TARGETS=(velmorant cabhost_cmd)

@@ -14,8 +14,8 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-5}
 FUZZ_MALLOC_MB=${FUZZ_MALLOC_MB:-256}
 
 bash tools/setup.sh
-# shellcheck source=tools/run-common.sh
-source "$ROOT/tools/run-common.sh"
+# shellcheck source=tools/game-display.sh
+source "$ROOT/tools/game-display.sh"
 
 export ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1
 # Ninja runs the build steps of several targets side by side (make builds the

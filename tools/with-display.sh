@@ -7,8 +7,8 @@ set -euo pipefail
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$@"
 fi
-# shellcheck source=tools/run-common.sh
-source "$(dirname "$0")/run-common.sh"
+# shellcheck source=tools/game-display.sh
+source "$(dirname "$0")/game-display.sh"
 start_run_folder
 start_private_display "$RUN" with-display
 status=0

@@ -189,18 +189,22 @@ run_simulation() {
   GAME_PID=$!
   # The touch is repeated while the program runs, since one that comes
   # before the simulation has started is not one it sees.
-  local touched=0 at wx wy
+  # A touch a second; the run's end is seen within a tenth of one.
+  local touched=0 tick=0 at wx wy
   while kill -0 "$GAME_PID" 2>/dev/null; do
-    # The main screen is the leftmost of the game's windows.
-    at=$(for id in $(xdotool search --onlyvisible --class '^Velmorant$' 2>/dev/null); do
-      xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-        END { print x, y }'
-    done | sort -n | head -1)
-    if [ -n "$at" ]; then
-      read -r wx wy <<<"$at"
-      xdotool mousemove "$((wx + 200))" "$((wy + 200))" click 1 2>/dev/null && touched=1
+    if [ $((tick % 10)) -eq 0 ]; then
+      # The main screen is the leftmost of the game's windows.
+      at=$(for id in $(xdotool search --onlyvisible --class '^Velmorant$' 2>/dev/null); do
+        xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+          END { print x, y }'
+      done | sort -n | head -1)
+      if [ -n "$at" ]; then
+        read -r wx wy <<<"$at"
+        xdotool mousemove "$((wx + 200))" "$((wy + 200))" click 1 2>/dev/null && touched=1
+      fi
     fi
-    sleep 1
+    tick=$((tick + 1))
+    sleep 0.1
   done
   local status=0
   wait "$GAME_PID" || status=$?
