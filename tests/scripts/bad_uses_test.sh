@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The run command, the emulator and the program refuse bad uses with a
 # message and a failing status, and a data folder a game holds is left as it
-# was. Usage: bad_uses_test.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR
+# was. Usage: bad_uses_test.sh SOURCE_DIR BUILD_DIR DATA_DIR SCRATCH_DIR
+# (DATA_DIR the generated data folder).
 set -uo pipefail
-SRC=$1 BUILD=$2 SCRATCH=$3
+SRC=$1 BUILD=$2 GENERATED=$3 SCRATCH=$4
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -44,7 +45,7 @@ done
 # run would otherwise clear.
 DATA=$SCRATCH/data
 mkdir -p "$DATA/variable" "$DATA/System"
-cp "$BUILD/data/GameConfig.xml" "$DATA/"
+cp "$GENERATED/GameConfig.xml" "$DATA/"
 echo "play" >"$DATA/variable/HostPlay.dat"
 : >"$DATA/Game.lock"
 snapshot() { (cd "$DATA" && find . -printf '%p %s %T@\n' | sort && find . -type f -exec sha256sum {} + | sort); }
