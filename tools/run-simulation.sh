@@ -52,12 +52,9 @@ done
 OUT=${OUT:-$BUILD/simulation}
 
 bash tools/setup.sh
-if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  echo "== configure $BUILD"
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_WERROR=ON \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-fi
+# shellcheck source=tools/game-display.sh
+source "$ROOT/tools/game-display.sh"
+ensure_configured "$BUILD"
 DATA=$(sed -n 's/^GAME_DATA_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
 TARGETS=(velmorant cabhost_cmd)
 if [ -z "$DATA" ]; then
@@ -65,12 +62,10 @@ if [ -z "$DATA" ]; then
   TARGETS+=(data)
 fi
 echo "== build"
-cmake --build "$BUILD" -j"$(nproc)" --target "${TARGETS[@]}" >/dev/null
+build_targets "$BUILD" --target "${TARGETS[@]}" >/dev/null
 PROGRAM=$BUILD/app/velmorant
 CABHOST=$BUILD/tools/cabhost
 
-# shellcheck source=tools/game-display.sh
-source "$ROOT/tools/game-display.sh"
 start_run_folder
 use_game_display "$RUN" run-simulation
 

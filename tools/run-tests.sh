@@ -14,6 +14,8 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-5}
 FUZZ_MALLOC_MB=${FUZZ_MALLOC_MB:-256}
 
 bash tools/setup.sh
+# shellcheck source=tools/game-display.sh
+source "$ROOT/tools/game-display.sh"
 
 export ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1
 # Ninja runs the build steps of several targets side by side (make builds the
@@ -25,12 +27,12 @@ echo "== formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 echo "== build (g++)"
-# Line tables are debug information enough for test failures and sanitizer
-# reports, and cost far less to compile and link than full debug information.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_WERROR=ON \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build build -j"$JOBS"
+# The three trees are CMakePresets.json's configurations. Line tables are
+# debug information enough for test failures and sanitizer reports, and cost
+# far less to compile and link than full debug information. Builds take
+# CMAKE_BUILD_PARALLEL_LEVEL when it is set, every core otherwise.
+configure_tree gcc build >/dev/null
+build_targets build
 
 echo "== hardening (the program and the emulator)"
 bash tools/check-hardening.sh build/app/velmorant build/tools/cabhost
@@ -81,13 +83,10 @@ trap 'kill -- -"$background" 2>/dev/null || true' EXIT
 
 echo "== configure (clang: ASan+UBSan with the fuzzers, ThreadSanitizer)"
 # Configuring runs one step at a time, so the two trees configure side by side.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGAME_SANITIZE=ON -DGAME_FUZZ=ON \
-  -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" >build/logs/configure-asan.log 2>&1 &
+configure_tree asan build-asan >build/logs/configure-asan.log 2>&1 &
 configure_asan=$!
 TSAN_TESTS="hostlink_cab_client_test hostlink_hw_interface_test engine_graphics_texture_loader_test engine_audio_sound_test engine_audio_sound_record_test"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_TSAN=ON -DGAME_BENCH=OFF -DGAME_DATA_DIR="$ROOT/build/data" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >build/logs/configure-tsan.log 2>&1 &
+configure_tree tsan build-tsan >build/logs/configure-tsan.log 2>&1 &
 configure_tsan=$!
 wait "$configure_asan" || { cat build/logs/configure-asan.log; echo "configuring build-asan failed"; exit 1; }
 wait "$configure_tsan" || { cat build/logs/configure-tsan.log; echo "configuring build-tsan failed"; exit 1; }
@@ -95,11 +94,11 @@ wait "$configure_tsan" || { cat build/logs/configure-tsan.log; echo "configuring
 echo "== build (clang, ASan+UBSan, fuzzers)"
 # Only what runs here: the test programs (the whole-program tests stay in the
 # normal build) and the fuzz targets.
-cmake --build build-asan -j"$JOBS" --target test_programs fuzzers
+build_targets build-asan --target test_programs fuzzers
 
 echo "== build (clang, ThreadSanitizer: the tests that run threads)"
 # shellcheck disable=SC2086
-cmake --build build-tsan -j"$JOBS" --target $TSAN_TESTS
+build_targets build-tsan --target $TSAN_TESTS
 
 echo "== tests (g++)"
 # Twice as many at a time as there are cores: many tests spend much of

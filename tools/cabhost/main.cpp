@@ -20,6 +20,7 @@
 // the accounts balance, no play is left open, the game broke no protocol rule
 // and it left after "term".
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -40,6 +41,18 @@ void Usage() {
   std::fprintf(stderr,
                "usage: cabhost [--port N] [--credit PENCE] [--bank PENCE] [--category C|B4|B3] [--rtp N]\n"
                "               [--version TEXT] [--lenient] [--games N [--before-term COMMAND]]\n");
+}
+
+// A port is 0 (any free one) to 65535; anything else, or a number with
+// more after it, is refused rather than wrapped onto another port.
+bool ParsePort(const char* text, uint16_t* port) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value > 65535) return false;
+  *port = static_cast<uint16_t>(value);
+  return true;
 }
 
 int RunScripted(cabhost::HostEmulator& host, int wanted, const std::string& beforeTerm) {
@@ -96,9 +109,14 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--port")
-      port = static_cast<uint16_t>(std::atoi(next()));
-    else if (arg == "--credit")
+    if (arg == "--port") {
+      const char* text = next();
+      if (!ParsePort(text, &port)) {
+        std::fprintf(stderr, "cabhost: --port %s is not a port from 0 to 65535\n", text);
+        Usage();
+        return 2;
+      }
+    } else if (arg == "--credit")
       credit = std::atoi(next());
     else if (arg == "--bank")
       bank = std::atoi(next());
