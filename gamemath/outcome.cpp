@@ -64,21 +64,22 @@ int32_t StakeIndex() {
 }
 
 // Every search starts the same way: its set in force, one search counted,
-// the set copied into the working bands.
+// the set copied into the working bands and each reel's view attached to its
+// band, which no draw of the search changes.
 void BeginSearch(int32_t set, const char* search) {
   BandSetInUse = set;
   GameLog.Printf("%s - Reel band set = %d\n", search, set);
   GameMeters.Increment(kMeterSearches);
   LoadReelBandSet(set, true, kReelSetIndex);
+  for (int32_t r = 0; r < 3; ++r) Reels->BandView(r).Attach(WorkingBands[r]);
 }
 
-// One search draw: each reel attached to its working band and given the
-// fixed stop or one picked by weight, then the grid read and evaluated.
+// One search draw: each reel given the fixed stop or one picked by weight,
+// then the grid read and evaluated.
 void SearchDraw(int32_t* grid, const int32_t* fixedStops) {
   OutcomeReels& reels = *Reels;
   for (int32_t r = 0; r < 3; ++r) {
     WeightedTable& view = reels.BandView(r);
-    view.Attach(WorkingBands[r]);
     const int32_t stop = fixedStops && fixedStops[r] >= 0 ? fixedStops[r] : view.Pick(true);
     GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
     view.SetPositions(view.Position(), stop);
@@ -300,10 +301,10 @@ void MakeLosingStartGrid(void* block, uint32_t) {
   LoadReelBandSet(0, true, kReelSetIndex);
   RandomSource temporary;
   OutcomeReels& reels = *Reels;
+  for (int32_t r = 0; r < 3; ++r) reels.BandView(r).Attach(WorkingBands[r]);
   for (int32_t draw = 0; draw < DrawLimit; ++draw) {
     for (int32_t r = 0; r < 3; ++r) {
       WeightedTable& view = reels.BandView(r);
-      view.Attach(WorkingBands[r]);
       int32_t stop = view.Pick(true);
       if (stop == 0) stop = temporary.Random(view.Count());
       view.SetPositions(view.Position(), stop);

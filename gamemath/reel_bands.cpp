@@ -83,6 +83,10 @@ constinit WorkingBandStore workingBandStore = FreshWorkingBands();
 
 constinit BandViewPositionReader positionReader = nullptr;
 
+// The band each working band holds a whole copy of, or null when it holds
+// anything else. Every search loads its set, mostly the one already there.
+constinit const WeightedEntry* heldBand[kReelCount] = {};
+
 int32_t ClampRow(int32_t index, int32_t rows) {
   if (index < 0) return 0;
   return index < rows ? index : rows - 1;
@@ -114,11 +118,15 @@ void LoadReelBand(int32_t reel, int32_t set, int32_t keep) {
   WeightedEntry* target = WorkingBands[reel];
   int32_t i = 0;
   if (keep < 0) {
-    // Every search loads its set: one block copy, terminator included.
+    // Every search loads its set: one block copy, terminator included, made
+    // only when the working band holds something else.
+    if (heldBand[reel] == source) return;
     while (source[i].value != kWeightedTerminator) ++i;
     std::memcpy(target, source, sizeof(WeightedEntry) * static_cast<size_t>(i + 1));
+    heldBand[reel] = source;
     return;
   }
+  heldBand[reel] = nullptr;
   for (; source[i].value != kWeightedTerminator; ++i) {
     if (keep >= 0 && i >= keep - 2 && i <= keep) continue;
     CopyWeightedEntry(target[i], source[i]);

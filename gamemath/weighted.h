@@ -51,6 +51,8 @@ class WeightedTable {
  public:
   // Views the table (null for none): alternative values cleared, count taken
   // from the terminator, position wrapped into the table; the stop is kept.
+  // The weights are read here, once: a pick sees the table as it was when
+  // attached, so a view is attached again after its table is rewritten.
   void Attach(const WeightedEntry* entries);
   // Stores each value that lies in [0, count) and leaves the other as it was.
   void SetPositions(int32_t position, int32_t stop);
@@ -62,6 +64,9 @@ class WeightedTable {
   // Index of a drawn entry: by weight when asked for and the weights are not
   // all 1, else uniform. -1 when the weights add up to 0 or less.
   int32_t Pick(bool weighted);
+  // Every weight is 1 and the terminator's total is its count: a weighted
+  // pick is then a uniform one.
+  bool Uniform() const { return uniform_; }
 
   // Reads at an index wrapped into the table. With nothing attached, PeekValue
   // gives kWeightedTerminator and ValueAt and ExtraAt give -1.
@@ -74,12 +79,21 @@ class WeightedTable {
 
  private:
   int32_t Wrap(int32_t index) const;
+  // The entry a weighted draw of r (1 to the total) lands on.
+  int32_t EntryForDraw(int32_t r) const;
+
+  // Tables longer than this are picked by walking their weights.
+  static constexpr int32_t kSummedEntries = 160;
 
   int32_t position_ = 0;
   int32_t stop_ = 0;
   int32_t count_ = 0;
   const int32_t* alternative_ = nullptr;
   const WeightedEntry* entries_ = nullptr;
+  bool uniform_ = false;
+  bool ascending_ = true;  // no weight below 0, so the sums never fall
+  // sums_[i]: the weights of entries 0 to i, for the first kSummedEntries.
+  int64_t sums_[kSummedEntries] = {};
 };
 
 // A row of a pick table; tables end with a row whose fields are all -1.
