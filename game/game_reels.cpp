@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 #include "engine/audio/sound.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_hooks.h"
@@ -16,6 +18,7 @@
 #include "game/pick_a_reel.h"
 #include "game/reel_set.h"
 #include "game/reel_strip.h"
+#include "gamemath/compensation.h"
 #include "gamemath/outcome.h"
 #include "gamemath/random.h"
 #include "gamemath/reel_bands.h"
@@ -172,6 +175,12 @@ void SetCellSymbol(int32_t cell, int32_t symbol, int32_t* grid, int32_t) {
 }
 
 void ShowGrid(const int32_t* grid, int32_t index) {
+  // The simulation shows no reels: the grid on show is kept, its sprites
+  // are not moved.
+  if (GetCompSimulationFlag()) {
+    std::memcpy(shownGrid, grid, sizeof shownGrid);
+    return;
+  }
   for (int32_t cell = 0; cell < kReelGridCells; ++cell) {
     const int32_t symbol = grid[cell];
     SetCellSymbol(cell, symbol, shownGrid, index);

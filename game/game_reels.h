@@ -49,7 +49,8 @@ GridStore& GetGridStore();
 // The grid the band views' stops show: rows stop, stop + 1, stop + 2.
 void ReadGrid(int32_t* grid, int32_t index);
 // Shows the grid on the window cells and copies it to ShownGrid; a value
-// outside 0 to 7 leaves its cell as it was.
+// outside 0 to 7 leaves its cell as it was. While the simulation runs (the
+// compensation's simulation flag) only the copy is made.
 void ShowGrid(const int32_t* grid, int32_t index);
 // A symbol outside 0 to 7 changes nothing.
 void SetCellSymbol(int32_t cell, int32_t symbol, int32_t* grid, int32_t index);

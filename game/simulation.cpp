@@ -16,6 +16,7 @@
 #include "engine/graphics/buttons.h"
 #include "engine/render/render_target.h"
 #include "engine/render/screen.h"
+#include "engine/sys/system.h"
 #include "game/dashboard_buttons.h"
 #include "game/game_reels.h"
 #include "game/glintrock_bonus.h"
@@ -55,12 +56,42 @@ int64_t baseWinsPaid = 0;
 char simOutPath[kMaxPath] = {};
 FILE* simOut = nullptr;
 std::unique_ptr<BitmapFont> statsFont;
+// The stake and the maximum prize, asked of the cabinet when a call of the
+// step machine's entry points begins (a frame's batches, a stretch of games)
+// instead of at every use within it.
+int32_t runStakePence = 0;
+int32_t runMaxPrize = 0;
+// The frame-rate limit in force before the run, restored once it is over.
+float limitBeforeRun = 0.0f;
+// Set once the screens have been drawn in the simulation's first frame.
+bool firstFrameDrawn = false;
+
+// How long a frame plays batches before the statistics are drawn: the
+// drawing (software GL here) costs ten times a batch, so drawing after each
+// batch would hold the run to a fraction of its pace; eight drawings a
+// second keep the figures live and a touch answered.
+constexpr double kBatchSeconds = 0.125;
 
 int32_t& GameWin() { return *GetGameWin(); }
 
-int32_t Stake() {
+int32_t CabinetStake() {
   CabinetInterface* cabinet = GetCabinetInterface();
   return cabinet ? cabinet->GetStake() : 0;
+}
+
+int32_t Stake() { return runStakePence; }
+
+void ReadRunValues() {
+  runStakePence = CabinetStake();
+  runMaxPrize = MaxPrize();
+}
+
+// The second screen shows nothing that changes during the run: once it has
+// been drawn in the run's first frame it is neither cleared nor swapped
+// again until the run is over.
+void HoldSecondScreens(bool hold) {
+  if (!RenderTargets || RenderTargetCount < 2 || RenderTargets[0].spanning) return;
+  for (int i = 1; i < RenderTargetCount; ++i) RenderTargets[i].skipSwap = hold ? 1 : 0;
 }
 
 void Bookkeep() {
@@ -92,7 +123,9 @@ void Bookkeep() {
 
 }  // namespace
 
-bool RunSimulationStep() {
+namespace {
+
+bool Step() {
   int32_t* grid = GetResultGrid();
   switch (simStep) {
     case SIM_REPEATCHECK:
@@ -136,8 +169,7 @@ bool RunSimulationStep() {
         baseWin = win;
       }
       if (baseWin != 0) {
-        const int32_t maxPrize = MaxPrize();
-        GameWin() = baseWin < maxPrize ? baseWin : maxPrize;
+        GameWin() = baseWin < runMaxPrize ? baseWin : runMaxPrize;
         // What a played game would pay the cabinet stays in our own account:
         // simulated money must never reach the host or the wallet.
         baseWinsPaid += GameWin();
@@ -186,10 +218,18 @@ bool RunSimulationStep() {
   return false;
 }
 
+}  // namespace
+
+bool RunSimulationStep() {
+  ReadRunValues();
+  return Step();
+}
+
 int64_t PlaySimulatedGames(int64_t games) {
+  ReadRunValues();
   int64_t done = 0;
   while (done < games)
-    if (RunSimulationStep()) ++done;
+    if (Step()) ++done;
   return done;
 }
 
@@ -255,6 +295,8 @@ int64_t GetSimulationRunGames() { return runGames; }
 void StartSimulation() {
   if (CabinetInterface* cabinet = GetCabinetInterface()) cabinet->SetStake(runStake);
   SyncStakeOffset();
+  ReadRunValues();
+  firstFrameDrawn = false;
   gamesPlayed = 0;
   baseWinsPaid = 0;
   finishRequested = false;
@@ -267,6 +309,7 @@ void StartSimulation() {
   // its share of a small machine. What keeps the run fast is that its frames
   // wait neither for the display nor for the frame-rate limit.
   TraceLog("Current thread priority is 0x%x\n", 0);
+  limitBeforeRun = GetFrameRateLimit();
   SetFrameRateLimit(0.0f);
   SetSwapInterval(false);
   SetReelsVisible(false);
@@ -276,13 +319,28 @@ void StartSimulation() {
 }
 
 bool RunSimulationBatch() {
+  const bool running = gamesPlayed < runGames;
+  if (running && firstFrameDrawn) HoldSecondScreens(true);
+  firstFrameDrawn = true;
   if (gamesPlayed < kSimOutGames) simOut = OpenFile(simOutPath, "a");
-  int32_t done = 0;
-  while (done < kSimBatchGames && gamesPlayed < runGames)
-    if (RunSimulationStep()) ++done;
+  ReadRunValues();
+  const uint64_t start = QueryClockTicks();
+  const auto budget = static_cast<uint64_t>(kBatchSeconds * static_cast<double>(QueryClockFrequency()));
+  while (gamesPlayed < runGames) {
+    int32_t done = 0;
+    while (done < kSimBatchGames && gamesPlayed < runGames)
+      if (Step()) ++done;
+    if (QueryClockTicks() - start >= budget) break;
+  }
   if (simOut) {
     std::fclose(simOut);
     simOut = nullptr;
+  }
+  if (running && gamesPlayed >= runGames) {
+    // The run is over: the screens are drawn as before, at the pace the
+    // frames kept before it, while the program waits for the touch.
+    HoldSecondScreens(false);
+    SetFrameRateLimit(limitBeforeRun);
   }
   if (gamesPlayed >= runGames && finishRequested) {
     WriteStatsLog();

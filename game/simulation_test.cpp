@@ -326,7 +326,9 @@ TEST_F(Simulation, OperatorRunFromTheOpenToTheReport) {
     ASSERT_TRUE(InState(MG_SIMULATION)) << row.what;
     Frames(1);
     EXPECT_EQ(GlobalHWInterface->GetStake(), 25) << "category C runs at its first stake";
-    EXPECT_EQ(GetSimulatedGamesPlayed(), 1000) << row.what << ": 1000 games a frame";
+    EXPECT_GE(GetSimulatedGamesPlayed(), 1000) << row.what << ": a frame plays whole batches";
+    EXPECT_TRUE(GetSimulatedGamesPlayed() % 1000 == 0 || GetSimulatedGamesPlayed() == row.games)
+        << row.what << ": " << GetSimulatedGamesPlayed() << " games, not whole batches of 1000";
     const fs::path report = drives / "c" / "OrchardglowStats" / "Pairpeel Stats.txt";
     if (row.touchEarly) {
       SendTestClick(0, 700, 500);

@@ -71,7 +71,7 @@ void BeginSearch(int32_t set, const char* search) {
   GameLog.Printf("%s - Reel band set = %d\n", search, set);
   GameMeters.Increment(kMeterSearches);
   LoadReelBandSet(set, true, kReelSetIndex);
-  for (int32_t r = 0; r < 3; ++r) Reels->BandView(r).Attach(WorkingBands[r]);
+  for (int32_t r = 0; r < 3; ++r) AttachToWorkingBand(Reels->BandView(r), r);
 }
 
 // One search draw: each reel given the fixed stop or one picked by weight,
@@ -81,7 +81,7 @@ void SearchDraw(int32_t* grid, const int32_t* fixedStops) {
   for (int32_t r = 0; r < 3; ++r) {
     WeightedTable& view = reels.BandView(r);
     const int32_t stop = fixedStops && fixedStops[r] >= 0 ? fixedStops[r] : view.Pick(true);
-    GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
+    if (GameLog.Active()) GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
     view.SetPositions(view.Position(), stop);
     reels.SetNoWindUp(r);
   }
@@ -201,14 +201,16 @@ void PredetermineOutcome(int32_t* grid) {
   const int32_t stakeIndex = StakeIndex();
   const int32_t cap = ClassCaps[cls] * StakeMultiplier[stakeIndex];
   const int64_t balance = GetCompValue(stakeIndex) / 100;
-  TraceLog("Comp Value - %" PRId64 "\n", balance);
+  // Every game passes here: a silent trace costs the flag test alone.
+  const bool tracing = TraceOn();
+  if (tracing) TraceLog("Comp Value - %" PRId64 "\n", balance);
   if (cls > 0 && cap > balance) {
-    TraceLog("MaxWin %d - Block? ", cap);
+    if (tracing) TraceLog("MaxWin %d - Block? ", cap);
     if (cls > 6 || GameRandom.Random(1000) < 950) {
       cls = 0;
-      TraceLog("YES\n");
+      if (tracing) TraceLog("YES\n");
     } else {
-      TraceLog("NO\n");
+      if (tracing) TraceLog("NO\n");
     }
   }
   PlayedClass = cls;
@@ -263,14 +265,14 @@ void FreeSpinOutcome(int32_t* grid, uint16_t heldMask) {
     WeightedTable& view = reels.BandView(r);
     int32_t stop;
     if (forced) {
-      view.Attach(WorkingBands[r]);
+      AttachToWorkingBand(view, r);
       stop = DemoStops[r] >= 0 ? DemoStops[r] : view.Pick(true);
     } else if (heldMask & (1u << r)) {
       // The held reel keeps its stop, but its view is attached to the band
       // just reloaded: a view still counting the previous set's length would
       // read past the end of a shorter band.
       stop = view.Stop();
-      view.Attach(WorkingBands[r]);
+      AttachToWorkingBand(view, r);
       const int32_t count = view.Count();
       if (count > 0) {
         stop %= count;
@@ -278,7 +280,7 @@ void FreeSpinOutcome(int32_t* grid, uint16_t heldMask) {
       }
       reels.SetHeld(r, true);
     } else {
-      view.Attach(WorkingBands[r]);
+      AttachToWorkingBand(view, r);
       stop = view.Pick(true);
     }
     GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
@@ -301,7 +303,7 @@ void MakeLosingStartGrid(void* block, uint32_t) {
   LoadReelBandSet(0, true, kReelSetIndex);
   RandomSource temporary;
   OutcomeReels& reels = *Reels;
-  for (int32_t r = 0; r < 3; ++r) reels.BandView(r).Attach(WorkingBands[r]);
+  for (int32_t r = 0; r < 3; ++r) AttachToWorkingBand(reels.BandView(r), r);
   for (int32_t draw = 0; draw < DrawLimit; ++draw) {
     for (int32_t r = 0; r < 3; ++r) {
       WeightedTable& view = reels.BandView(r);

@@ -86,6 +86,9 @@ constinit BandViewPositionReader positionReader = nullptr;
 // The band each working band holds a whole copy of, or null when it holds
 // anything else. Every search loads its set, mostly the one already there.
 constinit const WeightedEntry* heldBand[kReelCount] = {};
+// The picks' index of each working band, built again whenever it is written.
+WeightedIndex bandIndex[kReelCount];
+constinit bool bandIndexBuilt[kReelCount] = {};
 
 int32_t ClampRow(int32_t index, int32_t rows) {
   if (index < 0) return 0;
@@ -124,14 +127,25 @@ void LoadReelBand(int32_t reel, int32_t set, int32_t keep) {
     while (source[i].value != kWeightedTerminator) ++i;
     std::memcpy(target, source, sizeof(WeightedEntry) * static_cast<size_t>(i + 1));
     heldBand[reel] = source;
+    bandIndexBuilt[reel] = false;
     return;
   }
   heldBand[reel] = nullptr;
+  bandIndexBuilt[reel] = false;
   for (; source[i].value != kWeightedTerminator; ++i) {
     if (keep >= 0 && i >= keep - 2 && i <= keep) continue;
     CopyWeightedEntry(target[i], source[i]);
   }
   CopyWeightedEntry(target[i], source[i]);
+}
+
+void AttachToWorkingBand(WeightedTable& view, int32_t reel) {
+  if (reel < 0 || reel >= kReelCount) return;
+  if (!bandIndexBuilt[reel]) {
+    bandIndex[reel].Build(WorkingBands[reel]);
+    bandIndexBuilt[reel] = true;
+  }
+  view.Attach(WorkingBands[reel], bandIndex[reel]);
 }
 
 void SetBandViewPositionReader(BandViewPositionReader reader) { positionReader = reader; }

@@ -57,6 +57,9 @@ const WeightedPickRow* BandSetWeightsInForce();
 // the working band already holds a whole copy of is skipped; only these two
 // functions write the working bands.
 void LoadReelBand(int32_t reel, int32_t set, int32_t keep);
+// Attaches the view to the reel's working band (0 to 2) with the band's own
+// index, which a copy into the band makes again: no walk over the band.
+void AttachToWorkingBand(WeightedTable& view, int32_t reel);
 // The three reels: a full copy, or one that keeps the three entries up to the
 // position of each reel's band view in the given reel set.
 void LoadReelBandSet(int32_t set, bool fullCopy, int32_t reelSetIndex);

@@ -1,13 +1,13 @@
 #include "gamemath/weighted.h"
 
-#include <algorithm>
+#include <cstdint>
 
 #include "engine/files/const_data.h"
 #include "gamemath/random.h"
 
 void CopyWeightedEntry(WeightedEntry& to, const WeightedEntry& from) { to = from; }
 
-int32_t WeightedTable::Wrap(int32_t index) const {
+int32_t WeightedTable::WrapOutside(int32_t index) const {
   // A table of no stops holds only its terminator, the one entry to read.
   if (count_ <= 0) return 0;
   // The same result as adding or subtracting the count until the index lies
@@ -16,27 +16,74 @@ int32_t WeightedTable::Wrap(int32_t index) const {
   return r < 0 ? r + count_ : r;
 }
 
-void WeightedTable::Attach(const WeightedEntry* entries) {
-  alternative_ = nullptr;
-  entries_ = entries;
+void WeightedIndex::Build(const WeightedEntry* entries) {
   count_ = 0;
   uniform_ = false;
-  ascending_ = true;
-  if (!entries_) return;
+  summed_ = false;
+  ascending_ = false;
+  if (!entries) return;
   int64_t sum = 0;
-  bool allOne = true;
-  for (; entries_[count_].value != kWeightedTerminator; ++count_) {
-    const int32_t weight = entries_[count_].weight;
+  bool allOne = true, ascending = true, fits = true;
+  for (; entries[count_].value != kWeightedTerminator; ++count_) {
+    const int32_t weight = entries[count_].weight;
     allOne = allOne && weight == 1;
-    ascending_ = ascending_ && weight >= 0;
+    ascending = ascending && weight >= 0;
     sum += weight;
-    if (count_ < kSummedEntries) sums_[count_] = sum;
+    fits = fits && count_ < kSummedEntries && sum >= INT32_MIN && sum <= INT32_MAX;
+    if (fits) sums_[count_] = static_cast<int32_t>(sum);
   }
   // The uniform draw stands in for the walk only when every weight is 1;
   // a total that merely equals the count (weights 2, 0, 1) must be walked.
-  const WeightedEntry& end = entries_[count_];
+  const WeightedEntry& end = entries[count_];
   uniform_ = allOne && end.weight == end.count;
+  summed_ = fits;
+  ascending_ = ascending;
+}
+
+int32_t WeightedIndex::EntryForDraw(const WeightedEntry* entries, int32_t r) const {
+  // The walk subtracts each weight from the draw and stops at the entry that
+  // takes it to 0 or below: the first entry whose running total reaches the
+  // draw. A draw beyond every total ends on the last entry.
+  if (!summed_) {
+    int32_t i = 0;
+    while (r > 0 && i < count_) r -= entries[i++].weight;
+    return i - 1;
+  }
+  int32_t first = 0;
+  if (ascending_) {
+    // Halving without branches: every entry below `first` falls short of the
+    // draw, and the one sought lies within `n` of it.
+    int32_t n = count_;
+    while (n > 1) {
+      const int32_t half = n / 2;
+      first = sums_[first + half - 1] < r ? first + half : first;
+      n -= half;
+    }
+    if (n == 1 && sums_[first] < r) ++first;
+  } else {
+    while (first < count_ && sums_[first] < r) ++first;
+  }
+  return first < count_ ? first : count_ - 1;
+}
+
+void WeightedTable::Attached() {
+  alternative_ = nullptr;
+  count_ = Index().Count();
   if (count_ > 0) position_ = Wrap(position_);
+}
+
+void WeightedTable::Attach(const WeightedEntry* entries) {
+  entries_ = entries;
+  own_.Build(entries);
+  shared_ = nullptr;
+  Attached();
+}
+
+void WeightedTable::Attach(const WeightedEntry* entries, const WeightedIndex& index) {
+  entries_ = entries;
+  shared_ = entries ? &index : nullptr;
+  if (!entries) own_.Build(nullptr);
+  Attached();
 }
 
 void WeightedTable::SetPositions(int32_t position, int32_t stop) {
@@ -44,43 +91,19 @@ void WeightedTable::SetPositions(int32_t position, int32_t stop) {
   if (stop >= 0 && stop < count_) stop_ = stop;
 }
 
-int32_t WeightedTable::EntryForDraw(int32_t r) const {
-  // The walk subtracts each weight from the draw and stops at the entry that
-  // takes it to 0 or below: the first entry whose running total reaches the
-  // draw. A draw beyond every total ends on the last entry.
-  if (count_ > kSummedEntries) {
-    int32_t i = 0;
-    while (r > 0 && i < count_) r -= entries_[i++].weight;
-    return i - 1;
-  }
-  const int64_t* end = sums_ + count_;
-  const int64_t* hit;
-  if (ascending_) {
-    hit = std::lower_bound(sums_, end, static_cast<int64_t>(r));
-  } else {
-    hit = std::find_if(sums_, end, [r](int64_t sum) { return sum >= r; });
-  }
-  return hit == end ? count_ - 1 : static_cast<int32_t>(hit - sums_);
-}
-
 int32_t WeightedTable::Pick(bool weighted) {
-  if (weighted && entries_ && !uniform_) {
+  const WeightedIndex& index = Index();
+  if (weighted && entries_ && !index.Uniform()) {
     const int32_t total = entries_[count_].weight;
     const int32_t r = total - GameRandom.RandomRange(0, total - 1);
     // A draw of 0 or less is taken by no entry: the walk ends before the first.
-    return r > 0 ? EntryForDraw(r) : -1;
+    return r > 0 ? index.EntryForDraw(entries_, r) : -1;
   }
   return GameRandom.Random(count_);
 }
 
 int32_t WeightedTable::PeekValue(int32_t index) const {
   if (!entries_) return kWeightedTerminator;
-  const int32_t i = Wrap(index);
-  return alternative_ ? alternative_[i] : entries_[i].value;
-}
-
-int32_t WeightedTable::ValueAt(int32_t index) const {
-  if (!entries_) return -1;
   const int32_t i = Wrap(index);
   return alternative_ ? alternative_[i] : entries_[i].value;
 }
