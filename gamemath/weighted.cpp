@@ -38,6 +38,16 @@ void WeightedIndex::Build(const WeightedEntry* entries) {
   uniform_ = allOne && end.weight == end.count;
   summed_ = fits;
   ascending_ = ascending;
+  if (!summed_ || !ascending_ || count_ == 0) return;
+  const int32_t highest = sums_[count_ - 1] > 1 ? sums_[count_ - 1] : 1;
+  shift_ = 0;
+  while (((highest - 1) >> shift_) >= kBuckets) ++shift_;
+  int32_t first = 0;
+  for (int32_t b = 0; b < kBuckets; ++b) {
+    const int64_t smallest = (static_cast<int64_t>(b) << shift_) + 1;
+    while (first < count_ && sums_[first] < smallest) ++first;
+    bucketStart_[b] = static_cast<uint8_t>(first < count_ ? first : count_ - 1);
+  }
 }
 
 int32_t WeightedIndex::EntryForDraw(const WeightedEntry* entries, int32_t r) const {
@@ -50,19 +60,12 @@ int32_t WeightedIndex::EntryForDraw(const WeightedEntry* entries, int32_t r) con
     return i - 1;
   }
   int32_t first = 0;
-  if (ascending_) {
-    // Halving without branches: every entry below `first` falls short of the
-    // draw, and the one sought lies within `n` of it.
-    int32_t n = count_;
-    while (n > 1) {
-      const int32_t half = n / 2;
-      first = sums_[first + half - 1] < r ? first + half : first;
-      n -= half;
-    }
-    if (n == 1 && sums_[first] < r) ++first;
-  } else {
-    while (first < count_ && sums_[first] < r) ++first;
+  if (ascending_ && count_ > 0) {
+    // The bucket's first entry is at or before the one sought, mostly on it.
+    const int32_t bucket = (r - 1) >> shift_;
+    first = bucketStart_[bucket < kBuckets ? bucket : kBuckets - 1];
   }
+  while (first < count_ && sums_[first] < r) ++first;
   return first < count_ ? first : count_ - 1;
 }
 

@@ -62,12 +62,18 @@ class WeightedIndex {
  private:
   // Longer tables, and totals beyond 32 bits, are picked by walking.
   static constexpr int32_t kSummedEntries = 160;
+  static constexpr int32_t kBuckets = 256;
 
   int32_t count_ = 0;
   bool uniform_ = false;
   bool summed_ = false;     // sums_ holds every running total
   bool ascending_ = false;  // no weight below 0, so the totals never fall
   int32_t sums_[kSummedEntries] = {};
+  // With ascending totals, draws are cut into buckets of 2^shift_ values;
+  // bucketStart_[b] is the entry of the bucket's smallest draw, where the
+  // search for any draw of the bucket (or beyond the last) begins.
+  int32_t shift_ = 0;
+  uint8_t bucketStart_[kBuckets] = {};
 };
 
 // A view over a WeightedEntry table; each reel's band view is one.
