@@ -68,9 +68,10 @@ bool firstFrameDrawn = false;
 
 // How long a frame plays batches before the statistics are drawn: the
 // drawing (software GL here) costs ten times a batch, so drawing after each
-// batch would hold the run to a fraction of its pace; eight drawings a
-// second keep the figures live and a touch answered.
-constexpr double kBatchSeconds = 0.125;
+// batch would hold the run to a fraction of its pace; five drawings a
+// second (four on a machine whose drawing takes 50 ms) keep the figures
+// live and a touch answered.
+constexpr double kBatchSeconds = 0.2;
 
 int32_t& GameWin() { return *GetGameWin(); }
 

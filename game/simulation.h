@@ -58,9 +58,9 @@ int64_t GetSimulationRunGames();
 // the finish area, the simulation flag, a deleted SimOut file, and frames
 // that no longer wait for the display or the frame-rate limit.
 void StartSimulation();
-// Once a frame: batches of 1000 games back to back for an eighth of a
-// second (or to the run's end), so that the statistics are drawn eight times
-// a second. The second screen is drawn in the run's first frame only, and
+// Once a frame: batches of 1000 games back to back for a fifth of a second
+// (or to the run's end), so that the statistics are drawn some five times a
+// second. The second screen is drawn in the run's first frame only, and
 // again once the run is over, when the frames go back to their pace. True
 // once the run has ended, the finish was asked for and the report is
 // written; the state machine then quits.
