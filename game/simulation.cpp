@@ -339,9 +339,13 @@ bool RunSimulationBatch() {
   }
   if (running && gamesPlayed >= runGames) {
     // The run is over: the screens are drawn as before, at the pace the
-    // frames kept before it, while the program waits for the touch.
+    // frames kept before it, while the program waits for the touch. The line
+    // tells an operator's script that the screen now shows the final
+    // figures, which the report leaves out (the hit frequency, the ranges).
     HoldSecondScreens(false);
     SetFrameRateLimit(limitBeforeRun);
+    std::printf("%s %" PRId64 "\n", kSimRunCompleteLine, gamesPlayed);
+    std::fflush(stdout);
   }
   if (gamesPlayed >= runGames && finishRequested) {
     WriteStatsLog();

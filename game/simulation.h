@@ -33,6 +33,9 @@ inline constexpr int64_t kSimOutGames = 40'000;
 // whose stake list ends below it runs at the list's first stake.
 inline constexpr int32_t kSimDefaultStake = 200;
 inline constexpr const char* kSimStatsReportPath = "C:\\OrchardglowStats\\Pairpeel Stats.txt";
+// Written to standard output, with the games played, once the run's games
+// are all played and the screen shows their final figures.
+inline constexpr const char* kSimRunCompleteLine = "SIMULATION RUN COMPLETE - GAMES";
 
 // Win multiples (game win / stake, whole) by band, both bounds included; the
 // first band that holds a multiple takes it.
