@@ -177,7 +177,7 @@ run_one() {
   # final figures until a touch asks for the report.
   while ! grep -q '^SIMULATION RUN COMPLETE' "$dir/game.log"; do
     kill -0 "$GAME_PID" 2>/dev/null || fail "the program ended before its run did"
-    sleep 0.5
+    sleep 0.1
   done
   end=$(date +%s.%N)
   # A few frames at the restored pace, so the picture is of a whole frame.
