@@ -170,13 +170,14 @@ void ReadGrid(int32_t* grid, int32_t) {
 void SetCellSymbol(int32_t cell, int32_t symbol, int32_t* grid, int32_t) {
   if (cell < 0 || cell >= kReelGridCells || symbol < 0 || symbol >= kSymbolCount) return;
   grid[cell] = symbol;
+  if (GetCompSimulationFlag()) return;
   windowCells[cell].SetSymbol(symbol);
   windowCells[cell].SetSprite(kFirstSymbolSprite + symbol);
 }
 
 void ShowGrid(const int32_t* grid, int32_t index) {
-  // The simulation shows no reels: the grid on show is kept, its sprites
-  // are not moved.
+  // The simulation shows no reels: the grid on show is kept, its cells'
+  // sprites are not moved (nor by SetCellSymbol).
   if (GetCompSimulationFlag()) {
     std::memcpy(shownGrid, grid, sizeof shownGrid);
     return;

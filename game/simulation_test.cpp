@@ -18,9 +18,11 @@
 
 #include "engine/files/file_system.h"
 #include "engine/files/meter_store.h"
+#include "engine/graphics/screen_element.h"
 #include "engine/testing/test_engine.h"
 #include "game/credit.h"
 #include "game/game_input.h"
+#include "game/game_reels.h"
 #include "game/game_test_support.h"
 #include "game/glintrock_bonus.h"
 #include "game/pick_a_reel.h"
@@ -662,6 +664,23 @@ TEST_F(Simulation, SeededRunsGiveTheirRecordedMeters) {
                 GameMeters.Get(8));
     EXPECT_EQ(MeterPrint(), row.print) << row.category << " " << row.stake;
   }
+}
+
+TEST_F(Simulation, TheGridOnShowFollowsEveryGameWhileTheCellsStayAsTheyWere) {
+  ASSERT_TRUE(OpenIn("B4"));
+  SetSimulationRun(0, 100);
+  StartSimulation();
+  int32_t cells[kReelGridCells];
+  for (int32_t c = 0; c < kReelGridCells; ++c) cells[c] = GetReelCells()[c].GetSymbol();
+  SeedState(7);
+  for (int game = 0; game < 200; ++game) {
+    while (GetSimStep() != SIM_WINS) RunSimulationStep();
+    for (int32_t c = 0; c < kReelGridCells; ++c)
+      ASSERT_EQ(GetShownGrid()[c], GetResultGrid()[c]) << "game " << game << " cell " << c;
+    PlaySimulatedGames(1);
+  }
+  for (int32_t c = 0; c < kReelGridCells; ++c)
+    EXPECT_EQ(GetReelCells()[c].GetSymbol(), cells[c]) << "cell " << c << ": nobody sees the reels";
 }
 
 // A cabinet that counts every money operation asked of it and answers the
