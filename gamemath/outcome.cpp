@@ -68,7 +68,7 @@ int32_t StakeIndex() {
 // band, which no draw of the search changes.
 void BeginSearch(int32_t set, const char* search) {
   BandSetInUse = set;
-  GameLog.Printf("%s - Reel band set = %d\n", search, set);
+  if (GameLog.Active()) GameLog.Printf("%s - Reel band set = %d\n", search, set);
   GameMeters.Increment(kMeterSearches);
   LoadReelBandSet(set, true, kReelSetIndex);
   for (int32_t r = 0; r < 3; ++r) AttachToWorkingBand(Reels->BandView(r), r);
@@ -253,7 +253,7 @@ void PredetermineOutcome(int32_t* grid) {
 void FreeSpinOutcome(int32_t* grid, uint16_t heldMask) {
   const int32_t set = WeightedPick(BandSetWeightsInForce());
   BandSetInUse = set;
-  GameLog.Printf("Reel band set = %d\n", set);
+  if (GameLog.Active()) GameLog.Printf("Reel band set = %d\n", set);
   GameMeters.Increment(kMeterSearches);
   CabinetInterface* cabinet = GetCabinetInterface();
   const bool forced = cabinet && cabinet->IsTestMode() && ForcedSpins > 0;
@@ -283,14 +283,14 @@ void FreeSpinOutcome(int32_t* grid, uint16_t heldMask) {
       AttachToWorkingBand(view, r);
       stop = view.Pick(true);
     }
-    GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
+    if (GameLog.Active()) GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
     view.SetPositions(view.Position(), stop);
     reels.SetNoWindUp(r);
   }
   ++SearchDraws;
   ReadSearchGrid(grid);
   ExpandWilds(grid);
-  if (CurrentWin() != 0) GameLog.Printf("Win = %d\n", CurrentWin());
+  if (GameLog.Active() && CurrentWin() != 0) GameLog.Printf("Win = %d\n", CurrentWin());
   // The caller gets the band symbols; the reels show the expansion themselves.
   ReadSearchGrid(grid);
   if (ForcedSpins > 0) --ForcedSpins;
