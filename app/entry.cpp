@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
 constexpr int kScreenCount = 2;
 
 }  // namespace
@@ -24,8 +22,8 @@ int WinMain() {
   p.title = kGameTitle;
   WindowHandle firstDC = 0;
   p.firstDCOut = &firstDC;
-  p.width = kScreenWidth;
-  p.height = kScreenHeight;
+  p.width = kWindowWidth;
+  p.height = kWindowHeight;
   p.options = ENGINE_MULTIWINDOW;
   p.screens = kScreenCount;
   WindowHandle first = 0;

@@ -76,8 +76,8 @@ bool StartGame() {
   EngineInitParams p;
   p.className = kWindowClassName;
   p.title = kGameTitle;
-  p.width = 1024;
-  p.height = 768;
+  p.width = kWindowWidth;
+  p.height = kWindowHeight;
   p.options = ENGINE_MULTIWINDOW;
   p.screens = 2;
   return StartEngine(p) != 0;

@@ -120,12 +120,16 @@ function(game_add_test name)
   endif()
 endfunction()
 
-# game_library(<name> [DIRS ...] [DEPS ...] [PRIVATE_DEPS ...] [TEST_LIBS ...] [HEADER_ONLY])
+# game_library(<name> [DIRS ...] [DEPS ...] [PRIVATE_DEPS ...] [TEST_LIBS ...] [TEST_PREFIX p] [HEADER_ONLY])
 # DIRS are folders relative to the calling CMakeLists (default: its own).
+# Test programs are named <TEST_PREFIX>_<file> (default: the library's name).
 # Tests link the library, TEST_LIBS and GoogleTest. The data folder is
 # generated at build time (target "data"), so tests find it ready.
 function(game_library name)
-  cmake_parse_arguments(L "HEADER_ONLY" "" "DIRS;DEPS;PRIVATE_DEPS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(L "HEADER_ONLY" "TEST_PREFIX" "DIRS;DEPS;PRIVATE_DEPS;TEST_LIBS" ${ARGN})
+  if(NOT L_TEST_PREFIX)
+    set(L_TEST_PREFIX ${name})
+  endif()
   if(NOT L_DIRS)
     set(L_DIRS .)
   endif()
@@ -163,7 +167,7 @@ function(game_library name)
 
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
-    game_add_test(${name}_${base} SOURCES ${t} LIBS ${name} ${L_TEST_LIBS})
+    game_add_test(${L_TEST_PREFIX}_${base} SOURCES ${t} LIBS ${name} ${L_TEST_LIBS})
   endforeach()
 
   if(GAME_FUZZ)

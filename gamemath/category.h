@@ -29,7 +29,7 @@ void ReleaseCategoryChanges();
 // prize (3 when none does).
 void UpdateMachineCategory();
 
-// The stake index in force. It belongs to the game flow (game/stake_index.h),
+// The stake index in force. It belongs to the game flow (game/common/stake_index.h),
 // which installs its reader; until then, and with a null reader, it is 1, the
 // index before game open.
 using StakeIndexReader = int32_t (*)();

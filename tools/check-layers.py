@@ -2,10 +2,12 @@
 """Fails when an include or a link runs from a lower layer to a higher one.
 
 Every source folder belongs to one layer; a layer may use only the layers it
-lists below (and itself). Includes are read from the sources git tracks;
-links from the dependency graph CMake writes (--graphviz), when one is given.
-X11, GLX and socket headers may appear only in the windowing layer and the
-host link's socket layer.
+lists below (and itself); game/'s libraries stand in one order, each above
+those before it. Includes are read from the sources git tracks; links from
+the dependency graph CMake writes (--graphviz), when one is given. A source
+folder or a target of ours that belongs to no layer fails too. X11, GLX and
+socket headers may appear only in the windowing layer and the host link's
+socket layer, OpenGL headers only in the engine.
 
   tools/check-layers.py [--graph build/layers.dot]
 """
@@ -17,6 +19,11 @@ import subprocess
 import sys
 
 # layer: the layers it may use
+BELOW_GAME = ["hostlink", "gamemath", "cabinet", "signals", "core", "graphics", "audio", "video", "render",
+              "platform", "base", "files", "sys"]
+# game/'s libraries from the bottom up: each may use those before it.
+GAME_LAYERS = ["game_common", "game_reels", "game_dashboard", "game_winshow", "game_screens", "game_features",
+               "game_simulation", "game_flow"]
 ALLOWED = {
     "sys": [],
     "platform": ["sys"],
@@ -34,18 +41,24 @@ ALLOWED = {
     "signals": [],
     "gamemath": ["cabinet", "base", "files", "sys"],
     "hostlink": ["gamemath", "cabinet", "signals", "base", "files", "sys"],
-    "game": ["hostlink", "gamemath", "cabinet", "signals", "core", "graphics", "audio", "video", "render",
-             "platform", "base", "files", "sys"],
-    "app": ["game", "hostlink", "gamemath", "cabinet", "signals", "core", "graphics", "audio", "video",
-            "render", "platform", "base", "files", "sys"],
+    **{layer: GAME_LAYERS[:i] + BELOW_GAME for i, layer in enumerate(GAME_LAYERS)},
+    # The game's test helpers run the whole game.
+    "game_testing": GAME_LAYERS + BELOW_GAME,
+    "app": GAME_LAYERS + BELOW_GAME,
     "tools": ["hostlink", "gamemath", "cabinet", "signals", "graphics", "audio", "video", "render",
               "platform", "base", "files", "sys"],
+    # The cross-subsystem tests and the benchmarks and fuzz targets: anything
+    # but the windowing libraries themselves.
+    "tests": GAME_LAYERS + ["game_testing", "app", "tools", "testing", "platform_testing"] + BELOW_GAME,
 }
 
 # What tests (and benchmarks and fuzz targets) may use besides their layer's
 # own list. The mathematics is tested without windows, GL or the stand-in game.
 TEST_EXTRA = {
     "gamemath": [],
+    # A game test runs the whole game, whichever library it tests.
+    **{layer: GAME_LAYERS + ["game_testing", "core", "testing", "platform_testing", "tools"]
+       for layer in GAME_LAYERS},
 }
 # Others may run the engine whole (its core and test helpers) and drive the
 # tools (the host emulator, the data generator's tables).
@@ -68,10 +81,22 @@ FOLDERS = [
     ("game/quit_request.h", "signals"),
     ("gamemath/", "gamemath"),
     ("hostlink/", "hostlink"),
-    ("game/", "game"),
+    ("game/common/", "game_common"),
+    ("game/reels/", "game_reels"),
+    ("game/dashboard/", "game_dashboard"),
+    ("game/winshow/", "game_winshow"),
+    ("game/screens/", "game_screens"),
+    ("game/features/", "game_features"),
+    ("game/simulation/", "game_simulation"),
+    ("game/flow/", "game_flow"),
+    ("game/testing/", "game_testing"),
     ("app/", "app"),
     ("tools/", "tools"),
+    ("tests/", "tests"),
 ]
+# Every source under these belongs to a layer above: a new folder (or a file
+# straight in game/) must be given one.
+LAYERED_ROOTS = ("engine/", "gamemath/", "hostlink/", "game/", "app/", "tools/", "tests/")
 
 # CMake targets and their layers, for the link check.
 TARGETS = {
@@ -80,13 +105,28 @@ TARGETS = {
     "engine_graphics": "graphics", "engine_core": "core", "engine": "core",
     "engine_test_display": "platform_testing", "engine_testing": "testing", "engine_testgame": "testing",
     "cabinet_interface": "cabinet", "game_signals": "signals", "gamemath": "gamemath",
-    "hostlink": "hostlink", "game": "game", "app_entry": "app", "velmorant": "app",
+    "hostlink": "hostlink", "app_entry": "app", "velmorant": "app",
     "cabhost": "tools", "cabhost_cmd": "tools", "datagen": "tools", "datagen_steps": "tools",
+    **{layer: layer for layer in GAME_LAYERS}, "game_testing": "game_testing", "game": "game_flow",
+    "program_test": "tests",
 }
+# Test programs take the layer of the library they are named after
+# (<library>_<file>_test; game_<file>_test for every game library, whose
+# tests run the whole game); benchmarks and fuzz targets are tests.
+TEST_PROGRAM = re.compile(r"_test$")
+TEST_PROGRAM_PREFIXES = {"game": "game_testing"}
+OTHER_TEST_PROGRAM = re.compile(r"^(bench|fuzz)_")
+# Libraries of other projects in CMake's graph: imported targets
+# (Package::target) and plain system libraries (drawn as "unknown").
+EXTERNAL_NAME = re.compile(r"::")
+NODE = re.compile(r'^\s*"[^"]+"\s*\[\s*label\s*=\s*"([^"]+)",\s*shape\s*=\s*(\w+)')
 
 # System headers only the windowing layer and the socket layer may include.
 SYSTEM_HEADERS = re.compile(r"#\s*include\s*<(X11/[^>]*|GL/glx[^>]*|sys/socket\.h|netinet/[^>]*|arpa/[^>]*|netdb\.h)>")
 SYSTEM_HEADER_HOMES = ("engine/platform/", "hostlink/host_socket.")
+# OpenGL is the engine's: everything above draws through engine/graphics.
+GL_HEADERS = re.compile(r"#\s*include\s*<(GL/[^>]*|GLES[^>]*|EGL/[^>]*)>")
+GL_HEADER_HOME = "engine/"
 WINDOWING_LIBS = re.compile(r"^(X11::|OpenGL::GLX)")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
@@ -113,6 +153,8 @@ def check_includes(root, files):
     for path in files:
         layer = layer_of(path)
         if layer is None:
+            if path.startswith(LAYERED_ROOTS):
+                faults.append(f"{path}: belongs to no layer (tools/check-layers.py lists the folders)")
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             text = f.read()
@@ -127,32 +169,59 @@ def check_includes(root, files):
             for m in SYSTEM_HEADERS.finditer(text):
                 line = text.count("\n", 0, m.start()) + 1
                 faults.append(f"{path}:{line}: <{m.group(1)}> belongs to the windowing or socket layer")
+        if not path.startswith(GL_HEADER_HOME):
+            for m in GL_HEADERS.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                faults.append(f"{path}:{line}: <{m.group(1)}> belongs to the engine")
     return faults
+
+
+def target_layer(name):
+    """The layer of a CMake target and whether it is a test program; (None, False) when unknown."""
+    if name in TARGETS:
+        return TARGETS[name], False
+    if TEST_PROGRAM.search(name):
+        library = max((t for t in list(TARGETS) + list(TEST_PROGRAM_PREFIXES) if name.startswith(t + "_")),
+                      key=len, default=None)
+        if library is not None:
+            return TEST_PROGRAM_PREFIXES.get(library) or TARGETS[library], True
+    if OTHER_TEST_PROGRAM.match(name):
+        return "tests", True
+    return None, False
 
 
 def check_links(graph):
     faults = []
-    edge = re.compile(r"//\s*(\S+)\s*->\s*(\S+)\s*$")
+    unknown = set()
     with open(graph, encoding="utf-8") as f:
-        for line in f:
-            m = edge.search(line)
-            if not m:
-                continue
-            src, dst = m.group(1), m.group(2)
-            src_layer = TARGETS.get(src)
-            if src_layer is None and src.startswith("gamemath_"):
-                # The mathematics' test programs: no windows, GL or stand-in game.
-                if TARGETS.get(dst) not in (None, "gamemath", "cabinet", "base", "files", "sys") or \
-                        WINDOWING_LIBS.match(dst):
-                    faults.append(f"link: test {src} links {dst}")
-                continue
-            if src_layer is None:
-                continue
-            dst_layer = TARGETS.get(dst)
-            if dst_layer is not None and dst_layer not in allowed_for(src_layer, False):
-                faults.append(f"link: {src} ({src_layer}) links {dst} ({dst_layer})")
-            if WINDOWING_LIBS.match(dst) and src_layer not in ("platform", "platform_testing"):
+        lines = f.readlines()
+    external = {m.group(1) for m in map(NODE.match, lines)
+                if m and (m.group(2) == "septagon" or EXTERNAL_NAME.search(m.group(1)))}
+    edge = re.compile(r"//\s*(\S+)\s*->\s*(\S+)\s*$")
+    for line in lines:
+        m = edge.search(line)
+        if not m:
+            continue
+        src, dst = m.group(1), m.group(2)
+        if src in external:
+            continue
+        src_layer, src_is_test = target_layer(src)
+        if src_layer is None:
+            unknown.add(src)
+            continue
+        if WINDOWING_LIBS.match(dst):
+            if src_layer not in ("platform", "platform_testing"):
                 faults.append(f"link: {src} ({src_layer}) links the windowing library {dst}")
+            continue
+        if dst in external:
+            continue
+        dst_layer, _ = target_layer(dst)
+        if dst_layer is None:
+            unknown.add(dst)
+        elif dst_layer not in allowed_for(src_layer, src_is_test):
+            faults.append(f"link: {src} ({src_layer}) links {dst} ({dst_layer})")
+    for name in sorted(unknown):
+        faults.append(f"link: target {name} belongs to no layer (add it to TARGETS in tools/check-layers.py)")
     return faults
 
 
@@ -170,7 +239,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"layer check: {len(faults)} arrows point up")
+        print(f"layer check: {len(faults)} fault(s)")
         return 1
     print(f"layer check: {len(listed)} files, every arrow points down")
     return 0

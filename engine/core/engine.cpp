@@ -39,8 +39,8 @@ void SetScreenMetrics(const EngineInitParams& p) {
     ScreenMetrics.designHeight = p.height;
     TraceLog("Engine Resolution set to - %d,%d\n", p.width, p.height);
   } else {
-    ScreenMetrics.designWidth = 1440;
-    ScreenMetrics.designHeight = 1080;
+    ScreenMetrics.designWidth = kDesignWidth;
+    ScreenMetrics.designHeight = kDesignHeight;
   }
   ScreenMetrics.windowWidth = p.width;
   ScreenMetrics.windowHeight = p.height;

@@ -30,8 +30,8 @@ struct EngineInitParams {
   const char* title = "";
   int showCommand = 0;                 // ignored: windows are always shown
   WindowHandle* firstDCOut = nullptr;  // receives screen 0's drawable when not null
-  int width = 1024;                    // client size of one screen
-  int height = 768;
+  int width = kWindowWidth;            // client size of one screen
+  int height = kWindowHeight;
   std::uint32_t options = 0;  // EngineOptions bits
   int screens = 1;
 };

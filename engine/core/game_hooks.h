@@ -1,7 +1,8 @@
 // The points where the engine calls the game. The game defines these
 // functions at these names; the engine never registers or includes anything
-// of the game. Until the game flow exists, engine tests link the recording
-// stand-ins of engine/platform/testing (library engine_testgame).
+// of the game. The game's flow (game/flow) defines them for the program and
+// the game's tests; engine tests link the recording stand-ins of
+// engine/testing/standin (library engine_testgame) instead.
 #pragma once
 
 #include <cstdint>

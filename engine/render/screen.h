@@ -5,9 +5,19 @@
 
 #include "engine/platform/platform_window.h"
 
+// The game's screen: each window's client size, and the design resolution
+// its pictures and layouts are drawn for.
+inline constexpr int kWindowWidth = 1024;
+inline constexpr int kWindowHeight = 768;
+inline constexpr int kDesignWidth = 1440;
+inline constexpr int kDesignHeight = 1080;
+// Design pixels to window pixels at that size (1024 / 1440, to the figures
+// the layouts were measured with).
+inline constexpr float kDesignToWindow = 0.7111111f;
+
 struct ScreenMetricsInfo {
   int windowWidth = 0, windowHeight = 0;
-  int designWidth = 1440, designHeight = 1080;
+  int designWidth = kDesignWidth, designHeight = kDesignHeight;
   float aspect = 0.0f;                 // window height / width; half-height of the view
   float scaleX = 0.0f, scaleY = 0.0f;  // window / design
   float pixelToViewX = 0.0f, pixelToViewY = 0.0f;

@@ -1,0 +1,24 @@
+#include "game/common/autoplay.h"
+
+namespace {
+
+bool autoplayOn = false;
+int32_t autoplayGames = -1;
+
+}  // namespace
+
+bool IsAutoplayOn() { return autoplayOn; }
+void SetAutoplayOn(bool on) { autoplayOn = on; }
+int32_t GetAutoplayGames() { return autoplayGames; }
+
+void SetAutoplayCount(int32_t n) { autoplayGames = n; }
+
+void SetAutoplayGames(int32_t n) {
+  autoplayGames = n;
+  autoplayOn = n > 0;
+}
+
+int32_t DecrementAutoplayGames() {
+  if (autoplayGames > 0) return --autoplayGames;
+  return 0;
+}

@@ -1,0 +1,23 @@
+#include "game/common/game_state.h"
+
+int32_t WinChoice = 2;
+uint8_t BigWinFound = 0;
+int32_t BigWinAmount = 0;
+uint8_t SpaceStartRequest = 0;
+
+GameTimer IdleExitTimer;
+GameTimer StartGapTimer;
+GameTimer SecondScreenModeTimer(10.0f);
+GameTimer CountUpTimer;
+GameTimer WinFlashTimer;
+GameTimer BigWinShakeTimer(2.5f);
+GameTimer CollectWaitTimer(kCollectWaitSeconds);
+InfoTextShift InfoTextOffset;
+
+namespace {
+
+int32_t resultGrid[9] = {};
+
+}  // namespace
+
+int32_t* GetResultGrid() { return resultGrid; }

@@ -1,0 +1,53 @@
+#include "game/common/stake_index.h"
+
+#include "engine/files/log_file.h"
+#include "gamemath/category.h"
+#include "hostlink/cabinet_interface.h"
+
+namespace {
+
+int32_t stakeIndex = 1;
+int32_t gameWin = 0;
+
+// The game mathematics read the index through this reader; installing it at
+// static construction puts it in force wherever this file is linked.
+const bool readerInstalled = (SetStakeIndexReader(&GetStakeIndex), true);
+
+}  // namespace
+
+int32_t GetStakeIndex() { return stakeIndex; }
+
+int32_t* GetGameWin() { return &gameWin; }
+
+void IncrementStakeOffset() {
+  CabinetInterface* cabinet = GetCabinetInterface();
+  if (!cabinet) return;
+  GameLog.Printf("INCREMENT STAKE OFFSET - INITIAL STAKE %d\n", cabinet->GetStake());
+  const int32_t* stakes = GetStakeList();
+  const int32_t count = StakeCount();
+  do {
+    stakeIndex = (stakeIndex + 1) % count;
+    if (stakeIndex < 0) stakeIndex += count;
+    cabinet->SetStake(stakes[stakeIndex]);
+  } while (cabinet->GetBalance() < stakes[stakeIndex] && stakeIndex != 0);
+  SyncStakeOffset();
+  GameLog.Printf("STAKE OFFSET NOW %d, STAKE = %d\n", stakeIndex, cabinet->GetStake());
+}
+
+void SyncStakeOffset() {
+  CabinetInterface* cabinet = GetCabinetInterface();
+  if (!cabinet) return;
+  const int32_t* stakes = GetStakeList();
+  const int32_t count = StakeCount();
+  const int32_t stake = cabinet->GetStake();
+  for (int32_t i = 0; i < count; ++i) {
+    if (stakes[i] == stake) {
+      stakeIndex = i;
+      return;
+    }
+  }
+  GameLog.Printf("STAKE OFFSET ERROR %d, STAKE = %d\n", stakeIndex, stake);
+  stakeIndex = 0;
+  cabinet->SetStake(stakes[0]);
+  GameLog.Printf("STAKE OFFSET NOW %d, STAKE = %d\n", stakeIndex, cabinet->GetStake());
+}

@@ -1,0 +1,268 @@
+#include "game/features/planet_pots_bonus.h"
+
+#include <cstdio>
+
+#include "engine/audio/sound.h"
+#include "engine/base/timers.h"
+#include "engine/files/trace.h"
+#include "engine/graphics/sprites.h"
+#include "engine/graphics/texture_font.h"
+#include "engine/render/screen.h"
+#include "game/common/game_fonts.h"
+#include "game/common/money_text.h"
+#include "game/common/sprite_ids.h"
+#include "game/common/stake_index.h"
+#include "game/dashboard/dashboard.h"
+#include "game/features/glintrock_bonus.h"
+#include "gamemath/category.h"
+#include "gamemath/planet_pots.h"
+#include "gamemath/random.h"
+
+namespace {
+
+constexpr int kPlanetSprite = 189;  // + pot
+constexpr int kPanelSprite = 198;
+// The panel's text box, from its top-left corner.
+constexpr int kTextLeft = 234;
+constexpr int kTextWidth = 227;
+constexpr int kTextTop = 362;
+
+constexpr float kRotationSeconds = 0.03f;
+constexpr float kZoomSeconds = 2.5f;
+constexpr float kSlideSeconds = 0.8f;
+constexpr float kAwardedSeconds = 1.0f;
+constexpr float kCountUpSeconds = 3.0f;
+constexpr float kFlashSeconds = 0.125f;
+constexpr float kFlashPhaseSeconds = 2.5f;
+constexpr float kHoldSeconds = 1.5f;
+
+constexpr const char* kWhooshName = "Sounds\\PlanetWhoosh.wav";
+constexpr const char* kAwardedName = "Sounds\\PlanetAwarded.wav";
+constexpr const char* kCountUpName = "Sounds\\CountUpWin.wav";
+constexpr const char* kFlashName = "Sounds\\FlashWinValue.wav";
+
+PlanetPotsBonusState pots;
+
+// The bonus's sounds.
+struct PlanetPotsMedia {
+  SoundHandle whoosh = 0;
+  SoundHandle awarded = 0;
+  SoundHandle countUp = 0;
+  SoundHandle flash = 0;
+};
+PlanetPotsMedia media;
+
+void AddToGameWin(int32_t amount) {
+  int32_t& win = *GetGameWin();
+  win += amount;
+  AwardPot(pots.outcome);
+  if (win > MaxPrize()) win = MaxPrize();
+}
+
+// The next planet: the last offer is the won pot; any other differs from the
+// one before it, and the one before the last differs from the won pot too,
+// so the last planet always comes as a change.
+void NextOffer() {
+  const int32_t count = GetPotOfferCount();
+  const int32_t number = ++PotOffersShown();
+  if (number >= count) {
+    pots.offer = pots.outcome;
+  } else {
+    do {
+      pots.offer = CosmeticRandom.Random(kPotCount);
+    } while (pots.offer == pots.previousOffer || (number == count - 1 && pots.offer == pots.outcome));
+  }
+  pots.previousOffer = pots.offer;
+  pots.offerSprite = kPlanetSprite + pots.offer;
+  TraceLog("%d/%d Offer = %d (%s)\n", number, count, pots.offer, PotNames[pots.offer]);
+  pots.x = (kWindowWidth - GetSpriteWidth(pots.offerSprite)) / 2;
+  pots.y = (kWindowHeight - GetSpriteHeight(pots.offerSprite)) / 2;
+  pots.scale = 0.0f;
+  pots.spinStep = static_cast<float>(CosmeticRandom.Random(3) + 1);
+  if (CosmeticRandom.Random(1000) < 500) pots.spinStep = -pots.spinStep;
+}
+
+void Rotate(float t) {
+  if (pots.rotationTimer.Advance(t)) return;
+  pots.rotationTimer.Rewind();
+  pots.angle += pots.spinStep;
+  if (pots.angle > 360.0f) {
+    pots.angle -= 360.0f;
+  } else if (pots.angle < 0.0f) {
+    pots.angle += 360.0f;
+  }
+}
+
+}  // namespace
+
+void OpenPlanetPotsBonus() {
+  pots.sequence.Set(0);
+  pots.rotationTimer.Start(kRotationSeconds);
+  pots.panelX = (kWindowWidth - GetSpriteWidth(kPanelSprite)) / 2;
+  pots.panelY = (kWindowHeight - GetSpriteHeight(kPanelSprite)) / 2;
+  media.whoosh = LoadSoundClip(kWhooshName);
+  media.awarded = LoadSoundClip(kAwardedName);
+  media.countUp = LoadSoundClip(kCountUpName);
+  media.flash = LoadSoundClip(kFlashName);
+}
+
+void ClosePlanetPotsBonus() {
+  for (SoundHandle* h : {&media.whoosh, &media.awarded, &media.countUp, &media.flash}) {
+    ReleaseSoundClip(*h);
+    *h = 0;
+  }
+}
+
+bool RunPlanetPotsBonus(float t) {
+  Rotate(t);
+  switch (pots.sequence.current) {
+    case 0:
+      EnableSprites(kAsteroidBackgroundSprite, false);
+      EnableSprites(kPotsBackgroundSprite, true);
+      pots.outcome = ChoosePotOutcome();
+      pots.offer = -1;
+      pots.offerSprite = -1;
+      pots.panelShown = false;
+      pots.counted = 0;
+      pots.sequence.Set(1);
+      break;
+    case 1:
+      pots.zooming = true;
+      pots.zoomTimer.Start(kZoomSeconds);
+      NextOffer();
+      PlaySoundClip(media.whoosh);
+      pots.sequence.Set(2);
+      break;
+    case 2:
+      if (pots.zooming) {
+        if (pots.zoomTimer.Advance(t)) {
+          pots.scale = pots.zoomTimer.Progress();
+          break;
+        }
+        pots.scale = 1.0f;
+        pots.zooming = false;
+        pots.zoomTimer.Start(kSlideSeconds);
+        if (PotOffersShown() >= GetPotOfferCount()) {
+          pots.phaseTimer.Start(kAwardedSeconds);
+          PlaySoundClip(media.awarded);
+          pots.sequence.Set(3);
+        }
+      } else if (pots.zoomTimer.Advance(t)) {
+        const int32_t centre = (kWindowHeight - GetSpriteHeight(pots.offerSprite)) / 2;
+        pots.y = static_cast<int32_t>(pots.zoomTimer.Progress() * static_cast<float>(kWindowHeight - centre) +
+                                      static_cast<float>(centre));
+      } else {
+        pots.sequence.Set(1);
+      }
+      break;
+    case 3:
+      if (pots.phaseTimer.Advance(t)) break;
+      pots.phaseTimer.Start(kCountUpSeconds);
+      pots.panelShown = true;
+      pots.textShown = true;
+      pots.counted = 0;
+      pots.awardValue = PotDisplayValue(pots.outcome);
+      PlaySoundClip(media.countUp);
+      SetSoundClipLooping(media.countUp, true);
+      pots.sequence.Set(4);
+      break;
+    case 4:
+      if (pots.phaseTimer.Advance(t)) {
+        pots.counted = static_cast<int32_t>(static_cast<float>(pots.awardValue) * pots.phaseTimer.Progress());
+        SetPotOverride(pots.outcome, pots.awardValue - pots.counted);
+        break;
+      }
+      pots.counted = pots.awardValue;
+      SetPotOverride(pots.outcome, 0);
+      pots.flashTimer.Start(kFlashSeconds);
+      pots.phaseTimer.Start(kFlashPhaseSeconds);
+      StopSoundClip(media.countUp);
+      PlaySoundClip(media.flash);
+      pots.sequence.Set(5);
+      break;
+    case 5:
+      if (pots.phaseTimer.Advance(t)) {
+        if (!pots.flashTimer.Advance(t)) {
+          pots.flashTimer.Rewind();
+          pots.textShown = !pots.textShown;
+        }
+        break;
+      }
+      pots.textShown = true;
+      pots.flashTimer.Start(kFlashSeconds);
+      pots.phaseTimer.Start(kHoldSeconds);
+      StopSoundClip(media.flash);
+      pots.sequence.Set(6);
+      break;
+    case 6:
+      if (pots.phaseTimer.Advance(t)) break;
+      AddToGameWin(pots.counted);
+      pots.sequence.Set(7);
+      break;
+    case 7:
+      EnableSprites(kMainBackgroundSprite, true);
+      EnableSprites(kPotsBackgroundSprite, false);
+      pots.offerSprite = -1;
+      pots.panelShown = false;
+      SetPotOverride(pots.outcome, -1);
+      pots.sequence.Set(0);
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
+void DrawPlanetPotsBonus() {
+  if (pots.offerSprite >= 0) {
+    // The planets are the second screen's pot pictures too: the offer's
+    // turn and zoom are put back once it is drawn.
+    if (Sprite* s = GetSprite(pots.offerSprite)) s->rotationZ = pots.angle;
+    SetSpriteScale(pots.offerSprite, pots.scale, pots.scale);
+    DrawSprite(pots.offerSprite, pots.x, pots.y);
+    SetSpriteScale(pots.offerSprite, 1.0f, 1.0f);
+    if (Sprite* s = GetSprite(pots.offerSprite)) s->rotationZ = 0.0f;
+  }
+  if (!pots.panelShown) return;
+  DrawSprite(kPanelSprite, pots.panelX, pots.panelY);
+  if (!pots.textShown) return;
+  FormatMoneyText(pots.awardText, sizeof pots.awardText, pots.counted, GetCurrencySymbols().prefix);
+  TextureFont* font = GetNumbersFont();
+  if (!font) return;
+  font->SetScale(1.0f);
+  const float half = static_cast<float>(kTextWidth - font->TextWidth(pots.awardText)) / 2.0f;
+  font->Print(static_cast<int>(static_cast<float>(pots.panelX + kTextLeft) + half), pots.panelY + kTextTop,
+              "%s", pots.awardText);
+}
+
+bool SimulatePlanetPotsBonus() {
+  switch (pots.sequence.current) {
+    case 0:
+      // The presented game plays the asteroid lead-in first, whose set-up
+      // draws come before the pot's: without them the two would decide the
+      // pot on different generator positions.
+      SetupGlintrockBonus();
+      pots.outcome = ChoosePotOutcome();
+      pots.offerSprite = -1;
+      pots.panelShown = false;
+      pots.counted = 0;
+      pots.sequence.Set(6);
+      return false;
+    case 6:
+      pots.counted = PotDisplayValue(pots.outcome);
+      pots.sequence.Set(7);
+      AddToGameWin(pots.counted);
+      return false;
+    case 7:
+      pots.offerSprite = -1;
+      pots.sequence.Set(0);
+      pots.panelShown = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+const PlanetPotsBonusState& GetPlanetPotsBonusState() { return pots; }
+
+const char* GetPotsAwardText() { return pots.awardText; }

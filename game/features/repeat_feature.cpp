@@ -1,0 +1,139 @@
+#include "game/features/repeat_feature.h"
+
+#include "engine/audio/sound.h"
+#include "engine/base/timers.h"
+#include "engine/graphics/buttons.h"
+#include "engine/graphics/sprites.h"
+#include "game/common/button_ids.h"
+#include "game/common/stake_index.h"
+#include "gamemath/category.h"
+#include "gamemath/compensation.h"
+#include "gamemath/planet_pots.h"
+
+namespace {
+
+constexpr int kPanelSprite = 199;
+constexpr int kRepeatSprite = 200;
+constexpr int kNoRepeatSprite = 201;
+constexpr float kStopAfterSeconds = 30.0f;
+constexpr float kLampSeconds = 0.15f;
+constexpr float kResultSeconds = 3.0f;
+constexpr const char* kLoopSoundName = "Sounds\\Repeat\\snd00843.wav";
+constexpr const char* kRepeatSoundName = "Sounds\\Repeat\\vox00695.wav";
+constexpr const char* kNoRepeatSoundName = "Sounds\\Repeat\\SND00175.wav";
+
+RepeatFeatureState repeat;
+
+// The screen's sounds.
+struct RepeatFeatureMedia {
+  SoundHandle loop = 0;
+  SoundHandle repeat = 0;
+  SoundHandle noRepeat = 0;
+};
+RepeatFeatureMedia media;
+
+void Fund(int32_t prize) { TransferComp(prize * 100, COMP_STAKE_IDX_0 + GetStakeIndex(), COMP_JACKPOT); }
+
+}  // namespace
+
+bool GetOfferRepeat() { return repeat.offerRepeat; }
+
+void OfferRepeatAfterGold() {
+  repeat.offerRepeat = true;
+  repeat.fundedPrize = 0;
+}
+
+void ClearOfferRepeat() {
+  repeat.offerRepeat = false;
+  repeat.fundedPrize = 0;
+}
+
+void DecideRepeat() { repeat.offerRepeat = GetCompValue(COMP_JACKPOT) / 100 >= int64_t{MaxPrize()}; }
+
+void OpenRepeatFeature() {
+  repeat.sequence.Set(0);
+  repeat.stopRequested = false;
+  media.loop = LoadSoundClip(kLoopSoundName);
+  media.repeat = LoadSoundClip(kRepeatSoundName);
+  media.noRepeat = LoadSoundClip(kNoRepeatSoundName);
+  SetRepeatOfferHook(OfferRepeatAfterGold);
+}
+
+void CloseRepeatFeature() {
+  for (SoundHandle* h : {&media.loop, &media.repeat, &media.noRepeat}) {
+    ReleaseSoundClip(*h);
+    *h = 0;
+  }
+  SetRepeatOfferHook(nullptr);
+}
+
+bool RunRepeatFeature(float t) {
+  switch (repeat.sequence.current) {
+    case 0:
+      repeat.sequence.Set(1);
+      repeat.phaseTimer.Start(kStopAfterSeconds);
+      repeat.lampTimer.Start(kLampSeconds);
+      if (!(repeat.offerRepeat && repeat.fundedPrize > 0)) {
+        DecideRepeat();
+        repeat.fundedPrize = 0;
+      }
+      SwapButtonCallback(BTN_START, OnRepeatStartButton);
+      SetButtonOn(BTN_START);
+      PlaySoundClip(media.loop);
+      SetSoundClipLooping(media.loop, true);
+      *GetGameWin() = repeat.fundedPrize;
+      break;
+    case 1:
+      if (!repeat.stopRequested && !repeat.phaseTimer.Advance(t)) repeat.stopRequested = true;
+      if (!repeat.lampTimer.Advance(t)) {
+        repeat.lampTimer.Reset();
+        repeat.phase = !repeat.phase;
+      }
+      if (repeat.stopRequested && repeat.phase == repeat.offerRepeat) {
+        repeat.sequence.Set(2);
+        repeat.phaseTimer.Start(kResultSeconds);
+        StopSoundClip(media.loop);
+        PlaySoundClip(repeat.offerRepeat ? media.repeat : media.noRepeat);
+      }
+      break;
+    case 2:
+      if (repeat.phaseTimer.Advance(t)) break;
+      if (repeat.offerRepeat) {
+        if (repeat.fundedPrize == 0) {
+          repeat.fundedPrize = MaxPrize();
+          Fund(repeat.fundedPrize);
+        }
+        *GetGameWin() = repeat.fundedPrize;
+      }
+      repeat.sequence.Set(3);
+      break;
+    case 3:
+      SetButtonOff(BTN_START);
+      RestoreButtonCallback(BTN_START);
+      repeat.sequence.Set(0);
+      repeat.stopRequested = false;
+      return true;
+    default:
+      repeat.sequence.Set(0);
+      break;
+  }
+  return false;
+}
+
+void OnRepeatStartButton(int row, int, int) { repeat.stopRequested = IsButtonLit(row); }
+
+void DrawRepeatFeature() {
+  DrawSpriteHome(kPanelSprite);
+  DrawSpriteHome(repeat.phase ? kRepeatSprite : kNoRepeatSprite);
+}
+
+bool SimulateRepeat() {
+  DecideRepeat();
+  if (repeat.offerRepeat) {
+    *GetGameWin() = MaxPrize();
+    Fund(MaxPrize());
+  }
+  return true;
+}
+
+const RepeatFeatureState& GetRepeatFeatureState() { return repeat; }
