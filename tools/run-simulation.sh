@@ -210,7 +210,9 @@ run_one() {
   CAB_PID=""
 
   local report="$folder/drives/c/OrchardglowStats/Pairpeel Stats.txt"
-  [ "$game_status" -eq 0 ] && [ -f "$report" ] || fail "the run did not end with its report (status $game_status)"
+  if [ "$game_status" -ne 0 ] || [ ! -f "$report" ]; then
+    fail "the run did not end with its report (status $game_status)"
+  fi
   cp "$report" "$OUT/$name/"
   cp "$folder"/System/SimOut*.txt "$OUT/$name/" 2>/dev/null || true
   cp "$folder/System/Game.mtr" "$OUT/$name/" 2>/dev/null || true
