@@ -50,7 +50,7 @@ void DecideWildTeaser(int32_t* grid) {
 void NudgeToLose(int32_t* grid) {
   const int32_t reel = GameRandom.Random(3);
   WeightedTable& view = GetOutcomeReels().BandView(reel);
-  view.Attach(WorkingBands[reel]);
+  AttachToWorkingBand(view, reel);
   int32_t stop = view.Stop();
   const int32_t length = view.Count();
   int32_t left = length;

@@ -64,23 +64,24 @@ int32_t StakeIndex() {
 }
 
 // Every search starts the same way: its set in force, one search counted,
-// the set copied into the working bands.
+// the set copied into the working bands and each reel's view attached to its
+// band, which no draw of the search changes.
 void BeginSearch(int32_t set, const char* search) {
   BandSetInUse = set;
-  GameLog.Printf("%s - Reel band set = %d\n", search, set);
+  if (GameLog.Active()) GameLog.Printf("%s - Reel band set = %d\n", search, set);
   GameMeters.Increment(kMeterSearches);
   LoadReelBandSet(set, true, kReelSetIndex);
+  for (int32_t r = 0; r < 3; ++r) AttachToWorkingBand(Reels->BandView(r), r);
 }
 
-// One search draw: each reel attached to its working band and given the
-// fixed stop or one picked by weight, then the grid read and evaluated.
+// One search draw: each reel given the fixed stop or one picked by weight,
+// then the grid read and evaluated.
 void SearchDraw(int32_t* grid, const int32_t* fixedStops) {
   OutcomeReels& reels = *Reels;
   for (int32_t r = 0; r < 3; ++r) {
     WeightedTable& view = reels.BandView(r);
-    view.Attach(WorkingBands[r]);
     const int32_t stop = fixedStops && fixedStops[r] >= 0 ? fixedStops[r] : view.Pick(true);
-    GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
+    if (GameLog.Active()) GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
     view.SetPositions(view.Position(), stop);
     reels.SetNoWindUp(r);
   }
@@ -200,14 +201,16 @@ void PredetermineOutcome(int32_t* grid) {
   const int32_t stakeIndex = StakeIndex();
   const int32_t cap = ClassCaps[cls] * StakeMultiplier[stakeIndex];
   const int64_t balance = GetCompValue(stakeIndex) / 100;
-  TraceLog("Comp Value - %" PRId64 "\n", balance);
+  // Every game passes here: a silent trace costs the flag test alone.
+  const bool tracing = TraceOn();
+  if (tracing) TraceLog("Comp Value - %" PRId64 "\n", balance);
   if (cls > 0 && cap > balance) {
-    TraceLog("MaxWin %d - Block? ", cap);
+    if (tracing) TraceLog("MaxWin %d - Block? ", cap);
     if (cls > 6 || GameRandom.Random(1000) < 950) {
       cls = 0;
-      TraceLog("YES\n");
+      if (tracing) TraceLog("YES\n");
     } else {
-      TraceLog("NO\n");
+      if (tracing) TraceLog("NO\n");
     }
   }
   PlayedClass = cls;
@@ -250,7 +253,7 @@ void PredetermineOutcome(int32_t* grid) {
 void FreeSpinOutcome(int32_t* grid, uint16_t heldMask) {
   const int32_t set = WeightedPick(BandSetWeightsInForce());
   BandSetInUse = set;
-  GameLog.Printf("Reel band set = %d\n", set);
+  if (GameLog.Active()) GameLog.Printf("Reel band set = %d\n", set);
   GameMeters.Increment(kMeterSearches);
   CabinetInterface* cabinet = GetCabinetInterface();
   const bool forced = cabinet && cabinet->IsTestMode() && ForcedSpins > 0;
@@ -262,14 +265,14 @@ void FreeSpinOutcome(int32_t* grid, uint16_t heldMask) {
     WeightedTable& view = reels.BandView(r);
     int32_t stop;
     if (forced) {
-      view.Attach(WorkingBands[r]);
+      AttachToWorkingBand(view, r);
       stop = DemoStops[r] >= 0 ? DemoStops[r] : view.Pick(true);
     } else if (heldMask & (1u << r)) {
       // The held reel keeps its stop, but its view is attached to the band
       // just reloaded: a view still counting the previous set's length would
       // read past the end of a shorter band.
       stop = view.Stop();
-      view.Attach(WorkingBands[r]);
+      AttachToWorkingBand(view, r);
       const int32_t count = view.Count();
       if (count > 0) {
         stop %= count;
@@ -277,17 +280,17 @@ void FreeSpinOutcome(int32_t* grid, uint16_t heldMask) {
       }
       reels.SetHeld(r, true);
     } else {
-      view.Attach(WorkingBands[r]);
+      AttachToWorkingBand(view, r);
       stop = view.Pick(true);
     }
-    GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
+    if (GameLog.Active()) GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
     view.SetPositions(view.Position(), stop);
     reels.SetNoWindUp(r);
   }
   ++SearchDraws;
   ReadSearchGrid(grid);
   ExpandWilds(grid);
-  if (CurrentWin() != 0) GameLog.Printf("Win = %d\n", CurrentWin());
+  if (GameLog.Active() && CurrentWin() != 0) GameLog.Printf("Win = %d\n", CurrentWin());
   // The caller gets the band symbols; the reels show the expansion themselves.
   ReadSearchGrid(grid);
   if (ForcedSpins > 0) --ForcedSpins;
@@ -300,10 +303,10 @@ void MakeLosingStartGrid(void* block, uint32_t) {
   LoadReelBandSet(0, true, kReelSetIndex);
   RandomSource temporary;
   OutcomeReels& reels = *Reels;
+  for (int32_t r = 0; r < 3; ++r) AttachToWorkingBand(reels.BandView(r), r);
   for (int32_t draw = 0; draw < DrawLimit; ++draw) {
     for (int32_t r = 0; r < 3; ++r) {
       WeightedTable& view = reels.BandView(r);
-      view.Attach(WorkingBands[r]);
       int32_t stop = view.Pick(true);
       if (stop == 0) stop = temporary.Random(view.Count());
       view.SetPositions(view.Position(), stop);

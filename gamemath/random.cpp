@@ -24,8 +24,9 @@ constexpr uint32_t kLowerMask = 0x7fffffffu;
 
 // One state for the whole program. Constant-initialised, so it exists before
 // any static RandomSource is constructed, whatever the order of files.
-constinit uint32_t stateWords[kStateWords] = {};
-constinit int32_t statePosition = kStateWords;
+static_assert(kStateWords == mt_state::kWords);
+uint32_t (&stateWords)[kStateWords] = mt_state::words;
+int32_t& statePosition = mt_state::position;
 constinit bool stateSeeded = false;
 
 uint32_t SystemSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
@@ -59,21 +60,10 @@ uint32_t SeedTicks() { return seedClock.ticks ? seedClock.ticks() : SystemTicks(
 
 // Truncation toward zero, kept inside int32 where a real lies at the very edge
 // of the range (a cast outside it would be undefined).
-inline int32_t TruncToInt32(double x) {
-  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(x);
-}
-
-inline uint32_t Temper(uint32_t y) {
-  y ^= y >> 11;
-  y ^= (y << 7) & 0x9d2c5680u;
-  y ^= (y << 15) & 0xefc60000u;
-  y ^= y >> 18;
-  return y;
-}
-
 }  // namespace
+
+constinit uint32_t mt_state::words[mt_state::kWords] = {};
+constinit int32_t mt_state::position = mt_state::kWords;
 
 void SeedState(uint32_t seed) {
   stateWords[0] = seed;
@@ -127,14 +117,9 @@ void GenerateState() {
   statePosition = 0;
 }
 
-uint32_t NextStateWord() {
-  if (statePosition >= kStateWords) GenerateState();
-  return Temper(stateWords[statePosition++]);
-}
-
 void SetSeedClock(SeedClock clock) { seedClock = clock; }
 
-double MTRand53::Next() {
+double MTRand53::NextNoted() {
   if (playback_) {
     if (readIndex_ < recorded_.size()) return recorded_[readIndex_++];
     // The recorded reals are used up: draw from the generator again rather
@@ -192,7 +177,7 @@ int32_t RandomSource::PlayBack() {
   return value;
 }
 
-int32_t RandomSource::Random(int32_t n) {
+int32_t RandomSource::RandomNoted(int32_t n) {
   int32_t result;
   if (cRandMode_) {
     result = TruncToInt32(Unit() * n);
@@ -212,7 +197,7 @@ void RandomSource::SetLog(std::unique_ptr<LogFile> log) {
   logging_ = log_ != nullptr;
 }
 
-int32_t RandomSource::RandomRange(int32_t lo, int32_t hi) {
+int32_t RandomSource::RandomRangeNoted(int32_t lo, int32_t hi) {
   // The width in double: hi - lo + 1 overflows int32 for the widest ranges.
   const double n = static_cast<double>(hi) - lo + 1.0;
   int32_t result;

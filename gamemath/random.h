@@ -17,7 +17,31 @@ void SeedState(uint32_t seed);
 void SeedStateByArray(const uint32_t key[4]);
 void GenerateState();
 // The next tempered 32-bit word; regenerates the state when it is used up.
-uint32_t NextStateWord();
+// The shared state, for the inline draws below; only random.cpp writes it
+// otherwise.
+namespace mt_state {
+inline constexpr int32_t kWords = 624;
+extern uint32_t words[kWords];
+extern int32_t position;
+}  // namespace mt_state
+
+// The next tempered word of the shared state.
+inline uint32_t NextStateWord() {
+  if (mt_state::position >= mt_state::kWords) GenerateState();
+  uint32_t y = mt_state::words[mt_state::position++];
+  y ^= y >> 11;
+  y ^= (y << 7) & 0x9d2c5680u;
+  y ^= (y << 15) & 0xefc60000u;
+  y ^= y >> 18;
+  return y;
+}
+
+// A draw's real turned into an integer, saturating at the ends of int32.
+inline int32_t TruncToInt32(double x) {
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(x);
+}
 
 // The time and tick counts a RandomSource construction seeds from: calendar
 // seconds (low 32 bits) and milliseconds since system start, and the
@@ -42,7 +66,14 @@ class MTRand_int32 {
 // Adds the 53-bit real in [0, 1), which it can record and play back.
 class MTRand53 : public MTRand_int32 {
  public:
-  double Next();
+  // Every draw of the game comes through here: without recording or
+  // playback it is two words of the state, inline.
+  double Next() {
+    if (recording_ || playback_) return NextNoted();
+    const uint32_t a = NextStateWord() >> 5;
+    const uint32_t b = NextStateWord() >> 6;
+    return (a * 67108864.0 + b) * (1.0 / 9007199254740992.0);
+  }
 
   // Recording appends every drawn real; playback returns the recorded reals
   // in order from the first and, once they are used up, switches itself off.
@@ -54,6 +85,8 @@ class MTRand53 : public MTRand_int32 {
   const std::vector<double>& Recorded() const { return recorded_; }
 
  private:
+  double NextNoted();
+
   std::vector<double> recorded_;
   size_t readIndex_ = 0;
   bool recording_ = false;
@@ -83,10 +116,17 @@ class RandomSource {
   RandomSource& operator=(const RandomSource&) = delete;
 
   // Integer in [0, n); 0 for n of 0 or 1.
-  int32_t Random(int32_t n);
+  int32_t Random(int32_t n) {
+    if (Plain()) return TruncToInt32(generator_.Next() * n);
+    return RandomNoted(n);
+  }
   // Integer in [lo, hi], both ends included (truncated toward zero, so a
   // range below zero favours 0); the range 0 to -1 yields 0.
-  int32_t RandomRange(int32_t lo, int32_t hi);
+  int32_t RandomRange(int32_t lo, int32_t hi) {
+    // The width in double: hi - lo + 1 overflows int32 for the widest ranges.
+    if (Plain()) return TruncToInt32(generator_.Next() * (static_cast<double>(hi) - lo + 1.0) + lo);
+    return RandomRangeNoted(lo, hi);
+  }
   // Real in [0, x).
   double RandomReal(double x);
   // Real in [lo, hi).
@@ -126,6 +166,11 @@ class RandomSource {
   MTRand53& Generator() { return generator_; }
 
  private:
+  // No other generator, playback, recording, trace or log: a draw is the
+  // generator's real and nothing else.
+  bool Plain() const { return !cRandMode_ && !playback_ && !recording_ && !trace_ && !logging_; }
+  int32_t RandomNoted(int32_t n);
+  int32_t RandomRangeNoted(int32_t lo, int32_t hi);
   double Unit();
   int32_t PlayBack();
 

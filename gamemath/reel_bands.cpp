@@ -83,6 +83,54 @@ constinit WorkingBandStore workingBandStore = FreshWorkingBands();
 
 constinit BandViewPositionReader positionReader = nullptr;
 
+// The band each working band holds a whole copy of, or null when it holds
+// anything else. Every search loads its set, mostly the one already there.
+constinit const WeightedEntry* heldBand[kReelCount] = {};
+// The picks' index of each working band: the index of the band it holds a
+// whole copy of (each band's is built once: the bands never change), or one
+// of its own, built again whenever the band is written otherwise.
+struct BandIndex {
+  const WeightedEntry* band = nullptr;
+  WeightedIndex index;
+};
+constexpr int32_t kIndexedBands = 16;
+BandIndex bandIndexes[kIndexedBands];
+int32_t bandIndexCount = 0;
+WeightedIndex ownIndex[kReelCount];
+constinit const WeightedIndex* workingIndex[kReelCount] = {};
+
+const WeightedIndex* IndexOf(const WeightedEntry* band) {
+  for (int32_t i = 0; i < bandIndexCount; ++i)
+    if (bandIndexes[i].band == band) return &bandIndexes[i].index;
+  if (bandIndexCount == kIndexedBands) return nullptr;
+  BandIndex& made = bandIndexes[bandIndexCount++];
+  made.band = band;
+  made.index.Build(band);
+  return &made.index;
+}
+
+void CopyBand(int32_t reel, const WeightedEntry* source, int32_t keep) {
+  WeightedEntry* target = WorkingBands[reel];
+  int32_t i = 0;
+  if (keep < 0) {
+    // Every search loads its set: one block copy, terminator included, made
+    // only when the working band holds something else.
+    if (heldBand[reel] == source) return;
+    while (source[i].value != kWeightedTerminator) ++i;
+    std::memcpy(target, source, sizeof(WeightedEntry) * static_cast<size_t>(i + 1));
+    heldBand[reel] = source;
+    workingIndex[reel] = IndexOf(source);
+    return;
+  }
+  heldBand[reel] = nullptr;
+  workingIndex[reel] = nullptr;
+  for (; source[i].value != kWeightedTerminator; ++i) {
+    if (keep >= 0 && i >= keep - 2 && i <= keep) continue;
+    CopyWeightedEntry(target[i], source[i]);
+  }
+  CopyWeightedEntry(target[i], source[i]);
+}
+
 int32_t ClampRow(int32_t index, int32_t rows) {
   if (index < 0) return 0;
   return index < rows ? index : rows - 1;
@@ -110,27 +158,25 @@ const WeightedPickRow* BandSetWeightsInForce() {
 
 void LoadReelBand(int32_t reel, int32_t set, int32_t keep) {
   if (reel < 0 || reel >= kReelCount || set < 0 || set >= kBandSetCount) return;
-  const WeightedEntry* source = BandGroupInForce().sets[set][reel];
-  WeightedEntry* target = WorkingBands[reel];
-  int32_t i = 0;
-  if (keep < 0) {
-    // Every search loads its set: one block copy, terminator included.
-    while (source[i].value != kWeightedTerminator) ++i;
-    std::memcpy(target, source, sizeof(WeightedEntry) * static_cast<size_t>(i + 1));
-    return;
+  CopyBand(reel, BandGroupInForce().sets[set][reel], keep);
+}
+
+void AttachToWorkingBand(WeightedTable& view, int32_t reel) {
+  if (reel < 0 || reel >= kReelCount) return;
+  if (!workingIndex[reel]) {
+    ownIndex[reel].Build(WorkingBands[reel]);
+    workingIndex[reel] = &ownIndex[reel];
   }
-  for (; source[i].value != kWeightedTerminator; ++i) {
-    if (keep >= 0 && i >= keep - 2 && i <= keep) continue;
-    CopyWeightedEntry(target[i], source[i]);
-  }
-  CopyWeightedEntry(target[i], source[i]);
+  view.Attach(WorkingBands[reel], *workingIndex[reel]);
 }
 
 void SetBandViewPositionReader(BandViewPositionReader reader) { positionReader = reader; }
 
 void LoadReelBandSet(int32_t set, bool fullCopy, int32_t reelSetIndex) {
+  if (set < 0 || set >= kBandSetCount) return;
+  const ReelBandGroup& group = BandGroupInForce();
   for (int32_t reel = 0; reel < kReelCount; ++reel) {
     const int32_t keep = fullCopy || !positionReader ? -1 : positionReader(reelSetIndex, reel);
-    LoadReelBand(reel, set, keep);
+    CopyBand(reel, group.sets[set][reel], keep);
   }
 }

@@ -53,8 +53,13 @@ const WeightedPickRow* BandSetWeightsInForce();
 
 // Copies one band (reel 0 to 2, set 0 or 1) of the group in force into the
 // reel's working band, terminator included. With keep at 0 or more, entries
-// keep - 2 to keep hold what the working band held.
+// keep - 2 to keep hold what the working band held. A whole copy of the band
+// the working band already holds a whole copy of is skipped; only these two
+// functions write the working bands.
 void LoadReelBand(int32_t reel, int32_t set, int32_t keep);
+// Attaches the view to the reel's working band (0 to 2) with the band's own
+// index, which a copy into the band makes again: no walk over the band.
+void AttachToWorkingBand(WeightedTable& view, int32_t reel);
 // The three reels: a full copy, or one that keeps the three entries up to the
 // position of each reel's band view in the given reel set.
 void LoadReelBandSet(int32_t set, bool fullCopy, int32_t reelSetIndex);

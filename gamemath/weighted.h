@@ -46,12 +46,47 @@ constexpr WeightedEntryTable<N> MakeWeightedTable(const std::array<WeightedEntry
   return table;
 }
 
+// What a pick needs of a table, worked out once from its entries: the count,
+// whether a weighted pick is a uniform one, and the running totals of the
+// weights. Whoever rewrites a table builds its index again.
+class WeightedIndex {
+ public:
+  void Build(const WeightedEntry* entries);
+  int32_t Count() const { return count_; }
+  // Every weight is 1 and the terminator's total is its count.
+  bool Uniform() const { return uniform_; }
+  // The entry a weighted draw of r (1 to the total) lands on: the first whose
+  // running total reaches r, the last when none does; -1 for no entries.
+  int32_t EntryForDraw(const WeightedEntry* entries, int32_t r) const;
+
+ private:
+  // Longer tables, and totals beyond 32 bits, are picked by walking.
+  static constexpr int32_t kSummedEntries = 160;
+  static constexpr int32_t kBuckets = 256;
+
+  int32_t count_ = 0;
+  bool uniform_ = false;
+  bool summed_ = false;     // sums_ holds every running total
+  bool ascending_ = false;  // no weight below 0, so the totals never fall
+  int32_t sums_[kSummedEntries] = {};
+  // With ascending totals, draws are cut into buckets of 2^shift_ values;
+  // bucketStart_[b] is the entry of the bucket's smallest draw, where the
+  // search for any draw of the bucket (or beyond the last) begins.
+  int32_t shift_ = 0;
+  uint8_t bucketStart_[kBuckets] = {};
+};
+
 // A view over a WeightedEntry table; each reel's band view is one.
 class WeightedTable {
  public:
   // Views the table (null for none): alternative values cleared, count taken
   // from the terminator, position wrapped into the table; the stop is kept.
+  // The weights are read here, once (into the view's own index, or from the
+  // index given, which must be the table's and outlive the view's use): a
+  // pick sees the table as it was when attached, so a view is attached again
+  // after its table is rewritten.
   void Attach(const WeightedEntry* entries);
+  void Attach(const WeightedEntry* entries, const WeightedIndex& index);
   // Stores each value that lies in [0, count) and leaves the other as it was.
   void SetPositions(int32_t position, int32_t stop);
   int32_t Position() const { return position_; }
@@ -62,24 +97,39 @@ class WeightedTable {
   // Index of a drawn entry: by weight when asked for and the weights are not
   // all 1, else uniform. -1 when the weights add up to 0 or less.
   int32_t Pick(bool weighted);
+  // A weighted pick is a uniform one (see WeightedIndex).
+  bool Uniform() const { return Index().Uniform(); }
 
   // Reads at an index wrapped into the table. With nothing attached, PeekValue
   // gives kWeightedTerminator and ValueAt and ExtraAt give -1.
   int32_t PeekValue(int32_t index) const;
-  int32_t ValueAt(int32_t index) const;
+  int32_t ValueAt(int32_t index) const {
+    if (!entries_) return -1;
+    const int32_t i = Wrap(index);
+    return alternative_ ? alternative_[i] : entries_[i].value;
+  }
   int32_t ExtraAt(int32_t index) const;
 
   // Values read instead of the entries' own (null for none); Attach clears it.
   void SetAlternativeValues(const int32_t* values) { alternative_ = values; }
 
  private:
-  int32_t Wrap(int32_t index) const;
+  int32_t Wrap(int32_t index) const {
+    // An index inside the table, as every read of a grid is, needs no division.
+    if (static_cast<uint32_t>(index) < static_cast<uint32_t>(count_)) return index;
+    return WrapOutside(index);
+  }
+  int32_t WrapOutside(int32_t index) const;
+  void Attached();
+  const WeightedIndex& Index() const { return shared_ ? *shared_ : own_; }
 
   int32_t position_ = 0;
   int32_t stop_ = 0;
   int32_t count_ = 0;
   const int32_t* alternative_ = nullptr;
   const WeightedEntry* entries_ = nullptr;
+  WeightedIndex own_;                      // built by Attach(entries)
+  const WeightedIndex* shared_ = nullptr;  // given to Attach(entries, index)
 };
 
 // A row of a pick table; tables end with a row whose fields are all -1.

@@ -88,6 +88,65 @@ TEST(WeightedTable, ZeroTotalPicksMinusOneAndSetPositionsIgnoresIt) {
   EXPECT_EQ(view.Stop(), 1);
 }
 
+// The pick as a walk over the weights: the draw r = total - d is reduced by
+// each weight in turn, and the entry that takes it to 0 or below is chosen.
+int32_t WalkedPick(const WeightedEntry* entries, int32_t d) {
+  int32_t count = 0;
+  while (entries[count].value != kWeightedTerminator) ++count;
+  int32_t r = entries[count].weight - d;
+  int32_t i = 0;
+  while (r > 0 && i < count) r -= entries[i++].weight;
+  return i - 1;
+}
+
+// Every draw of each table, and the draws just beyond its ends (a scripted
+// draw is returned whatever the bounds), picks the entry the walk picks.
+TEST(WeightedTable, PickOverRunningTotalsEqualsTheWalkForEveryDraw) {
+  struct Case {
+    const char* name;
+    std::vector<WeightedEntry> entries;  // the terminator is added below
+    int32_t total;                       // the terminator's total; -1: the sum of the weights
+  };
+  std::vector<WeightedEntry> long170, longZeros;
+  for (int i = 0; i < 170; ++i) long170.emplace_back(i % 8, 1 + i % 3, 0);
+  for (int i = 0; i < 165; ++i) longZeros.emplace_back(i % 8, i % 5 == 0 ? 0 : 2, 0);
+  const std::vector<Case> cases = {
+      {"one entry", {{3, 5, 0}}, -1},
+      {"first weight zero", {{0, 0, 0}, {1, 3, 0}, {2, 4, 0}}, -1},
+      {"last weight zero", {{0, 3, 0}, {1, 4, 0}, {2, 0, 0}}, -1},
+      {"zeros between", {{0, 2, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0}}, -1},
+      {"weights 2, 0, 1 total the count", {{0, 2, 0}, {1, 0, 0}, {2, 1, 0}}, -1},
+      {"every weight zero", {{4, 0, 0}, {5, 0, 0}}, -1},
+      {"a negative weight", {{0, 3, 0}, {1, -2, 0}, {2, 4, 0}, {3, 1, 0}}, -1},
+      {"terminator above the weights", {{0, 3, 0}, {1, 4, 0}}, 12},
+      {"terminator below the weights", {{0, 3, 0}, {1, 4, 0}, {2, 5, 0}}, 6},
+      {"a reel's wild", {{0, 100, 0}, {7, 1005, 0}, {1, 100, 0}, {2, 100, 0}}, -1},
+      {"weights 1, total above the count", {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}, 5},
+      {"no entries", {}, 4},
+      {"longer than the summed part", long170, -1},
+      {"long with zeros", longZeros, -1},
+  };
+  for (const Case& c : cases) {
+    std::vector<WeightedEntry> table = c.entries;
+    int32_t sum = 0;
+    for (const WeightedEntry& e : table) sum += e.weight;
+    WeightedEntry end(kWeightedTerminator, c.total < 0 ? sum : c.total, 0);
+    end.count = static_cast<int32_t>(table.size());
+    table.push_back(end);
+    WeightedTable view;
+    view.Attach(table.data());
+    ASSERT_FALSE(view.Uniform()) << c.name;
+    const int32_t total = end.weight;
+    for (int32_t d = -2; d <= total + 1; ++d) {
+      GameRandom.ClearRecorded();
+      GameRandom.Record(d);
+      GameRandom.StartPlayback();
+      EXPECT_EQ(view.Pick(true), WalkedPick(table.data(), d)) << c.name << ", draw " << d;
+    }
+    GameRandom.ClearRecorded();
+  }
+}
+
 TEST(WeightedTable, AttachWrapsThePositionAndKeepsTheStop) {
   // A position beyond the table is left by an earlier, longer table.
   constexpr auto wide = MakeWeightedTable(Uniform<100>(1));

@@ -50,6 +50,49 @@ const PaytableRow* FirstMatchingRow(int32_t line, const int32_t* grid) {
   return nullptr;
 }
 
+// The three cells of a line, each a symbol 0 to 7, as one index.
+constexpr int32_t kTripleCount = kSymbolCount * kSymbolCount * kSymbolCount;
+inline int32_t Triple(int32_t a, int32_t b, int32_t c) { return (a * kSymbolCount + b) * kSymbolCount + c; }
+
+// For each paytable of PaytableC_B4, the first matching row of every triple
+// of cells (-1 for none), made when the table is first evaluated: what the
+// rows-by-line loop finds, looked up.
+struct TripleRows {
+  bool made = false;
+  int8_t row[kTripleCount];
+};
+TripleRows tripleRows[kMaxStakeCount];
+
+const int8_t* TripleRowsFor(const PaytableRow* rows) {
+  const PaytableRow* first = PaytableC_B4[0];
+  if (rows < first || rows >= first + kMaxStakeCount * kPaytableRows) return nullptr;
+  const std::ptrdiff_t offset = rows - first;
+  if (offset % kPaytableRows != 0) return nullptr;
+  TripleRows& t = tripleRows[offset / kPaytableRows];
+  if (!t.made) {
+    for (int32_t a = 0; a < kSymbolCount; ++a) {
+      for (int32_t b = 0; b < kSymbolCount; ++b) {
+        for (int32_t c = 0; c < kSymbolCount; ++c) {
+          int8_t found = -1;
+          for (int32_t r = 0; r < kPaytableRows && found < 0; ++r) {
+            if (LeadingMatches(a, b, c, rows[r].symbol) == rows[r].count) found = static_cast<int8_t>(r);
+          }
+          t.row[Triple(a, b, c)] = found;
+        }
+      }
+    }
+    t.made = true;
+  }
+  return t.row;
+}
+
+// Every cell holds a symbol 0 to 7.
+bool SymbolsOnly(const int32_t* grid) {
+  uint32_t bits = 0;
+  for (int32_t i = 0; i < kGridCells; ++i) bits |= static_cast<uint32_t>(grid[i]);
+  return bits < static_cast<uint32_t>(kSymbolCount);
+}
+
 }  // namespace
 
 int32_t LineCount() {
@@ -65,12 +108,28 @@ int32_t SymbolsOnLine(int32_t line, int32_t symbol, const int32_t* grid) {
 }
 
 void WinCheck(const int32_t* grid, bool mark) {
-  GameLog.Printf("WinCheck...\n");
+  const bool logging = GameLog.Active();
+  if (logging) GameLog.Printf("WinCheck...\n");
   TotalLineWin = 0;
   NumLineWins = 0;
   const PaytableRow* rows = GetPaytable();
   const int32_t lines = LineCount();
-  for (int32_t line = 0; line < lines; ++line) {
+  // Without the log's lines to write, each line's row is looked up.
+  const int8_t* lookup = logging || !SymbolsOnly(grid) ? nullptr : TripleRowsFor(rows);
+  for (int32_t line = 0; lookup && line < lines; ++line) {
+    const int32_t* cells = WinLines[line];
+    const int32_t r = lookup[Triple(grid[cells[0]], grid[cells[1]], grid[cells[2]])];
+    if (r < 0) {
+      LineWinSymbol[line] = -1;
+      LineWinCount[line] = 0;
+      continue;
+    }
+    TotalLineWin += rows[r].prize;
+    ++NumLineWins;
+    LineWinSymbol[line] = rows[r].symbol;
+    LineWinCount[line] = rows[r].count;
+  }
+  for (int32_t line = 0; !lookup && line < lines; ++line) {
     const int32_t* cells = WinLines[line];
     const int32_t a = grid[cells[0]], b = grid[cells[1]], c = grid[cells[2]];
     LineWinSymbol[line] = -1;

@@ -32,7 +32,7 @@ LogFile::LogFile(const char* path, bool echo) {
 void LogFile::Printf(const char* format, ...) {
   // The bulk simulation and the reel searches write here constantly with
   // no file and the trace off: that costs these tests and nothing else.
-  if (!enabled_ && !(echo_ && TraceOn())) return;
+  if (!Active()) return;
   va_list args;
   va_start(args, format);
   if (enabled_) {

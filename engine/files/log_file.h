@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/files/paths.h"
+#include "engine/files/trace.h"
 
 class LogFile {
  public:
@@ -24,6 +25,9 @@ class LogFile {
   // Deletes the log's file; nothing when the log has no file.
   void Delete();
 
+  // True when Printf would write anything: callers on hot paths test this
+  // inline before a call whose arguments cost more than the test.
+  bool Active() const { return enabled_ || (echo_ && TraceOn()); }
   const char* Path() const { return path_; }
   bool HasFile() const { return enabled_; }
 

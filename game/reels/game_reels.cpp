@@ -1,5 +1,7 @@
 #include "game/reels/game_reels.h"
 
+#include <cstring>
+
 #include "engine/audio/sound.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_hooks.h"
@@ -15,6 +17,7 @@
 #include "game/reels/grid_store.h"
 #include "game/reels/reel_set.h"
 #include "game/reels/reel_strip.h"
+#include "gamemath/compensation.h"
 #include "gamemath/outcome.h"
 #include "gamemath/random.h"
 #include "gamemath/reel_bands.h"
@@ -167,11 +170,18 @@ void ReadGrid(int32_t* grid, int32_t) {
 void SetCellSymbol(int32_t cell, int32_t symbol, int32_t* grid, int32_t) {
   if (cell < 0 || cell >= kReelGridCells || symbol < 0 || symbol >= kSymbolCount) return;
   grid[cell] = symbol;
+  if (GetCompSimulationFlag()) return;
   windowCells[cell].SetSymbol(symbol);
   windowCells[cell].SetSprite(kFirstSymbolSprite + symbol);
 }
 
 void ShowGrid(const int32_t* grid, int32_t index) {
+  // The simulation shows no reels: the grid on show is kept, its cells'
+  // sprites are not moved (nor by SetCellSymbol).
+  if (GetCompSimulationFlag()) {
+    std::memcpy(shownGrid, grid, sizeof shownGrid);
+    return;
+  }
   for (int32_t cell = 0; cell < kReelGridCells; ++cell) {
     const int32_t symbol = grid[cell];
     SetCellSymbol(cell, symbol, shownGrid, index);

@@ -49,9 +49,11 @@ GridStore& GetGridStore();
 // The grid the band views' stops show: rows stop, stop + 1, stop + 2.
 void ReadGrid(int32_t* grid, int32_t index);
 // Shows the grid on the window cells and copies it to ShownGrid; a value
-// outside 0 to 7 leaves its cell as it was.
+// outside 0 to 7 leaves its cell as it was. While the simulation runs (the
+// compensation's simulation flag) only the copy is made.
 void ShowGrid(const int32_t* grid, int32_t index);
-// A symbol outside 0 to 7 changes nothing.
+// A symbol outside 0 to 7 changes nothing. While the simulation runs only
+// the grid is changed, not the cell.
 void SetCellSymbol(int32_t cell, int32_t symbol, int32_t* grid, int32_t index);
 // The window cell's lamp (what the win show lights a cell with).
 void SetReelCellLamp(int32_t cell, LampState lamp);

@@ -16,6 +16,7 @@
 #include "engine/graphics/buttons.h"
 #include "engine/render/render_target.h"
 #include "engine/render/screen.h"
+#include "engine/sys/system.h"
 #include "game/common/button_ids.h"
 #include "game/common/game_state.h"
 #include "game/common/stake_index.h"
@@ -46,7 +47,8 @@ constexpr const char* kStatsFontPath = "Graphics\\Fonts\\System.bff";
 
 // The run's sub-state: the step of the game in play, the games played and
 // asked for, the stake, the finish request, the game's base win, the reel
-// set in use, the base wins paid and the per-game output file.
+// set in use, the base wins paid, the per-game output file, the stake and
+// maximum prize read for the step machine, and how the frames ran before.
 struct SimulationState {
   int32_t step = SIM_STAKE;
   int64_t gamesPlayed = 0;
@@ -58,8 +60,24 @@ struct SimulationState {
   int64_t baseWinsPaid = 0;
   char simOutPath[kMaxPath] = {};
   FILE* simOut = nullptr;
+  // The stake and the maximum prize, asked of the cabinet when a call of the
+  // step machine's entry points begins (a frame's batches, a stretch of
+  // games) instead of at every use within it.
+  int32_t stakePence = 0;
+  int32_t maxPrize = 0;
+  // The frame-rate limit in force before the run, restored once it is over.
+  float limitBeforeRun = 0.0f;
+  // Set once the screens have been drawn in the run's first frame.
+  bool firstFrameDrawn = false;
 };
 SimulationState sim;
+
+// How long a frame plays batches before the statistics are drawn: the
+// drawing (software GL here) costs ten times a batch, so drawing after each
+// batch would hold the run to a fraction of its pace; five drawings a
+// second (four on a machine whose drawing takes 50 ms) keep the figures
+// live and a touch answered.
+constexpr double kBatchSeconds = 0.2;
 
 // The statistics screen's font.
 struct SimulationMedia {
@@ -69,9 +87,24 @@ SimulationMedia media;
 
 int32_t& GameWin() { return *GetGameWin(); }
 
-int32_t Stake() {
+int32_t CabinetStake() {
   CabinetInterface* cabinet = GetCabinetInterface();
   return cabinet ? cabinet->GetStake() : 0;
+}
+
+int32_t Stake() { return sim.stakePence; }
+
+void ReadRunValues() {
+  sim.stakePence = CabinetStake();
+  sim.maxPrize = MaxPrize();
+}
+
+// The second screen shows nothing that changes during the run: once it has
+// been drawn in the run's first frame it is neither cleared nor swapped
+// again until the run is over.
+void HoldSecondScreens(bool hold) {
+  if (!RenderTargets || RenderTargetCount < 2 || RenderTargets[0].spanning) return;
+  for (int i = 1; i < RenderTargetCount; ++i) RenderTargets[i].skipSwap = hold ? 1 : 0;
 }
 
 void Bookkeep() {
@@ -103,7 +136,9 @@ void Bookkeep() {
 
 }  // namespace
 
-bool RunSimulationStep() {
+namespace {
+
+bool Step() {
   int32_t* grid = GetResultGrid();
   switch (sim.step) {
     case SIM_REPEATCHECK:
@@ -147,8 +182,7 @@ bool RunSimulationStep() {
         sim.baseWin = win;
       }
       if (sim.baseWin != 0) {
-        const int32_t maxPrize = MaxPrize();
-        GameWin() = sim.baseWin < maxPrize ? sim.baseWin : maxPrize;
+        GameWin() = sim.baseWin < sim.maxPrize ? sim.baseWin : sim.maxPrize;
         // What a played game would pay the cabinet stays in our own account:
         // simulated money must never reach the host or the wallet.
         sim.baseWinsPaid += GameWin();
@@ -197,10 +231,18 @@ bool RunSimulationStep() {
   return false;
 }
 
+}  // namespace
+
+bool RunSimulationStep() {
+  ReadRunValues();
+  return Step();
+}
+
 int64_t PlaySimulatedGames(int64_t games) {
+  ReadRunValues();
   int64_t done = 0;
   while (done < games)
-    if (RunSimulationStep()) ++done;
+    if (Step()) ++done;
   return done;
 }
 
@@ -266,6 +308,8 @@ int64_t GetSimulationRunGames() { return sim.runGames; }
 void StartSimulation() {
   if (CabinetInterface* cabinet = GetCabinetInterface()) cabinet->SetStake(sim.runStake);
   SyncStakeOffset();
+  ReadRunValues();
+  sim.firstFrameDrawn = false;
   sim.gamesPlayed = 0;
   sim.baseWinsPaid = 0;
   sim.finishRequested = false;
@@ -278,6 +322,7 @@ void StartSimulation() {
   // its share of a small machine. What keeps the run fast is that its frames
   // wait neither for the display nor for the frame-rate limit.
   TraceLog("Current thread priority is 0x%x\n", 0);
+  sim.limitBeforeRun = GetFrameRateLimit();
   SetFrameRateLimit(0.0f);
   SetSwapInterval(false);
   SetReelsVisible(false);
@@ -287,13 +332,32 @@ void StartSimulation() {
 }
 
 bool RunSimulationBatch() {
+  const bool running = sim.gamesPlayed < sim.runGames;
+  if (running && sim.firstFrameDrawn) HoldSecondScreens(true);
+  sim.firstFrameDrawn = true;
   if (sim.gamesPlayed < kSimOutGames) sim.simOut = OpenFile(sim.simOutPath, "a");
-  int32_t done = 0;
-  while (done < kSimBatchGames && sim.gamesPlayed < sim.runGames)
-    if (RunSimulationStep()) ++done;
+  ReadRunValues();
+  const uint64_t start = QueryClockTicks();
+  const auto budget = static_cast<uint64_t>(kBatchSeconds * static_cast<double>(QueryClockFrequency()));
+  while (sim.gamesPlayed < sim.runGames) {
+    int32_t done = 0;
+    while (done < kSimBatchGames && sim.gamesPlayed < sim.runGames)
+      if (Step()) ++done;
+    if (QueryClockTicks() - start >= budget) break;
+  }
   if (sim.simOut) {
     std::fclose(sim.simOut);
     sim.simOut = nullptr;
+  }
+  if (running && sim.gamesPlayed >= sim.runGames) {
+    // The run is over: the screens are drawn as before, at the pace the
+    // frames kept before it, while the program waits for the touch. The line
+    // tells an operator's script that the screen now shows the final
+    // figures, which the report leaves out (the hit frequency, the ranges).
+    HoldSecondScreens(false);
+    SetFrameRateLimit(sim.limitBeforeRun);
+    std::printf("%s %" PRId64 "\n", kSimRunCompleteLine, sim.gamesPlayed);
+    std::fflush(stdout);
   }
   if (sim.gamesPlayed >= sim.runGames && sim.finishRequested) {
     WriteStatsLog();

@@ -1,7 +1,7 @@
 // The return-to-player simulation: a bulk mode of the main state
 // MG_SIMULATION that plays games with the real game's mathematics (outcome,
 // teaser, features, pots, jackpot, repeat, compensation) and none of its
-// presentation, 1000 games a frame, and keeps their statistics in the game
+// presentation, in batches of 1000 games, and keeps their statistics in the game
 // meters: a live statistics screen, "System\SimOut<stake>.txt" with the
 // first 40,000 game wins, and a report written once the run is over and its
 // finish was asked for by a touch. Simulated money never reaches the cabinet:
@@ -33,6 +33,9 @@ inline constexpr int64_t kSimOutGames = 40'000;
 // whose stake list ends below it runs at the list's first stake.
 inline constexpr int32_t kSimDefaultStake = 200;
 inline constexpr const char* kSimStatsReportPath = "C:\\OrchardglowStats\\Pairpeel Stats.txt";
+// Written to standard output, with the games played, once the run's games
+// are all played and the screen shows their final figures.
+inline constexpr const char* kSimRunCompleteLine = "SIMULATION RUN COMPLETE - GAMES";
 
 // Win multiples (game win / stake, whole) by band, both bounds included; the
 // first band that holds a multiple takes it.
@@ -53,12 +56,17 @@ bool ReadSimulationRequest();
 void SetSimulationRun(int64_t games, int32_t stake = kSimDefaultStake);
 int64_t GetSimulationRunGames();
 
-// On entering MG_SIMULATION: the stake, fresh meters, the statistics font,
+// On entering MG_SIMULATION: the stake (it and the maximum prize are read
+// from the cabinet here, once for the run), fresh meters, the statistics font,
 // the finish area, the simulation flag, a deleted SimOut file, and frames
 // that no longer wait for the display or the frame-rate limit.
 void StartSimulation();
-// Once a frame: up to 1000 games. True once the run has ended, the finish
-// was asked for and the report is written; the state machine then quits.
+// Once a frame: batches of 1000 games back to back for a fifth of a second
+// (or to the run's end), so that the statistics are drawn some five times a
+// second. The second screen is drawn in the run's first frame only, and
+// again once the run is over, when the frames go back to their pace. True
+// once the run has ended, the finish was asked for and the report is
+// written; the state machine then quits.
 bool RunSimulationBatch();
 // MG_SIMULATION's drawing on the main screen.
 void DrawSimulationStats();

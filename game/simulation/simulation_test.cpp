@@ -18,6 +18,7 @@
 
 #include "engine/files/file_system.h"
 #include "engine/files/meter_store.h"
+#include "engine/graphics/screen_element.h"
 #include "engine/testing/test_engine.h"
 #include "game/common/stake_index.h"
 #include "game/features/glintrock_bonus.h"
@@ -25,6 +26,7 @@
 #include "game/features/repeat_feature.h"
 #include "game/flow/credit.h"
 #include "game/flow/game_input.h"
+#include "game/reels/game_reels.h"
 #include "game/testing/forwarding_cabinet_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screenshot_test_support.h"
@@ -327,7 +329,9 @@ TEST_F(Simulation, OperatorRunFromTheOpenToTheReport) {
     ASSERT_TRUE(InState(MG_SIMULATION)) << row.what;
     Frames(1);
     EXPECT_EQ(GlobalHWInterface->GetStake(), 25) << "category C runs at its first stake";
-    EXPECT_EQ(GetSimulatedGamesPlayed(), 1000) << row.what << ": 1000 games a frame";
+    EXPECT_GE(GetSimulatedGamesPlayed(), 1000) << row.what << ": a frame plays whole batches";
+    EXPECT_TRUE(GetSimulatedGamesPlayed() % 1000 == 0 || GetSimulatedGamesPlayed() == row.games)
+        << row.what << ": " << GetSimulatedGamesPlayed() << " games, not whole batches of 1000";
     const fs::path report = drives / "c" / "OrchardglowStats" / "Pairpeel Stats.txt";
     if (row.touchEarly) {
       SendTestClick(0, 700, 500);
@@ -661,6 +665,23 @@ TEST_F(Simulation, SeededRunsGiveTheirRecordedMeters) {
                 GameMeters.Get(8));
     EXPECT_EQ(MeterPrint(), row.print) << row.category << " " << row.stake;
   }
+}
+
+TEST_F(Simulation, TheGridOnShowFollowsEveryGameWhileTheCellsStayAsTheyWere) {
+  ASSERT_TRUE(OpenIn("B4"));
+  SetSimulationRun(0, 100);
+  StartSimulation();
+  int32_t cells[kReelGridCells];
+  for (int32_t c = 0; c < kReelGridCells; ++c) cells[c] = GetReelCells()[c].GetSymbol();
+  SeedState(7);
+  for (int game = 0; game < 200; ++game) {
+    while (GetSimStep() != SIM_WINS) RunSimulationStep();
+    for (int32_t c = 0; c < kReelGridCells; ++c)
+      ASSERT_EQ(GetShownGrid()[c], GetResultGrid()[c]) << "game " << game << " cell " << c;
+    PlaySimulatedGames(1);
+  }
+  for (int32_t c = 0; c < kReelGridCells; ++c)
+    EXPECT_EQ(GetReelCells()[c].GetSymbol(), cells[c]) << "cell " << c << ": nobody sees the reels";
 }
 
 // A cabinet that counts every money operation asked of it and answers the
