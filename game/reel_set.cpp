@@ -8,6 +8,7 @@
 
 #include "engine/graphics/screen_element.h"
 #include "engine/graphics/sprites.h"
+#include "engine/render/draw_record.h"
 #include "gamemath/random.h"
 
 namespace {
@@ -585,7 +586,12 @@ void ReelSet::Draw() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilFunc(GL_EQUAL, ref, 0xff);
   };
-  if (maskOn != 0) writeStencil(reference, maskGL[0], maskGL[1], maskGL[2], maskGL[3]);
+  if (maskOn != 0) {
+    writeStencil(reference, maskGL[0], maskGL[1], maskGL[2], maskGL[3]);
+    if (DrawRecordOn)
+      SetDrawnClip({static_cast<int32_t>(maskPixels[2]), static_cast<int32_t>(maskPixels[0]),
+                    static_cast<int32_t>(maskPixels[3]), static_cast<int32_t>(maskPixels[1])});
+  }
 
   if (tintOn != 0 && rectangles) {
     glLoadIdentity();
@@ -628,4 +634,5 @@ void ReelSet::Draw() {
     glDisable(GL_STENCIL_TEST);
     glDepthMask(GL_TRUE);
   }
+  ClearDrawnClip();
 }
