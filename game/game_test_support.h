@@ -26,6 +26,9 @@
 #include "game/quit_request.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
+#include "gamemath/feature_select.h"
+#include "gamemath/outcome.h"
+#include "gamemath/random.h"
 #include "hostlink/hw_interface.h"
 #include "tools/cabhost/host_emulator.h"
 #include "tools/cabhost/request_match.h"
@@ -112,6 +115,28 @@ inline int32_t EvaluateGrid(const int32_t* grid, int32_t maxPrize) {
     }
   }
   return total < maxPrize ? total : maxPrize;
+}
+
+// The first seed from which the game, asked for its outcome now, draws the asteroid pick
+// bonus (0 when none of the first 20,000 does); the draws it made are undone as far as the
+// feature choice goes, so the test seeds again before the game decides.
+inline uint32_t FindAsteroidSeed() {
+  int32_t grid[9] = {};
+  for (uint32_t seed = 1; seed < 20000; ++seed) {
+    SeedState(seed);
+    PredetermineOutcome(grid);
+    DecideWildTeaser(grid);
+    bool hit = false;
+    if (IsFeatureTriggered() && !GetTeaserConvertedFlag()) {
+      ChooseFeatureType();
+      hit = GetFeatureType() == FEATURE_GLINTROCK;
+    }
+    GetForceBonusFlag() = false;
+    GetForceBonusPotsFlag() = false;
+    ResetFeatureSelect();
+    if (hit) return seed;
+  }
+  return 0;
 }
 
 inline bool InState(uint16_t s) { return GameState.current == s; }
