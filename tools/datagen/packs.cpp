@@ -100,20 +100,6 @@ void MainBackground(Canvas& c, Rgba frame, const std::string& category) {
          int(10 + ty1 * 0.56f), int(tx1 - tx0) - 40, int(ty1 * 0.3f), pal::kInk);
 }
 
-// Each symbol's colour key: a jewel in two corners of its cell, flat in the middle so that it
-// reads the same on every screen (the reel tests tell the symbols apart by it).
-void SymbolJewels(Canvas& c, int symbol) {
-  const Rgba kKeys[8] = {{200, 40, 40, 255},  {40, 80, 210, 255},  {40, 170, 60, 255},  {30, 190, 220, 255},
-                         {190, 50, 190, 255}, {240, 140, 20, 255}, {230, 200, 40, 255}, {245, 245, 245, 255}};
-  const Rgba key = kKeys[symbol];
-  for (const float at : {0.f, 1.f}) {
-    const float x = at == 0.f ? 8.f : float(c.Width()) - 40.f, y = at == 0.f ? 8.f : float(c.Height()) - 40.f;
-    c.Box(x, y, 32, 32, 9, Rgba{0, 0, 0, 220});
-    c.Box(x + 2, y + 2, 28, 28, 8, Mix(key, pal::kInk, 0.45f));
-    c.Box(x + 4, y + 4, 24, 24, 6, key);
-  }
-}
-
 void ReelsBackground(Canvas& c) {
   c.Fill({6, 6, 20, 255});
   // Each reel's column at its cells, with a gold hairline between the reels.
@@ -439,7 +425,7 @@ std::vector<Art> GlobalArt() {
   for (int s = 0; s < 8; ++s) {
     add(12 + s, 356, 260, Group::Reels, [s](Canvas& c) {
       CellBackdrop(c);
-      SymbolJewels(c, s);
+      SymbolKey(c, s);
       Symbol(c, s, 178, 130, 0.92f);
     });
   }
@@ -504,7 +490,7 @@ std::vector<Art> GlobalArt() {
   for (int k = 0; k < 22; ++k) {
     add(38 + k, 356, 260, Group::Reels, [k](Canvas& c) {
       CellBackdrop(c);
-      SymbolJewels(c, 7);
+      SymbolKey(c, 7);
       Symbol(c, 7, 178, 130, 0.92f, float(k) / 22.f + 0.001f);
     });
   }

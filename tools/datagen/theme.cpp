@@ -143,6 +143,18 @@ void CellBackdrop(Canvas& c) {
   c.Frame(2, 2, c.Width() - 4, c.Height() - 4, 1, {12, 14, 36, 255});
 }
 
+void SymbolKey(Canvas& c, int symbol) {
+  const Rgba kKeys[8] = {{200, 40, 40, 255},  {40, 80, 210, 255},  {40, 170, 60, 255},  {30, 190, 220, 255},
+                         {190, 50, 190, 255}, {240, 140, 20, 255}, {230, 200, 40, 255}, {245, 245, 245, 255}};
+  const Rgba key = kKeys[symbol];
+  for (const float at : {0.f, 1.f}) {
+    const float x = at == 0.f ? 8.f : float(c.Width()) - 40.f, y = at == 0.f ? 8.f : float(c.Height()) - 40.f;
+    c.Box(x, y, 32, 32, 9, Rgba{0, 0, 0, 220});
+    c.Box(x + 2, y + 2, 28, 28, 8, Mix(key, palette::kInk, 0.45f));
+    c.Box(x + 4, y + 4, 24, 24, 6, key);
+  }
+}
+
 void AlienFace(Canvas& c, float cx, float cy, float r, Rgba skin, int eyes, float phase) {
   const float wobble = std::sin(phase * 2 * kPi) * r * 0.08f;
   // Antennae.

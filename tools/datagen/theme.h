@@ -49,6 +49,10 @@ void Button(Canvas& c, bool lit, const std::string& legend, Rgba colour);
 // The reel cell every symbol stands on.
 void CellBackdrop(Canvas& c);
 
+// Each symbol's colour key: a jewel in two corners of its cell, flat in the middle so that it
+// reads the same on every screen (the reel tests tell the symbols apart by it).
+void SymbolKey(Canvas& c, int symbol);
+
 // Symbol `symbol` (0 Q ... 6 KZW, 7 wild) centred at (cx, cy) at `scale` of its reel size
 // (a reel cell is 356 x 260). `phase` (0 to 1) turns its animation: the reel picture is 0.
 void Symbol(Canvas& c, int symbol, float cx, float cy, float scale, float phase = 0.f);
