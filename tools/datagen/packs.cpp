@@ -116,8 +116,8 @@ void ReelsBackground(Canvas& c) {
 // The value boxes: a window for the value the game prints and the box's name below it.
 void ValueBox(Canvas& c, const std::string& label) {
   Plate(c, 0, 0, float(c.Width()), float(c.Height()), 16);
-  Inset(c, 10, 9, float(c.Width() - 20), float(c.Height()) * 0.56f, 8);
-  c.Text(label, 8, int(c.Height() * 0.68f), c.Width() - 16, int(c.Height() * 0.26f), pal::kGold);
+  Inset(c, 10, 9, float(c.Width() - 20), float(c.Height()) * 0.58f, 8);
+  c.Text(label, 8, int(c.Height() * 0.73f), c.Width() - 16, int(c.Height() * 0.22f), pal::kGold);
 }
 
 // A wild-teaser mark above a reel: clear at the top so the value boxes above stay apart.
@@ -155,9 +155,9 @@ void WinLine(Canvas& c, int line, int tableX, int tableY) {
   ys[0] = ys[1];
   ys[4] = ys[3];
   const Rgba glow = Alpha(colour, 70), core = colour, light = Mix(colour, pal::kInk, 0.6f);
-  for (int i = 0; i < 4; ++i) c.Stroke(xs[i], ys[i], xs[i + 1], ys[i + 1], 22, glow);
-  for (int i = 0; i < 4; ++i) c.Stroke(xs[i], ys[i], xs[i + 1], ys[i + 1], 11, core);
-  for (int i = 0; i < 4; ++i) c.Stroke(xs[i], ys[i], xs[i + 1], ys[i + 1], 3, light);
+  for (int i = 0; i < 4; ++i) c.Stroke(xs[i], ys[i], xs[i + 1], ys[i + 1], 26, glow);
+  for (int i = 0; i < 4; ++i) c.Stroke(xs[i], ys[i], xs[i + 1], ys[i + 1], 14, core);
+  for (int i = 0; i < 4; ++i) c.Stroke(xs[i], ys[i], xs[i + 1], ys[i + 1], 4, light);
   // A badge may not reach past the picture's top edge.
   for (int end : {0, 4}) LineBadge(c, line, xs[end], std::max(ys[end], kBadge + 1), kBadge, colour);
 }
@@ -192,18 +192,18 @@ void HelpButton(Canvas& c, float wx0, float wy0, float wx1, float wy1, const std
 
 void HelpFrame(Canvas& c, int page, const std::string& title) {
   Plate(c, 0, 0, float(c.Width()), float(c.Height()), 40, pal::kCyan, {20, 30, 70, 255}, {8, 10, 30, 255});
-  Title(c, title, 60, 22, 860, 70, pal::kGold, 0, -1);
-  c.Text("PAGE " + std::to_string(page) + " OF 7", 200, 688, 700, 34, pal::kMuted);
+  Title(c, title, 60, 22, 700, 62, pal::kGold, 0, -1);
+  c.Text(std::to_string(page) + " / 7", 780, 36, 130, 36, pal::kMuted, 0, 1);
   HelpButton(c, 154, 577, 231, 618, "< PREV", {60, 110, 220, 255});
   HelpButton(c, 788, 577, 865, 618, "NEXT >", {40, 170, 80, 255});
   HelpButton(c, 785, 117, 888, 163, "EXIT", {200, 50, 50, 255});
 }
 
+// A paragraph in one size, left-aligned, `lineH` pixels a line at most.
 void Lines(Canvas& c, const std::vector<std::string>& lines, int x, int y, int w, int lineH, Rgba colour) {
-  for (const auto& l : lines) {
-    c.Text(l, x, y, w, lineH, colour, lineH * 8 / 10, -1);
-    y += lineH;
-  }
+  std::string text;
+  for (const auto& l : lines) text += (text.empty() ? "" : "\n") + l;
+  c.Text(text, x, y, w, lineH * int(lines.size()), colour, lineH * 7 / 10, -1);
 }
 
 void MiniCell(Canvas& c, int symbol, float cx, float cy, float scale) {
@@ -376,7 +376,7 @@ std::vector<Art> GlobalArt() {
   });
   add(4, 400, 152, Group::Ui, [](Canvas& c) {
     Plate(c, 0, 0, 400, 152, 24);
-    Inset(c, 10, 9, 380, 96, 12);
+    Inset(c, 6, 9, 388, 96, 12);
     c.Text("JACKPOT", 10, 110, 380, 36, pal::kGold);
   });
   const char* const kValueBoxes[] = {"BANK", "CREDIT", "WIN"};

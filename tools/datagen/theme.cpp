@@ -89,8 +89,8 @@ void SpaceBackdrop(Canvas& c, unsigned seed, Rgba top, Rgba bottom) {
 }
 
 void Plate(Canvas& c, float x, float y, float w, float h, float radius, Rgba rim, Rgba top, Rgba bottom) {
-  const float edge = std::max(1.5f, std::min(w, h) / 40.f);
-  const float rimWidth = std::max(2.5f, std::min(w, h) / 18.f);
+  const float edge = std::clamp(std::min(w, h) / 40.f, 1.5f, 3.f);
+  const float rimWidth = std::clamp(std::min(w, h) / 18.f, 2.5f, 9.f);
   c.Box(x, y, w, h, radius, Rgba{0, 0, 0, 210});
   c.Box(x + edge, y + edge, w - 2 * edge, h - 2 * edge, radius - edge,
         {Mix(rim, palette::kInk, 0.45f), Scale(rim, 0.55f), y, y + h});
@@ -201,7 +201,8 @@ void Asteroid(Canvas& c, float cx, float cy, float r, unsigned seed) {
   }
   c.Polygon(xy, {Rgba{164, 148, 130, 255}, Rgba{70, 60, 54, 255}, cy - r, cy + r});
   for (int k = 0; k < 5; ++k) {
-    const float a = 2 * kPi * Unit(seed), d = r * 0.55f * Unit(seed), cr = r * (0.1f + 0.12f * Unit(seed));
+    const float a = 2 * kPi * (float(k) / 5.f + 0.15f * Unit(seed)), d = r * (0.3f + 0.35f * Unit(seed));
+    const float cr = r * (0.09f + 0.1f * Unit(seed));
     const float x = cx + d * std::cos(a), y = cy + d * std::sin(a);
     c.Disc(x + cr * 0.15f, y + cr * 0.15f, cr, cr, Rgba{196, 182, 160, 150});
     c.Disc(x, y, cr, cr, Rgba{60, 52, 46, 210});
