@@ -39,7 +39,8 @@ void BigWinBanner(datagen::Canvas& p, const datagen::ClipSpec& c, float t) {
   if (c.art == datagen::kBigWinInArt) scale = 0.3f + 0.7f * t;
   if (c.art == datagen::kBigWinLoopArt) scale = 1.f + 0.06f * std::sin(t * 2 * kPi);
   if (c.art == datagen::kBigWinOutArt) alpha = 1.f - t;
-  const float cx = c.width / 2.f, cy = c.height / 2.f, r = c.height * 0.48f * scale;
+  // The plate is three radii wide: it stays inside the picture.
+  const float cx = c.width / 2.f, cy = c.height / 2.f, r = std::min(c.height * 0.48f, c.width / 3.2f) * scale;
   for (int i = 0; i < 12; ++i) {
     const float a = t * kPi / 3 + 2 * kPi * float(i) / 12;
     p.Polygon({cx, cy, cx + r * 1.6f * std::cos(a - 0.1f), cy + r * std::sin(a - 0.1f),

@@ -516,10 +516,10 @@ std::vector<Art> GlobalArt() {
     });
   }
   // The tag under a held reel: thin, so the bottom symbol shows above it.
-  add(187, 200, 38, Group::Features, [](Canvas& c) {
-    c.Box(0, 0, 200, 38, 19, Rgba{0, 0, 0, 220});
-    c.Box(2, 2, 196, 34, 17, {Rgba{255, 226, 120, 255}, Rgba{200, 130, 20, 255}, 2, 36});
-    c.Text("HELD", 10, 3, 180, 32, Rgba{60, 30, 0, 255});
+  add(187, 180, 30, Group::Features, [](Canvas& c) {
+    c.Box(0, 0, 180, 30, 15, Rgba{0, 0, 0, 220});
+    c.Box(2, 2, 176, 26, 13, {Rgba{255, 226, 120, 255}, Rgba{200, 130, 20, 255}, 2, 28});
+    c.Text("HELD", 10, 2, 160, 26, Rgba{60, 30, 0, 255});
   });
   add(188, 1920, 1080, Group::Screens, [](Canvas& c) {
     SpaceBackdrop(c, 31, {0, 10, 40, 255}, {0, 36, 44, 255});
@@ -546,9 +546,10 @@ std::vector<Art> GlobalArt() {
   // at 362 from its top.
   add(198, 1000, 640, Group::Features, [](Canvas& c) {
     Plate(c, 0, 0, 1000, 640, 60);
-    Title(c, "CONGRATULATIONS", 60, 60, 880, 120, pal::kGold);
-    c.Text("YOU WIN", 60, 220, 880, 80, pal::kInk);
-    Inset(c, 234 / kToWindow - 16, 362 / kToWindow - 84, 227 / kToWindow + 32, 110, 20);
+    Title(c, "CONGRATULATIONS", 60, 70, 880, 120, pal::kGold);
+    c.Text("YOU WIN", 60, 250, 880, 90, pal::kInk);
+    // The amount's cells start at the given top and are about 70 design pixels tall.
+    Inset(c, 234 / kToWindow - 20, 362 / kToWindow - 14, 227 / kToWindow + 40, 100, 20);
   });
   add(199, 1250, 800, Group::Features, [](Canvas& c) {
     Plate(c, 0, 0, 1250, 800, 60, {255, 130, 240, 255});

@@ -147,8 +147,9 @@ void SymbolKey(Canvas& c, int symbol) {
   const Rgba kKeys[8] = {{200, 40, 40, 255},  {40, 80, 210, 255},  {40, 170, 60, 255},  {30, 190, 220, 255},
                          {190, 50, 190, 255}, {240, 140, 20, 255}, {230, 200, 40, 255}, {245, 245, 245, 255}};
   const Rgba key = kKeys[symbol];
-  for (const float at : {0.f, 1.f}) {
-    const float x = at == 0.f ? 8.f : float(c.Width()) - 40.f, y = at == 0.f ? 8.f : float(c.Height()) - 40.f;
+  // The top corners: the bottom of a cell is where a held reel's tag goes.
+  for (const float x : {8.f, float(c.Width()) - 40.f}) {
+    const float y = 8.f;
     c.Box(x, y, 32, 32, 9, Rgba{0, 0, 0, 220});
     c.Box(x + 2, y + 2, 28, 28, 8, Mix(key, palette::kInk, 0.45f));
     c.Box(x + 4, y + 4, 24, 24, 6, key);
@@ -290,10 +291,10 @@ void Symbol(Canvas& c, int symbol, float cx, float cy, float s, float phase) {
     }
     default: {  // the wild star
       const float turn = phase * kPi / 4;
-      c.Polygon(Star(X(0), Y(0), 124 * s, 74 * s, 10, turn), Rgba{255, 255, 255, 60});
-      c.Polygon(Star(X(0), Y(0), 114 * s, 62 * s, 8, turn),
-                {Rgba{255, 120, 220, 255}, Rgba{255, 196, 40, 255}, Y(-114), Y(114)});
-      c.Polygon(Star(X(0), Y(0), 92 * s, 50 * s, 8, turn), Rgba{255, 255, 255, 40});
+      c.Polygon(Star(X(0), Y(-8), 110 * s, 66 * s, 10, turn), Rgba{255, 255, 255, 60});
+      c.Polygon(Star(X(0), Y(-8), 102 * s, 56 * s, 8, turn),
+                {Rgba{255, 120, 220, 255}, Rgba{255, 196, 40, 255}, Y(-106), Y(98)});
+      c.Polygon(Star(X(0), Y(-8), 82 * s, 45 * s, 8, turn), Rgba{255, 255, 255, 40});
       c.Box(X(-116), Y(-30), 232 * s, 60 * s, 18 * s, Rgba{90, 10, 90, 220});
       Title(c, "WILD", int(X(-112)), int(Y(-30)), int(224 * s), int(60 * s), palette::kInk, int(54 * s));
       break;
@@ -327,7 +328,7 @@ void PotPlanet(Canvas& c, int pot, float cx, float cy, float r) {
   Ring(c, cx, cy + r * 0.1f, r * 1.0f, r * 0.24f, r * 0.07f, ring, false);
   c.Ball(cx, cy, r * 0.8f, body);
   Ring(c, cx, cy + r * 0.1f, r * 1.0f, r * 0.24f, r * 0.07f, ring, true);
-  const int w = int(r * 1.3f), h = int(r * 0.36f);
+  const int w = int(r * 1.1f), h = int(r * 0.3f);
   Title(c, kNames[std::clamp(pot, 0, 2)], int(cx) - w / 2, int(cy - r * 0.42f) - h / 2, w, h,
         Rgba{40, 20, 0, 255}, h);
 }

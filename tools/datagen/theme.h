@@ -49,7 +49,7 @@ void Button(Canvas& c, bool lit, const std::string& legend, Rgba colour);
 // The reel cell every symbol stands on.
 void CellBackdrop(Canvas& c);
 
-// Each symbol's colour key: a jewel in two corners of its cell, flat in the middle so that it
+// Each symbol's colour key: a jewel in the two top corners of its cell, flat in the middle so that it
 // reads the same on every screen (the reel tests tell the symbols apart by it).
 void SymbolKey(Canvas& c, int symbol);
 
