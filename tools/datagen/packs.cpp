@@ -417,9 +417,18 @@ std::vector<Art> GlobalArt() {
     c.Text("COLLECT IT OR TRANSFER IT TO CREDIT", 30, 110, 640, 40, pal::kInk);
     Inset(c, 8, 242, 300, 66, 12);
   });
-  // The bouncing messages while there is no credit.
-  add(157, 340, 110, Group::Ui, [](Canvas& c) { Panel(c, {255, 110, 200, 255}, "INSERT CREDIT"); });
-  add(166, 340, 110, Group::Ui, [](Canvas& c) { Panel(c, pal::kCyan, "COLLECT OR\nTRANSFER"); });
+  // The messages that bounce about the window while there is no credit. The game keeps the
+  // whole picture inside the window, so its clear margins keep the message itself below the
+  // value boxes (window y 60 on) and above the dashboard (down to y 668) wherever it is.
+  auto bouncing = [](Rgba rim, const std::string& text) {
+    return [rim, text](Canvas& c) {
+      Canvas message(340, 110, kClear);
+      Panel(message, rim, text);
+      c.Draw(message, 0, 85, 1.f);
+    };
+  };
+  add(157, 340, 336, Group::Ui, bouncing({255, 110, 200, 255}, "INSERT CREDIT"));
+  add(166, 340, 336, Group::Ui, bouncing(pal::kCyan, "COLLECT OR\nTRANSFER"));
 
   add(11, 356, 260, Group::Reels, CellBackdrop);
   for (int s = 0; s < 8; ++s) {
