@@ -168,7 +168,7 @@ void ColumnOverlay(Canvas& c, Rgba colour, int phase) {
   const float f = 0.5f + 0.5f * std::sin(float(phase) / 5.f * 2 * 3.14159265f);
   for (int k = 0; k < 4; ++k) {
     const float in = float(k) * 3;
-    const uint8_t a = uint8_t((60 + 150 * f) * (4 - k) / 4);
+    const uint8_t a = uint8_t((110 + 145 * f) * (4 - k) / 4);
     c.Box(in, in, w - 2 * in, 6, 3, Alpha(colour, a));
     c.Box(in, h - in - 6, w - 2 * in, 6, 3, Alpha(colour, a));
     c.Box(in, in, 6, h - 2 * in, 3, Alpha(colour, a));
