@@ -154,16 +154,18 @@ bool Encode(const std::filesystem::path& path, const datagen::ClipSpec& c) {
 
 bool GenerateClips(const std::filesystem::path& root) {
   av_log_set_level(AV_LOG_ERROR);
-  // The clips are independent; two workers halve the wall time of a fresh build.
+  // The clips are independent; a few workers share them out for a fresh build's wall time.
   constexpr size_t kCount = sizeof(datagen::kClips) / sizeof(datagen::kClips[0]);
+  constexpr size_t kWorkers = 3;
   std::vector<char> ok(kCount, 0);
   auto work = [&](size_t first) {
-    for (size_t i = first; i < kCount; i += 2)
+    for (size_t i = first; i < kCount; i += kWorkers)
       ok[i] = Encode(datagen::DataPath(root, datagen::kClips[i].name), datagen::kClips[i]);
   };
-  std::thread other(work, 1);
+  std::vector<std::thread> others;
+  for (size_t w = 1; w < kWorkers; ++w) others.emplace_back(work, w);
   work(0);
-  other.join();
+  for (auto& t : others) t.join();
   return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
 }
 
