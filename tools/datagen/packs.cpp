@@ -540,7 +540,7 @@ std::vector<Art> GlobalArt() {
   // The pick-a-reel prompt: a ribbon on the reel frame's bottom edge (window y 655-675),
   // clear of the bottom row of cells.
   add(192, 700, 130, Group::Features, [](Canvas& c) {
-    const float x0 = PicX(380, 544) - PicX(217, 544) + 0, x1 = PicX(644, 544) - PicX(217, 544);
+    const float x0 = PicX(380, 544), x1 = PicX(644, 544);
     c.Box(x0, 100, x1 - x0, 29, 14, Rgba{0, 0, 0, 230});
     c.Box(x0 + 2, 102, x1 - x0 - 4, 25, 12, {Rgba{120, 230, 255, 255}, Rgba{20, 110, 180, 255}, 102, 127});
     c.Text("PICK A REEL", int(x0) + 8, 102, int(x1 - x0) - 16, 25, Rgba{0, 20, 50, 255});
