@@ -117,26 +117,33 @@ inline int32_t EvaluateGrid(const int32_t* grid, int32_t maxPrize) {
   return total < maxPrize ? total : maxPrize;
 }
 
-// The first seed from which the game, asked for its outcome now, draws the asteroid pick
-// bonus (0 when none of the first 20,000 does); the draws it made are undone as far as the
-// feature choice goes, so the test seeds again before the game decides.
-inline uint32_t FindAsteroidSeed() {
+// The first seed from which the outcome the game would decide now is one `wanted` takes (0
+// when none of the first 20,000 is); `wanted` sees the grid after the wild teaser's decision
+// and may choose the feature. The feature flags it leaves are cleared, so the test seeds
+// again before the game decides.
+template <typename Wanted>
+uint32_t FindOutcomeSeed(Wanted wanted) {
   int32_t grid[9] = {};
   for (uint32_t seed = 1; seed < 20000; ++seed) {
     SeedState(seed);
     PredetermineOutcome(grid);
     DecideWildTeaser(grid);
-    bool hit = false;
-    if (IsFeatureTriggered() && !GetTeaserConvertedFlag()) {
-      ChooseFeatureType();
-      hit = GetFeatureType() == FEATURE_GLINTROCK;
-    }
+    const bool hit = wanted(grid);
     GetForceBonusFlag() = false;
     GetForceBonusPotsFlag() = false;
     ResetFeatureSelect();
     if (hit) return seed;
   }
   return 0;
+}
+
+// An outcome that draws the asteroid pick bonus.
+inline uint32_t FindAsteroidSeed() {
+  return FindOutcomeSeed([](const int32_t*) {
+    if (!IsFeatureTriggered() || GetTeaserConvertedFlag()) return false;
+    ChooseFeatureType();
+    return GetFeatureType() == FEATURE_GLINTROCK;
+  });
 }
 
 inline bool InState(uint16_t s) { return GameState.current == s; }

@@ -13,6 +13,7 @@
 
 #include "engine/files/file_system.h"
 #include "engine/graphics/buttons.h"
+#include "engine/graphics/loading_screen.h"
 #include "engine/graphics/sprites.h"
 #include "engine/render/draw_record.h"
 #include "engine/render/render_target.h"
@@ -79,6 +80,8 @@ const LayoutAllowance kAllowances[] = {
     {LayoutAllowance::Overlap, "pick a reel*", "*", "PickFrames_*", "a highlight on its reel"},
     {LayoutAllowance::Overlap, "pick a reel*", "*", "HoldFrame_*", "a held reel's frame on it"},
     {LayoutAllowance::Overlap, "pick a reel*", "HoldFrame_*", "Hold", "the held tag on its frame"},
+    {LayoutAllowance::Overlap, "pick a reel*", "ReelsBG", "PickAReelPopup",
+     "the ribbon on the frame's bottom edge"},
     {LayoutAllowance::Overlap, "*", "*", "BonusSpinPopup", "a passing announcement"},
     {LayoutAllowance::Overlap, "*", "*", "GlintrockPopup", "a passing announcement"},
     {LayoutAllowance::Overlap, "*", "*", "CommunityPopup", "a passing announcement"},
@@ -93,8 +96,19 @@ const LayoutAllowance kAllowances[] = {
     {LayoutAllowance::Edge, "big win*", "WM_Coin_*", "", "coins fly out of the window"},
     {LayoutAllowance::Overlap, "big win*", "*", "clip *win*", "the celebration over the dimmed game"},
     {LayoutAllowance::Overlap, "big win*", "*", "\"*\"", "the celebration's amount over the dimmed game"},
+    {LayoutAllowance::Overlap, "repeat*", "ReelsBG", "RepeatChancePopup",
+     "the repeat's panel over the reels"},
+    {LayoutAllowance::Overlap, "repeat*", "[LH]P*", "RepeatChancePopup", "the repeat's panel over the reels"},
+    {LayoutAllowance::Overlap, "repeat*", "wild", "RepeatChancePopup", "the repeat's panel over the reels"},
+    {LayoutAllowance::Overlap, "repeat*", "RepeatChancePopup", "Win", "a picture on its panel"},
+    {LayoutAllowance::Overlap, "repeat*", "RepeatChancePopup", "Stop", "a picture on its panel"},
     {LayoutAllowance::Overlap, "demo menu", "*", "DemoMenu", "the operator's menu over the game"},
     {LayoutAllowance::Overlap, "demo menu", "DemoMenu", "\"*\"", "the menu's options on it"},
+    {LayoutAllowance::Overlap, "asteroid bonus *", "*", "clip Shock_*",
+     "the shock wave spreads over what it opens"},
+    // Not meant, and not the pictures' to mend: the menu's rows are wider than the room beside
+    // its picture's place, so a long option runs past the window (the menu is never offered).
+    {LayoutAllowance::Edge, "demo menu", "\"3 X SHAMROCK*", "", "the menu's rows run past the window"},
     // Not meant, and not the pictures' to mend: the simulation leaves the dashboard's rows lit
     // under its statistics (a click there presses them instead of ending the run).
     {LayoutAllowance::HitArea, "simulation statistics*", "*", "", "rows the simulation leaves lit"},
@@ -206,6 +220,13 @@ class Layout : public GameTest {
     SetTestPixelsOnDemand(true);
     SetClockSource(gametest::VirtualClock);
     StartDrawRecord();
+    // The loading screen as the program's start puts it up.
+    static const LoadingImage kLoadingImages[] = {
+        {416, 97, 427, 825, 0, "Graphics\\Loading\\loading_txt.png"}};
+    SetLoadingImages(kLoadingImages, 1);
+    for (int i = 0; i < GetScreenCount(); ++i) AddLoadingBackground("Graphics\\Loading\\Loading.png");
+    SetLoadingText("1.0.15", 6, 760);
+    DrawLoadingScreen();
     Frames(1);
     std::vector<DrawnItem> drawn = StopDrawRecord();
     int32_t last = -1;
@@ -243,7 +264,11 @@ class Layout : public GameTest {
       std::filesystem::create_directories(BuildDir() / "screenshots" / "layout");
       gametest::WritePng(BuildDir() / "screenshots" / "layout" / (label + ".png"), p.rgba, p.width, p.height);
     }
-    const gametest::LayoutChecker checker(kAllowances, std::size(kAllowances));
+    const gametest::LayoutChecker checker(
+        kAllowances, std::size(kAllowances), [](int row, const std::string& seen) {
+          return (row == BTN_INFONEXT || row == BTN_INFOPREV || row == BTN_INFOEXIT) &&
+                 seen.rfind("help page", 0) == 0;
+        });
     const std::vector<std::string> problems =
         checker.Check(state, drawn, screens, lines, &cells, pixels, kButtonNames,
                       static_cast<int>(std::size(kButtonNames)));
@@ -283,13 +308,22 @@ class Layout : public GameTest {
   }
 
   // One game from START to its end of play; the player picks whatever a feature asks for.
-  bool PlayGame() {
+  // With `lineWin` the outcome is seeded, as the game is about to decide it, to a grid that
+  // wins on its lines without a feature.
+  bool PlayGame(bool lineWin = false) {
     const size_t ends = Sent("endp").size();
     host().SetInputs(kStartInput);
-    bool asked = false;
+    bool asked = false, seeded = !lineWin;
     const bool done = Tour([&] { return Sent("endp").size() > ends && InState(MG_WAITSTART); },
                            [&] {
                              if (!InState(MG_WAITSTART)) host().SetInputs(0);
+                             if (!seeded && InState(MG_PREDET)) {
+                               seeded = true;
+                               SeedState(gametest::FindOutcomeSeed([](const int32_t* grid) {
+                                 return gametest::EvaluateGrid(grid, GlobalHWInterface->GetMaxPrize()) > 0 &&
+                                        !IsFeatureTriggered();
+                               }));
+                             }
                              PlayerPicks(asked);
                            });
     host().SetInputs(0);
@@ -343,19 +377,10 @@ TEST_F(Layout, FromTheLoadingScreenThroughWaitingSpinsLinesAndTheIdleLines) {
   Frames(1, 0.08f);
   Check("pots boost");
   Frames(150, kGameFrame);
-  // Games until one has shown its lines and the wait cycles them.
-  auto reached = [&](const char* state) {
-    return std::find(checked_.begin(), checked_.end(), state) != checked_.end();
-  };
-  for (int game = 0; game < 40 && !(reached("line show") && reached("idle lines")); ++game) {
-    ASSERT_TRUE(PlayGame()) << "game " << game;
-    Tour(
-        [&] {
-          return IsIdleCycleOn() &&
-                 std::find(checked_.begin(), checked_.end(), "idle lines") != checked_.end();
-        },
-        [] {}, kGameFrame, 3000);
-  }
+  // A game whose lines win, then the wait that cycles them.
+  ASSERT_TRUE(PlayGame(true));
+  Tour([&] { return std::find(checked_.begin(), checked_.end(), "idle lines") != checked_.end(); }, [] {},
+       kGameFrame, 20000);
   for (const char* state : {"spin", "line show", "idle lines"})
     EXPECT_NE(std::find(checked_.begin(), checked_.end(), state), checked_.end()) << state << " reached";
 }
@@ -411,7 +436,7 @@ TEST_F(Layout, PickAReelStepByStep) {
 }
 
 // The game's first draws: no pot growth, class 6 and its pots-bonus path.
-TEST_F(Layout, ThePlanetPotsBonusAndTheRepeatAfterIt) {
+TEST_F(Layout, ThePlanetPotsBonus) {
   host().SetStartWallet(1000, 0);
   ASSERT_TRUE(Open(2));
   ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
@@ -424,15 +449,9 @@ TEST_F(Layout, ThePlanetPotsBonusAndTheRepeatAfterIt) {
                          [](const std::string& s) { return s.rfind("planet pots", 0) == 0; }),
             checked_.end())
       << "the pots bonus reached";
-  // A repeat offered as a GOLD pot leaves it.
-  OfferRepeatAfterGold();
-  host().SetInputs(kStartInput);
-  ASSERT_TRUE(
-      Tour([] { return InState(MG_REPEAT) && GetRepeatFeatureView().state > 1; }, [] {}, kGameFrame, 120000));
-  host().SetInputs(0);
 }
 
-TEST_F(Layout, TheBigWinDemoMenuAndSimulationStatistics) {
+TEST_F(Layout, TheBigWinTheRepeatTheDemoMenuAndSimulationStatistics) {
   host().SetStartWallet(0, 0);
   ASSERT_TRUE(Open(2));
   ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITCREDIT); }));
@@ -445,10 +464,18 @@ TEST_F(Layout, TheBigWinDemoMenuAndSimulationStatistics) {
   GameState.Set(MG_WAITCREDIT);
   Frames(5, kGameFrame);
 
+  // A GOLD pot's repeat, opened by the credit that comes next, played out.
+  OfferRepeatAfterGold();
+  host().AddCredit(500);
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_REPEAT); }));
+  ASSERT_TRUE(Tour([] { return InState(MG_WAITSTART); }, [] {}, kGameFrame, 120000));
+  EXPECT_NE(std::find(checked_.begin(), checked_.end(), "repeat 1"), checked_.end())
+      << "the repeat screen reached";
+
   gametest::CabinetView view(GetCabinetInterface());
   view.testMode = true;
   SetCabinetInterface(&view);
-  host().AddCredit(500);
+  if (!GlobalHWInterface->CanAffordStake()) host().AddCredit(500);
   ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
   OnDemoMenuButton(BTN_DEMOOPEN, 0, 0);
   ASSERT_TRUE(IsDemoMenuOpen());

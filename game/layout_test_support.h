@@ -99,8 +99,10 @@ class LayoutChecker {
   // The alpha at which a pixel of a picture clearly shows.
   static constexpr int kSolid = 64;
 
-  LayoutChecker(const LayoutAllowance* allowances, size_t count)
-      : allowances_(allowances, allowances + count) {}
+  // `consulted` says which rows without a handler of their own the game hit-tests in a state.
+  LayoutChecker(const LayoutAllowance* allowances, size_t count,
+                bool (*consulted)(int row, const std::string& state))
+      : allowances_(allowances, allowances + count), consulted_(consulted) {}
 
   // What a screen showed, for the hit areas drawn into a background.
   struct ScreenPixels {
@@ -137,7 +139,8 @@ class LayoutChecker {
       const DrawnBox& b = shown[i]->box;
       // A picture wholly behind others is not seen, cut or not.
       if (visible[i].Empty()) continue;
-      if ((b.x0 < 0 || b.y0 < 0 || b.x1 > kLayoutWidth || b.y1 > kLayoutHeight) &&
+      // A background may bleed past the window; what it shows is judged at the edge below.
+      if ((b.x0 < 0 || b.y0 < 0 || b.x1 > kLayoutWidth || b.y1 > kLayoutHeight) && !IsBackground(*shown[i]) &&
           !Allowed(LayoutAllowance::Edge, state, *shown[i], *shown[i]))
         problems.push_back(state + ": " + where(*shown[i]) + " is cut by the window's edge");
     }
@@ -160,6 +163,8 @@ class LayoutChecker {
         if (item->kind == DrawnKind::Picture && item->sprite == line.sprite && cells != nullptr)
           CheckWinLine(state, *item, line, *cells, problems);
     }
+    for (int screen = 0; screen < static_cast<int>(pixels.size()); ++screen)
+      CheckBackgroundEdges(state, shown, screen, pixels[static_cast<size_t>(screen)], problems);
     for (int screen = 0; screen < static_cast<int>(pixels.size()); ++screen)
       CheckHitAreas(state, shown, visible, screen, pixels[static_cast<size_t>(screen)], rowNames,
                     rowNameCount, problems);
@@ -225,6 +230,49 @@ class LayoutChecker {
     std::vector<int> top_, under_;
   };
 
+  // A background drawn wider than the window must keep its lettering and figures inside: along
+  // each edge of the window, where only backgrounds are drawn, the picture may not change
+  // sharply from pixel to pixel again and again (as letters cut through do; a star does once).
+  static void CheckBackgroundEdges(const std::string& state, const std::vector<const DrawnItem*>& shown,
+                                   int screen, const ScreenPixels& pixels,
+                                   std::vector<std::string>& problems) {
+    if (pixels.width != kLayoutWidth || pixels.height != kLayoutHeight) return;
+    auto light = [&](int x, int y) {
+      const uint8_t* p = &pixels.rgba[(static_cast<size_t>(y) * kLayoutWidth + static_cast<size_t>(x)) * 4];
+      return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    };
+    auto onlyBackground = [&](int x, int y) {
+      return std::none_of(shown.begin(), shown.end(), [&](const DrawnItem* i) {
+        return i->screen == screen && !IsBackground(*i) && x >= i->box.x0 - 2 && x < i->box.x1 + 2 &&
+               y >= i->box.y0 - 2 && y < i->box.y1 + 2;
+      });
+    };
+    struct Edge {
+      const char* name;
+      int x0, y0, dx, dy, length;
+    } edges[] = {{"left", 0, 0, 0, 1, kLayoutHeight},
+                 {"right", kLayoutWidth - 1, 0, 0, 1, kLayoutHeight},
+                 {"top", 0, 0, 1, 0, kLayoutWidth},
+                 {"bottom", 0, kLayoutHeight - 1, 1, 0, kLayoutWidth}};
+    constexpr int kSpan = 48, kSteps = 6, kSharp = 80;
+    for (const Edge& e : edges) {
+      std::vector<int> steps;  // positions along the edge of sharp changes
+      for (int k = 1; k < e.length; ++k) {
+        const int x = e.x0 + e.dx * k, y = e.y0 + e.dy * k;
+        if (!onlyBackground(x, y) || !onlyBackground(x - e.dx, y - e.dy)) continue;
+        if (std::abs(light(x, y) - light(x - e.dx, y - e.dy)) >= kSharp) steps.push_back(k);
+      }
+      for (size_t k = 0; k + kSteps <= steps.size(); ++k) {
+        if (steps[k + kSteps - 1] - steps[k] > kSpan) continue;
+        char at[64];
+        std::snprintf(at, sizeof at, "(%d,%d)", e.x0 + e.dx * steps[k], e.y0 + e.dy * steps[k]);
+        problems.push_back(state + ": the background of screen " + std::to_string(screen + 1) +
+                           " is cut by the window's " + e.name + " edge through its drawing at " + at);
+        break;
+      }
+    }
+  }
+
   // Every live hit area of the button table on `screen` must lie under a picture that is not
   // the background, or over clear ink of the background (a button drawn into the page).
   void CheckHitAreas(const std::string& state, const std::vector<const DrawnItem*>& shown,
@@ -233,7 +281,9 @@ class LayoutChecker {
                      std::vector<std::string>& problems) const {
     for (int row = 0; row < GetButtonCount(); ++row) {
       const Button* b = GetButton(row);
-      if (b == nullptr || !b->enabled) continue;
+      // A row without a handler is live only where the game asks it for a hit.
+      if (b == nullptr || !b->enabled || (b->handler == nullptr && !(consulted_ && consulted_(row, state))))
+        continue;
       if (b->lamp == LAMP_OFF && !b->alwaysActive) continue;
       if ((b->screen > 0 ? b->screen : 0) != screen) continue;
       const DrawnBox area{b->rect.x0, b->rect.y0, b->rect.x1 + 1, b->rect.y1 + 1};
@@ -309,6 +359,7 @@ class LayoutChecker {
   }
 
   std::vector<LayoutAllowance> allowances_;
+  bool (*consulted_)(int row, const std::string& state);
 };
 
 // Every screen a test reached, each a quarter of its size and labelled with its state, in one
