@@ -80,6 +80,7 @@ const LayoutAllowance kAllowances[] = {
     {LayoutAllowance::Overlap, "pick a reel*", "*", "PickFrames_*", "a highlight on its reel"},
     {LayoutAllowance::Overlap, "pick a reel*", "*", "HoldFrame_*", "a held reel's frame on it"},
     {LayoutAllowance::Overlap, "pick a reel*", "HoldFrame_*", "Hold", "the held tag on its frame"},
+    {LayoutAllowance::Overlap, "pick a reel*", "wild", "Hold", "the held tag in its cell's bottom margin"},
     {LayoutAllowance::Overlap, "pick a reel*", "ReelsBG", "PickAReelPopup",
      "the ribbon on the frame's bottom edge"},
     {LayoutAllowance::Overlap, "*", "*", "BonusSpinPopup", "a passing announcement"},

@@ -231,8 +231,8 @@ class LayoutChecker {
   };
 
   // A background drawn wider than the window must keep its lettering and figures inside: along
-  // each edge of the window, where only backgrounds are drawn, the picture may not change
-  // sharply from pixel to pixel again and again (as letters cut through do; a star does once).
+  // each edge of the window, where only backgrounds are drawn, no run of pixels longer than a
+  // star may stand out from the edge's usual colour (as a letter or a figure cut through does).
   static void CheckBackgroundEdges(const std::string& state, const std::vector<const DrawnItem*>& shown,
                                    int screen, const ScreenPixels& pixels,
                                    std::vector<std::string>& problems) {
@@ -254,18 +254,21 @@ class LayoutChecker {
                  {"right", kLayoutWidth - 1, 0, 0, 1, kLayoutHeight},
                  {"top", 0, 0, 1, 0, kLayoutWidth},
                  {"bottom", 0, kLayoutHeight - 1, 1, 0, kLayoutWidth}};
-    constexpr int kSpan = 48, kSteps = 6, kSharp = 80;
+    constexpr int kRun = 8, kStandOut = 80;
     for (const Edge& e : edges) {
-      std::vector<int> steps;  // positions along the edge of sharp changes
-      for (int k = 1; k < e.length; ++k) {
+      std::vector<int> along;
+      for (int k = 0; k < e.length; ++k) along.push_back(light(e.x0 + e.dx * k, e.y0 + e.dy * k));
+      std::vector<int> sorted = along;
+      std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+      const int usual = sorted[sorted.size() / 2];
+      int run = 0;
+      for (int k = 0; k < e.length; ++k) {
         const int x = e.x0 + e.dx * k, y = e.y0 + e.dy * k;
-        if (!onlyBackground(x, y) || !onlyBackground(x - e.dx, y - e.dy)) continue;
-        if (std::abs(light(x, y) - light(x - e.dx, y - e.dy)) >= kSharp) steps.push_back(k);
-      }
-      for (size_t k = 0; k + kSteps <= steps.size(); ++k) {
-        if (steps[k + kSteps - 1] - steps[k] > kSpan) continue;
+        run = (onlyBackground(x, y) && std::abs(along[static_cast<size_t>(k)] - usual) >= kStandOut) ? run + 1
+                                                                                                     : 0;
+        if (run < kRun) continue;
         char at[64];
-        std::snprintf(at, sizeof at, "(%d,%d)", e.x0 + e.dx * steps[k], e.y0 + e.dy * steps[k]);
+        std::snprintf(at, sizeof at, "(%d,%d)", x - e.dx * (kRun - 1), y - e.dy * (kRun - 1));
         problems.push_back(state + ": the background of screen " + std::to_string(screen + 1) +
                            " is cut by the window's " + e.name + " edge through its drawing at " + at);
         break;
@@ -294,7 +297,9 @@ class LayoutChecker {
       bool covered = false;
       for (size_t i = 0; i < shown.size(); ++i) {
         if (shown[i]->screen != screen || IsBackground(*shown[i])) continue;
-        if (Area(Intersection(visible[i], area)) * 2 >= Area(area)) covered = true;
+        // A picture far larger than the area (a page) shows a button only where it is drawn.
+        if (Area(Intersection(visible[i], area)) * 2 >= Area(area) && Area(visible[i]) <= Area(area) * 6)
+          covered = true;
       }
       const std::string name = row < rowNameCount ? std::string(rowNames[row]) : "row " + std::to_string(row);
       if (covered || InkInside(area, pixels.rgba, pixels.width, pixels.height)) continue;
