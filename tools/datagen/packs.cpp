@@ -65,6 +65,14 @@ void Panel(Canvas& c, Rgba rim, const std::string& title, const std::string& bod
   }
 }
 
+// The 1920-wide backgrounds show only the columns the window does after game open's shift
+// (window x 0 to 1024); the rest is left clear, so no picture reaches past the window.
+constexpr int kVisibleX0 = 240, kVisibleX1 = 1679;
+void ClearOutsideWindow(Canvas& c) {
+  c.FillRect(0, 0, kVisibleX0, c.Height(), kClear);
+  c.FillRect(kVisibleX1, 0, c.Width() - kVisibleX1, c.Height(), kClear);
+}
+
 // The reel window of the 1920-wide backgrounds (design pixels before the shift): see-through
 // inside, framed around.
 constexpr int kReelWindowX0 = 405, kReelWindowX1 = 1515, kReelWindowY0 = 141, kReelWindowY1 = 921;
@@ -98,6 +106,7 @@ void MainBackground(Canvas& c, Rgba frame, const std::string& category) {
   Title(c, "PLANET POTS", int(tx0) + 20, 10, int(tx1 - tx0) - 40, int(ty1 * 0.56f), pal::kGold);
   c.Text(category.empty() ? "5 WIN LINES" : "CATEGORY " + category + "  \xB7  5 WIN LINES", int(tx0) + 20,
          int(10 + ty1 * 0.56f), int(tx1 - tx0) - 40, int(ty1 * 0.3f), pal::kInk);
+  ClearOutsideWindow(c);
 }
 
 void ReelsBackground(Canvas& c) {
@@ -366,6 +375,7 @@ std::vector<Art> GlobalArt() {
     }
     c.Text("BRONZE AND SILVER GROW WITH PLAY  \xB7  GOLD PAYS THE MAXIMUM PRIZE", int(x0), int(PicY(640, 0)),
            int(x1 - x0), int(PicY(664, 0) - PicY(640, 0)), pal::kMuted);
+    ClearOutsideWindow(c);
   });
   // The pot boxes: the value window on top, where the game prints the value, and the name
   // below it.
@@ -517,6 +527,7 @@ std::vector<Art> GlobalArt() {
     SpaceBackdrop(c, 23, {2, 2, 18, 255}, {36, 20, 8, 255});
     Title(c, "GLINTROCK BONUS", int(PicX(150, 0)), 6, int(PicX(874, 0) - PicX(150, 0)), int(PicY(58, 0)) - 8,
           {255, 206, 90, 255});
+    ClearOutsideWindow(c);
   });
   add(182, 700, 72, Group::Features, [](Canvas& c) { Panel(c, pal::kGold, "PICK A GLINTROCK"); });
   for (int n = 0; n < 4; ++n) {
@@ -534,16 +545,17 @@ std::vector<Art> GlobalArt() {
     SpaceBackdrop(c, 31, {0, 10, 40, 255}, {0, 36, 44, 255});
     Title(c, "PLANET POTS BONUS", int(PicX(150, 0)), 6, int(PicX(874, 0) - PicX(150, 0)),
           int(PicY(58, 0)) - 8, {130, 255, 226, 255});
+    ClearOutsideWindow(c);
   });
   for (int i = 0; i < 3; ++i)
     add(189 + i, 500, 500, Group::Features, [i](Canvas& c) { PotPlanet(c, i, 250, 250, 240); });
-  // The pick-a-reel prompt: a ribbon on the reel frame's bottom edge (window y 655-675),
+  // The pick-a-reel prompt: a ribbon on the reel frame's bottom edge (window y 658-675),
   // clear of the bottom row of cells.
   add(192, 700, 130, Group::Features, [](Canvas& c) {
     const float x0 = PicX(380, 544), x1 = PicX(644, 544);
-    c.Box(x0, 100, x1 - x0, 29, 14, Rgba{0, 0, 0, 230});
-    c.Box(x0 + 2, 102, x1 - x0 - 4, 25, 12, {Rgba{120, 230, 255, 255}, Rgba{20, 110, 180, 255}, 102, 127});
-    c.Text("PICK A REEL", int(x0) + 8, 102, int(x1 - x0) - 16, 25, Rgba{0, 20, 50, 255});
+    c.Box(x0, 104, x1 - x0, 24, 12, Rgba{0, 0, 0, 230});
+    c.Box(x0 + 2, 105, x1 - x0 - 4, 22, 11, {Rgba{120, 230, 255, 255}, Rgba{20, 110, 180, 255}, 105, 127});
+    c.Text("PICK A REEL", int(x0) + 8, 105, int(x1 - x0) - 16, 22, Rgba{0, 20, 50, 255});
   });
   add(193, 700, 300, Group::Features, [](Canvas& c) { Panel(c, pal::kGold, "TOTAL WIN"); });
   const char* const kPopups[] = {"BONUS SPIN", "GLINTROCK BONUS", "COMMUNITY BONUS", "PLANET POTS"};
