@@ -218,7 +218,6 @@ class Layout : public GameTest {
     InitGlobalHWInterface("Velmorant.?", "1.0.15", gametest::TestSettings(host().Port()));
     if (!StartGameTestEngine(2)) return false;
     engineRunning_ = true;
-    SetTestPixelsOnDemand(true);
     SetClockSource(gametest::VirtualClock);
     StartDrawRecord();
     // The loading screen as the program's start puts it up.
@@ -228,6 +227,10 @@ class Layout : public GameTest {
     for (int i = 0; i < GetScreenCount(); ++i) AddLoadingBackground("Graphics\\Loading\\Loading.png");
     SetLoadingText("1.0.15", 6, 760);
     DrawLoadingScreen();
+    int w = 0, h = 0;
+    const std::vector<uint8_t> loading = ReadScreen(0, w, h);
+    Sheet().Add("loading (screen 1)", loading, w, h);
+    SetTestPixelsOnDemand(true);
     Frames(1);
     std::vector<DrawnItem> drawn = StopDrawRecord();
     int32_t last = -1;
