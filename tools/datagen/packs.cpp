@@ -572,9 +572,11 @@ std::vector<Art> GlobalArt() {
     // The amount's cells start at the given top and are about 70 design pixels tall.
     Inset(c, 234 / kToWindow - 20, 362 / kToWindow - 14, 227 / kToWindow + 40, 100, 20);
   });
+  // The panel is placed over the top of the main screen: its plate starts below the BANK, HELP
+  // and CREDIT boxes, which stay readable above it.
   add(199, 1250, 800, Group::Features, [](Canvas& c) {
-    Plate(c, 0, 0, 1250, 800, 60, {255, 130, 240, 255});
-    Title(c, "REPEAT CHANCE", 80, 50, 1090, 130, {255, 170, 245, 255});
+    Plate(c, 0, 44, 1250, 756, 60, {255, 130, 240, 255});
+    Title(c, "REPEAT CHANCE", 80, 84, 1090, 120, {255, 170, 245, 255});
     c.Text("PRESS START TO STOP THE PICTURES", 80, 640, 1090, 60, pal::kInk);
   });
   add(200, 300, 150, Group::Features, [](Canvas& c) { Panel(c, {80, 230, 100, 255}, "REPEAT"); });
