@@ -107,6 +107,10 @@ const LayoutAllowance kAllowances[] = {
     {LayoutAllowance::Overlap, "demo menu", "DemoMenu", "\"*\"", "the menu's options on it"},
     {LayoutAllowance::Overlap, "asteroid bonus *", "*", "clip Shock_*",
      "the shock wave spreads over what it opens"},
+    // Not meant, and not the pictures' to mend: the bouncing message starts anywhere in the
+    // window, its size aside, and is cut by the edge until its first bounce brings it in.
+    {LayoutAllowance::Edge, "waiting for credit", "InsertCredit", "", "the message's first bounce"},
+    {LayoutAllowance::Edge, "waiting for credit", "CollectorTransfer", "", "the message's first bounce"},
     // Not meant, and not the pictures' to mend: the menu's rows are wider than the room beside
     // its picture's place, so a long option runs past the window (the menu is never offered).
     {LayoutAllowance::Edge, "demo menu", "\"3 X SHAMROCK*", "", "the menu's rows run past the window"},
