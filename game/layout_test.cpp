@@ -248,10 +248,16 @@ class Layout : public GameTest {
 
   // One frame of the state as it stands (no game time passes), recorded and judged, and its
   // screens added to the contact sheet.
-  void Check(const std::string& state) {
+  // The texts the frame drew on screen 0 are returned.
+  std::vector<std::string> Check(const std::string& state) {
     StartDrawRecord();
     Frames(1, 0.0f);
-    Judge(state, StopDrawRecord(), true);
+    const std::vector<DrawnItem> drawn = StopDrawRecord();
+    Judge(state, drawn, true);
+    std::vector<std::string> texts;
+    for (const DrawnItem& i : drawn)
+      if (i.kind == DrawnKind::Text && i.screen == 0 && !i.box.Empty()) texts.push_back(i.text);
+    return texts;
   }
 
   void Judge(const std::string& state, const std::vector<DrawnItem>& drawn, bool look) {
@@ -503,7 +509,9 @@ TEST_F(Layout, TheBigWinTheRepeatTheDemoMenuAndSimulationStatistics) {
   ASSERT_TRUE(opened);
   ASSERT_TRUE(InState(MG_SIMULATION));
   Frames(2);
-  Check("simulation statistics");
+  // The statistics are texts of the system font, judged like any other.
+  const std::vector<std::string> figures = Check("simulation statistics");
+  EXPECT_GE(figures.size(), 5u) << "the statistics screen's texts were seen";
   Frames(5);
   Check("simulation statistics, run complete");
   SendTestClick(0, 1010, 750);
