@@ -147,3 +147,4 @@ cat build/logs/program-tests.log build/logs/benchmarks.log
 [ "$(cat build/logs/background.rc 2>/dev/null)" = 0 ] || { echo "whole-program tests or benchmarks failed"; exit 1; }
 
 echo "all tests passed"
+echo "every screen the layout test reached: build/screenshots/contact-sheet.png"

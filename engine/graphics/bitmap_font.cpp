@@ -9,6 +9,7 @@
 
 #include "engine/files/file_system.h"
 #include "engine/files/trace.h"
+#include "engine/render/draw_record.h"
 #include "engine/render/screen.h"
 
 namespace {
@@ -207,28 +208,50 @@ void BitmapFont::EmitQuads(const unsigned char* text, int x, int y) {
     glyphHeight *= scaleY;
   }
   if (columns <= 0) return;
-  penX = x;
   const float fy = static_cast<float>(y);
-  glBegin(GL_QUADS);
-  for (int i = 0; i < kMaxPrinted && text[i] != 0; ++i) {
-    const unsigned char c = text[i];
+  // Each glyph's cell in the texture and its step; the record's pass (outside glBegin, where
+  // it may read the matrices) and the drawing pass walk the same pen.
+  struct Glyph {
+    float uLeft, uRight, vTop, vBottom;
+  };
+  auto glyphOf = [&](unsigned char c) {
     const int k = static_cast<int>(c) - baseChar;
     const int column = k % columns;
     const int row = k / columns;
     const float uLeft = static_cast<float>(column) * columnStep;
-    const float uRight = uLeft + columnStep;
     const float vTop = static_cast<float>(row) * rowStep;
-    const float vBottom = vTop + rowStep;
-    const float px = static_cast<float>(penX);
-    glTexCoord2f(uLeft, vBottom);
-    glVertex2f(px, fy);
-    glTexCoord2f(uRight, vBottom);
-    glVertex2f(px + glyphWidth, fy);
-    glTexCoord2f(uRight, vTop);
-    glVertex2f(px + glyphWidth, fy + glyphHeight);
-    glTexCoord2f(uLeft, vTop);
-    glVertex2f(px, fy + glyphHeight);
+    return Glyph{uLeft, uLeft + columnStep, vTop, vTop + rowStep};
+  };
+  auto step = [&](unsigned char c) {
     penX += scaled != 0 ? static_cast<int32_t>(static_cast<float>(advance[c]) * scaleX) : advance[c];
+  };
+  if (DrawRecordOn) {
+    BeginDrawnText(reinterpret_cast<const char*>(text));
+    penX = x;
+    for (int i = 0; i < kMaxPrinted && text[i] != 0; ++i) {
+      const Glyph g = glyphOf(text[i]);
+      const float px = static_cast<float>(penX);
+      const float p00[2] = {px, fy}, p10[2] = {px + glyphWidth, fy}, p01[2] = {px, fy + glyphHeight};
+      RecordDrawnQuad(DrawnKind::Text, -1, p00, p10, p01, g.uLeft, g.vBottom, g.uRight, g.vTop, colour[3]);
+      step(text[i]);
+    }
+    EndDrawnText();
+  }
+  penX = x;
+  glBegin(GL_QUADS);
+  for (int i = 0; i < kMaxPrinted && text[i] != 0; ++i) {
+    const unsigned char c = text[i];
+    const Glyph g = glyphOf(c);
+    const float px = static_cast<float>(penX);
+    glTexCoord2f(g.uLeft, g.vBottom);
+    glVertex2f(px, fy);
+    glTexCoord2f(g.uRight, g.vBottom);
+    glVertex2f(px + glyphWidth, fy);
+    glTexCoord2f(g.uRight, g.vTop);
+    glVertex2f(px + glyphWidth, fy + glyphHeight);
+    glTexCoord2f(g.uLeft, g.vTop);
+    glVertex2f(px, fy + glyphHeight);
+    step(c);
   }
   glEnd();
 }

@@ -11,6 +11,7 @@
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/image_loaders.h"
 #include "engine/graphics/sprites.h"
+#include "engine/render/draw_record.h"
 #include "engine/render/render_target.h"
 #include "engine/render/screen.h"
 
@@ -76,6 +77,10 @@ void DrawTexturedQuad(GLuint texture, const Quad& q) {
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
+  if (DrawRecordOn) {
+    const float p00[2] = {q.left, q.bottom}, p10[2] = {q.right, q.bottom}, p01[2] = {q.left, q.top};
+    RecordDrawnQuad(DrawnKind::Picture, -1, p00, p10, p01, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, "loading screen");
+  }
   glBegin(GL_QUADS);
   glTexCoord2f(0.0f, 0.0f);
   glVertex3f(q.left, q.bottom, 1.0f);

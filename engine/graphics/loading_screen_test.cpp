@@ -23,7 +23,7 @@ const LoadingImage kImages[] = {{416, 97, 427, 825, 0, "Graphics\\Loading\\loadi
 // The image's box on screen: trunc of 427, 825, 416 and 97 times 1024 / 1440.
 constexpr int kBoxX = 303, kBoxY = 586, kBoxW = 295, kBoxH = 68;
 // The version text's cells: bottom-left corner at (6, 760).
-constexpr int kTextX0 = 6, kTextX1 = 60, kTextY0 = 745, kTextY1 = 760;
+constexpr int kTextX0 = 6, kTextX1 = 100, kTextY0 = 736, kTextY1 = 761;
 
 std::vector<int> Calls;
 

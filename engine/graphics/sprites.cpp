@@ -13,6 +13,7 @@
 
 #include "engine/files/trace.h"
 #include "engine/graphics/image_loaders.h"
+#include "engine/render/draw_record.h"
 #include "engine/render/render_target.h"
 #include "engine/render/screen.h"
 
@@ -86,7 +87,8 @@ void RecomputeScreenMask() {
   ActiveScreenMask = mask & ScreenBitsMask();
 }
 
-void DrawQuad(const Sprite& s, float x, float y, float r, float g, float b, float a, bool allRotations) {
+void DrawQuad(int id, const Sprite& s, float x, float y, float r, float g, float b, float a,
+              bool allRotations) {
   float leftU = s.leftU, rightU = s.rightU, topV = s.topV, bottomV = s.bottomV;
   if (s.flipU) std::swap(leftU, rightU);
   if (s.flipV) std::swap(topV, bottomV);
@@ -106,6 +108,11 @@ void DrawQuad(const Sprite& s, float x, float y, float r, float g, float b, floa
   glScalef(s.scaleX, s.scaleY, 0.0f);
   const int frame = (s.currentFrame >= 0 && s.currentFrame < kSpriteFrameSlots) ? s.currentFrame : 0;
   glBindTexture(GL_TEXTURE_2D, s.textures[frame]);
+  if (DrawRecordOn) {
+    const float p00[2] = {s.quadLeft, s.quadBottom}, p10[2] = {s.quadRight, s.quadBottom},
+                p01[2] = {s.quadLeft, s.quadTop};
+    RecordDrawnQuad(DrawnKind::Picture, id, p00, p10, p01, leftU, bottomV, rightU, topV, a);
+  }
   glBegin(GL_QUADS);
   glTexCoord2f(leftU, bottomV);
   glVertex3f(s.quadLeft, s.quadBottom, 1.0f);
@@ -273,37 +280,40 @@ void SetSpriteScreen(int id, int screen) {
 
 void DrawSprite(int id, int x, int y) {
   if (Sprite* s = Drawable(id)) {
-    DrawQuad(*s, static_cast<float>(x), static_cast<float>(y), s->red, s->green, s->blue, s->alpha, false);
+    DrawQuad(id, *s, static_cast<float>(x), static_cast<float>(y), s->red, s->green, s->blue, s->alpha,
+             false);
   }
 }
 
 void DrawSpriteF(int id, float x, float y) {
-  if (Sprite* s = Drawable(id)) DrawQuad(*s, x, y, s->red, s->green, s->blue, s->alpha, false);
+  if (Sprite* s = Drawable(id)) DrawQuad(id, *s, x, y, s->red, s->green, s->blue, s->alpha, false);
 }
 
 void DrawSpriteTinted(int id, int x, int y, float red, float green, float blue, float alpha) {
   if (Sprite* s = Drawable(id)) {
-    DrawQuad(*s, static_cast<float>(x), static_cast<float>(y), red, green, blue, alpha, false);
+    DrawQuad(id, *s, static_cast<float>(x), static_cast<float>(y), red, green, blue, alpha, false);
   }
 }
 
 void DrawSpriteHome(int id) {
   if (Sprite* s = Drawable(id)) {
-    DrawQuad(*s, static_cast<float>(s->x), static_cast<float>(s->y), s->red, s->green, s->blue, s->alpha,
+    DrawQuad(id, *s, static_cast<float>(s->x), static_cast<float>(s->y), s->red, s->green, s->blue, s->alpha,
              false);
   }
 }
 
 void DrawSpriteAlpha(int id, float alpha) {
   if (Sprite* s = Drawable(id)) {
-    DrawQuad(*s, static_cast<float>(s->x), static_cast<float>(s->y), s->red, s->green, s->blue, alpha, false);
+    DrawQuad(id, *s, static_cast<float>(s->x), static_cast<float>(s->y), s->red, s->green, s->blue, alpha,
+             false);
   }
 }
 
 void DrawScreenSprites() {
-  for (Sprite* s : Table.slots) {
+  for (int id = 0; id < static_cast<int>(Table.slots.size()); ++id) {
+    const Sprite* s = Table.slots[id];
     if (s == nullptr || !s->loaded || !s->enabled || s->screen != CurrentTarget) continue;
-    DrawQuad(*s, static_cast<float>(s->x), static_cast<float>(s->y), 1.0f, 1.0f, 1.0f, s->alpha, true);
+    DrawQuad(id, *s, static_cast<float>(s->x), static_cast<float>(s->y), 1.0f, 1.0f, 1.0f, s->alpha, true);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/files/file_system.h"
 #include "engine/files/trace.h"
 #include "engine/graphics/image_loaders.h"
+#include "engine/render/draw_record.h"
 #include "engine/render/screen.h"
 
 namespace {
@@ -217,6 +218,7 @@ void TextureFont::Print(int x, int y, const char* format, ...) {
   glScalef(scaleX, 1.0f, 0.0f);
   const float pw = static_cast<float>(pictureWidth);
   const float screenScale = ScreenMetrics.scaling ? ScreenMetrics.scaleX : 1.0f;
+  if (DrawRecordOn) BeginDrawnText(buffer);
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer); *p != 0; ++p) {
     const int16_t gw = widths[*p];
     if (gw == 0) {
@@ -226,6 +228,10 @@ void TextureFont::Print(int x, int y, const char* format, ...) {
     const float right = quadLeft + static_cast<float>(gw) * ScreenMetrics.scaleX * 2.0f / w;
     const float u0 = static_cast<float>(offsets[*p]) / pw;
     const float u1 = static_cast<float>(offsets[*p] + gw) / pw;
+    if (DrawRecordOn) {
+      const float p00[2] = {quadLeft, quadBottom}, p10[2] = {right, quadBottom}, p01[2] = {quadLeft, quadTop};
+      RecordDrawnQuad(DrawnKind::Text, -1, p00, p10, p01, u0, 0.0f, u1, 1.0f, colour[3]);
+    }
     glBegin(GL_QUADS);
     glTexCoord2f(u0, 0.0f);
     glVertex3f(quadLeft, quadBottom, 1.0f);
@@ -238,4 +244,5 @@ void TextureFont::Print(int x, int y, const char* format, ...) {
     glEnd();
     glTranslatef(static_cast<float>(gw) * 2.0f / w * screenScale, 0.0f, 0.0f);
   }
+  EndDrawnText();
 }

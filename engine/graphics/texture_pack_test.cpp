@@ -111,7 +111,7 @@ TEST_F(GeneratedPacks, CategoryPackReplacesTheBackground) {
   TestGame.onDraw = [] { DrawSpriteHome(0); };
   RunTestFrames(1);
   const TestPixel frame = ReadScreenPixel(0, int(395 * 1024.0f / 1440.0f), int(500 * 768.0f / 1080.0f));
-  EXPECT_TRUE(Near(frame, 230, 60, 60)) << int(frame.r) << "," << int(frame.g) << "," << int(frame.b);
+  EXPECT_TRUE(Near(frame, 255, 150, 80)) << int(frame.r) << "," << int(frame.g) << "," << int(frame.b);
 }
 
 TEST_F(PackTest, TableRules) {

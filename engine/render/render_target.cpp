@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/files/trace.h"
+#include "engine/render/draw_record.h"
 #include "engine/render/screen.h"
 #include "engine/sys/system.h"
 
@@ -150,6 +151,7 @@ WindowHandle GetRenderTargetWindow(int i) {
 
 void SwapBuffer() {
   if (!RenderTargets) return;
+  if (DrawRecordOn) MarkDrawnPaint();
   if (IsSpanningLayout()) {
     if (!PlatformSwapBuffers(RenderTargets[0].deviceContext))
       TraceLog("SwapBuffer - %s\n", LastSystemErrorText());

@@ -67,7 +67,7 @@ std::vector<char> ReadAll(const std::string& p) {
 }
 
 TEST(VideoDecoder, DecodesEveryPictureInOrderAndRewinds) {
-  const auto& c = Clip("Graphics\\Video\\Shock_.bik");
+  const auto& c = Clip("Graphics\\Video\\Test\\Marker40.bik");
   VideoDecoder* d = OpenVideoDecoder(DataFile(c.name).c_str(), AV_PIX_FMT_BGRA);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->width, c.width);
@@ -102,7 +102,7 @@ TEST(VideoDecoder, DecodesEveryPictureInOrderAndRewinds) {
 }
 
 TEST(VideoDecoder, ConvertsToPackedBgrWithoutAlpha) {
-  const auto& c = Clip("Graphics\\Video\\Q_0000.bik");
+  const auto& c = Clip("Graphics\\Video\\Test\\Marker.bik");
   VideoDecoder* d = OpenVideoDecoder(DataFile(c.name).c_str(), AV_PIX_FMT_BGR24);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->bufferSize, c.width * c.height * 3);

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "engine/files/trace.h"
+#include "engine/render/draw_record.h"
 #include "engine/render/screen.h"
 #include "engine/video/video_decoder.h"
 
@@ -114,6 +115,7 @@ FFMPegPlayer::~FFMPegPlayer() {
 int FFMPegPlayer::Open(const char* path) {
   if (!path) path = "";
   if (decoder) FFMPegPlayer::Close();  // the earlier clip would leak otherwise
+  path_ = path;
   if (!alphaMode && std::strstr(path, ".bik")) SetAlphaMode(1);
   const int outputFormat = alphaMode ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
   decoder = OpenVideoDecoder(path, outputFormat);
@@ -259,6 +261,10 @@ void FFMPegPlayer::DrawAt(int px, int py) {
   glBindTexture(GL_TEXTURE_2D, texture);
   const float s0 = flip ? 1.0f : 0.0f;
   const float s1 = flip ? 0.0f : 1.0f;
+  if (DrawRecordOn) {
+    const float p00[2] = {quadLeft, quadTop}, p10[2] = {quadRight, quadTop}, p01[2] = {quadLeft, quadBottom};
+    RecordDrawnQuad(DrawnKind::Clip, -1, p00, p10, p01, s0, 0.0f, s1, 1.0f, alpha, path_.c_str());
+  }
   glBegin(GL_QUADS);
   glTexCoord2f(s0, 0.0f);
   glVertex3f(quadLeft, quadTop, 1.0f);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/base/timers.h"
 
@@ -94,6 +95,7 @@ class FFMPegPlayer : public VideoPlayer {
   // The texture's layout as defined at Open, from the decoder's output; a
   // later SetAlphaMode must not make GL read a BGR24 picture as BGRA.
   unsigned int uploadFormat_ = 0;
+  std::string path_;  // the clip's file, named in a draw record
 
   // Uploads the decoder's current picture and carries the frame timer.
   void ShowPicture(const uint8_t* picture);

@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kQ = "Graphics\\Video\\Q_0000.bik";
-constexpr const char* kShock = "Graphics\\Video\\Shock_.bik";
+constexpr const char* kMarker = "Graphics\\Video\\Test\\Marker.bik";
+constexpr const char* kMarker40 = "Graphics\\Video\\Test\\Marker40.bik";
 
 const datagen::ClipSpec& ClipOf(const char* name) {
   for (const auto& c : datagen::kClips)
@@ -77,13 +77,13 @@ class VideoPlayerTest : public ::testing::Test {
 
 TEST_F(VideoPlayerTest, OpensOnThePictureOneAndAdvancesAtItsRate) {
   FFMPegPlayer p;
-  ASSERT_EQ(p.Open(kQ), 0);
+  ASSERT_EQ(p.Open(kMarker), 0);
   EXPECT_TRUE(p.alphaMode) << "every .bik clip plays with alpha";
   EXPECT_EQ(p.internalFormat, static_cast<unsigned>(GL_RGBA));
   EXPECT_EQ(p.pixelFormat, static_cast<unsigned>(GL_BGRA));
   EXPECT_FALSE(p.IsPlaying()) << "the caller resumes it";
-  EXPECT_EQ(p.GetWidth(), ClipOf(kQ).width) << "its own size";
-  EXPECT_EQ(p.GetHeight(), ClipOf(kQ).height);
+  EXPECT_EQ(p.GetWidth(), ClipOf(kMarker).width) << "its own size";
+  EXPECT_EQ(p.GetHeight(), ClipOf(kMarker).height);
   EXPECT_FLOAT_EQ(p.frameTimer.duration, 0.04f);
   EXPECT_EQ(p.GetFrame(), 1);
   EXPECT_EQ(TextureMarker(p), 0);
@@ -106,7 +106,7 @@ TEST_F(VideoPlayerTest, AlphaModeByNameOrByChoice) {
   const fs::path dir = fs::temp_directory_path() / ("video-test-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path mkv = dir / "clip.mkv";
-  fs::copy_file("Graphics/Video/K_0000.bik", mkv, fs::copy_options::overwrite_existing);
+  fs::copy_file("Graphics/Video/Test/Marker.bik", mkv, fs::copy_options::overwrite_existing);
   {
     FFMPegPlayer p;
     ASSERT_EQ(p.Open(mkv.c_str()), 0);
@@ -135,9 +135,9 @@ TEST_F(VideoPlayerTest, AlphaModeByNameOrByChoice) {
 }
 
 TEST_F(VideoPlayerTest, EndsOrLoopsAtTheEndOfTheStream) {
-  const int frames = ClipOf(kQ).frames;
+  const int frames = ClipOf(kMarker).frames;
   FFMPegPlayer p;
-  ASSERT_EQ(p.Open(kQ), 0);
+  ASSERT_EQ(p.Open(kMarker), 0);
   p.Resume();
   for (int i = 1; i < frames; ++i) p.Update(0.04f);
   EXPECT_EQ(p.GetFrame(), frames);
@@ -162,7 +162,7 @@ TEST_F(VideoPlayerTest, EndsOrLoopsAtTheEndOfTheStream) {
 
 TEST_F(VideoPlayerTest, RewindAndSeek) {
   FFMPegPlayer p;
-  ASSERT_EQ(p.Open(kShock), 0);
+  ASSERT_EQ(p.Open(kMarker40), 0);
   p.Resume();
   p.Update(0.04f);
   EXPECT_EQ(p.GetFrame(), 2);
@@ -202,9 +202,9 @@ TEST_F(VideoPlayerTest, RewindAndSeek) {
 }
 
 TEST_F(VideoPlayerTest, DrawsAtItsPlaceWithAlphaFlipAndScale) {
-  const auto& q = ClipOf(kQ);
+  const auto& q = ClipOf(kMarker);
   FFMPegPlayer p;
-  ASSERT_EQ(p.Open(kQ), 0);
+  ASSERT_EQ(p.Open(kMarker), 0);
   p.SetPosition(300, 200);
   DrawFrameWith(p);
   EXPECT_TRUE(Near(ReadScreenPixel(0, 330, 220), 0, 0, 0)) << "nothing drawn while not playing";
@@ -254,11 +254,11 @@ TEST_F(VideoPlayerTest, DrawsAtItsPlaceWithAlphaFlipAndScale) {
 }
 
 TEST_F(VideoPlayerTest, WantedSizeSetsTheQuad) {
-  const auto& q = ClipOf(kQ);
+  const auto& q = ClipOf(kMarker);
   {
     FFMPegPlayer p;
     p.SetSize(256, 184);
-    ASSERT_EQ(p.Open(kQ), 0);
+    ASSERT_EQ(p.Open(kMarker), 0);
     EXPECT_EQ(p.GetWidth(), 256);
     p.SetPosition(100, 100);
     p.Resume();
@@ -271,7 +271,7 @@ TEST_F(VideoPlayerTest, WantedSizeSetsTheQuad) {
   {
     FFMPegPlayer p;
     p.SetSize(200, 0);
-    ASSERT_EQ(p.Open(kQ), 0);
+    ASSERT_EQ(p.Open(kMarker), 0);
     EXPECT_EQ(p.GetWidth(), 200);
     EXPECT_EQ(p.GetHeight(), 0) << "one size at 0 keeps both";
     EXPECT_FLOAT_EQ(p.quadTop, 0.0f);
@@ -314,14 +314,14 @@ TEST_F(VideoPlayerTest, OpenAndCloseLeaveNoTextureBehind) {
   unsigned highest = 0;
   {
     FFMPegPlayer probe;
-    ASSERT_EQ(probe.Open(kQ), 0);
+    ASSERT_EQ(probe.Open(kMarker), 0);
     highest = probe.texture;
     probe.Close();
   }
   const int before = liveTextures(highest + 400);
   for (int i = 0; i < 100; ++i) {
     auto* p = new FFMPegPlayer;
-    ASSERT_EQ(p->Open(kQ), 0);
+    ASSERT_EQ(p->Open(kMarker), 0);
     p->Resume();
     p->Update(0.04f);
     highest = std::max(highest, p->texture);
@@ -332,7 +332,7 @@ TEST_F(VideoPlayerTest, OpenAndCloseLeaveNoTextureBehind) {
   // One player reopened many times keeps one texture.
   FFMPegPlayer same;
   for (int i = 0; i < 20; ++i) {
-    ASSERT_EQ(same.Open(i % 2 ? kQ : kShock), 0);
+    ASSERT_EQ(same.Open(i % 2 ? kMarker : kMarker40), 0);
     highest = std::max(highest, same.texture);
     same.Close();
   }

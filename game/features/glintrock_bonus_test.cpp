@@ -728,25 +728,6 @@ std::pair<int, int> ValueInkMiss() {
   return {worst, measured};
 }
 
-uint32_t FindAsteroidSeed() {
-  int32_t grid[9] = {};
-  for (uint32_t seed = 1; seed < 20000; ++seed) {
-    SeedState(seed);
-    PredetermineOutcome(grid);
-    DecideWildTeaser(grid);
-    bool hit = false;
-    if (IsFeatureTriggered() && !GetTeaserConvertedFlag()) {
-      ChooseFeatureType();
-      hit = GetFeatureType() == FEATURE_GLINTROCK;
-    }
-    GetForceBonusFlag() = false;
-    GetForceBonusPotsFlag() = false;
-    ResetFeatureSelect();
-    if (hit) return seed;
-  }
-  return 0;
-}
-
 TEST_F(GlintrockScreen, AGameLeadsThroughItsTeasersIntoTheBonusAndTheHostPaysIt) {
   OpenGame();
   const auto shots = gametest::ScreenshotDir("glintrock_bonus");
@@ -759,7 +740,7 @@ TEST_F(GlintrockScreen, AGameLeadsThroughItsTeasersIntoTheBonusAndTheHostPaysIt)
   host().SetInputs(kStartInput);
   // The stake is taken and the game about to decide its outcome.
   ASSERT_TRUE(FramesUntil([] { return InState(MG_PREDET); }, 60000, 0.05f));
-  const uint32_t seed = FindAsteroidSeed();
+  const uint32_t seed = gametest::FindAsteroidSeed();
   ASSERT_NE(seed, 0u);
   SeedState(seed);
   ASSERT_TRUE(FramesUntil([] { return InState(MG_GLINTROCKBONUS) || InState(MG_TIDYUP); }, 120000, 0.05f))

@@ -7,6 +7,7 @@
 #include "engine/graphics/screen_element.h"
 #include "engine/graphics/shapes.h"
 #include "engine/graphics/sprites.h"
+#include "engine/render/draw_record.h"
 #include "gamemath/random.h"
 
 namespace {
@@ -562,7 +563,12 @@ int32_t ReelSet::CountActive() const {
 void ReelSet::Draw() {
   if (visible == 0 || !strips) return;
   const int32_t reference = 1 << (id % kStencilBits);
-  if (maskOn != 0) BeginStencilMask(reference, maskGL[0], maskGL[1], maskGL[2], maskGL[3]);
+  if (maskOn != 0) {
+    BeginStencilMask(reference, maskGL[0], maskGL[1], maskGL[2], maskGL[3]);
+    if (DrawRecordOn)
+      SetDrawnClip({static_cast<int32_t>(maskPixels[2]), static_cast<int32_t>(maskPixels[0]),
+                    static_cast<int32_t>(maskPixels[3]), static_cast<int32_t>(maskPixels[1])});
+  }
 
   if (tintOn != 0 && rectangles) {
     const float alpha = fadeOn != 0 ? tint[3] * fade : tint[3];
@@ -600,4 +606,5 @@ void ReelSet::Draw() {
   }
 
   if (maskOn != 0 || ownMask) EndStencilMask();
+  ClearDrawnClip();
 }

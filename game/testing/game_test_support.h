@@ -26,6 +26,9 @@
 #include "game/quit_request.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
+#include "gamemath/feature_select.h"
+#include "gamemath/outcome.h"
+#include "gamemath/random.h"
 #include "hostlink/hw_interface.h"
 #include "tools/cabhost/host_emulator.h"
 #include "tools/cabhost/request_match.h"
@@ -112,6 +115,35 @@ inline int32_t EvaluateGrid(const int32_t* grid, int32_t maxPrize) {
     }
   }
   return total < maxPrize ? total : maxPrize;
+}
+
+// The first seed from which the outcome the game would decide now is one `wanted` takes (0
+// when none of the first 20,000 is); `wanted` sees the grid after the wild teaser's decision
+// and may choose the feature. The feature flags it leaves are cleared, so the test seeds
+// again before the game decides.
+template <typename Wanted>
+uint32_t FindOutcomeSeed(Wanted wanted) {
+  int32_t grid[9] = {};
+  for (uint32_t seed = 1; seed < 20000; ++seed) {
+    SeedState(seed);
+    PredetermineOutcome(grid);
+    DecideWildTeaser(grid);
+    const bool hit = wanted(grid);
+    GetForceBonusFlag() = false;
+    GetForceBonusPotsFlag() = false;
+    ResetFeatureSelect();
+    if (hit) return seed;
+  }
+  return 0;
+}
+
+// An outcome that draws the asteroid pick bonus.
+inline uint32_t FindAsteroidSeed() {
+  return FindOutcomeSeed([](const int32_t*) {
+    if (!IsFeatureTriggered() || GetTeaserConvertedFlag()) return false;
+    ChooseFeatureType();
+    return GetFeatureType() == FEATURE_GLINTROCK;
+  });
 }
 
 inline bool InState(uint16_t s) { return GameState.current == s; }

@@ -1,8 +1,5 @@
 // Writes the game's video clips (see clip_table.h): PNG pictures with alpha in
-// Matroska, encoded through libavcodec, with labels drawn by FreeType.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
+// Matroska, encoded through libavcodec, drawn in the art's theme.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -17,99 +15,81 @@ extern "C" {
 
 #include "tools/datagen/clip_table.h"
 #include "tools/datagen/datagen.h"
+#include "tools/datagen/raster.h"
+#include "tools/datagen/theme.h"
 
 namespace {
 
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr float kPi = 3.14159265f;
 
-// An RGBA picture, rows top first.
-struct Picture {
-  int w, h;
-  std::vector<uint8_t> px;
-  uint8_t* At(int x, int y) { return &px[(static_cast<size_t>(y) * w + x) * 4]; }
-};
-
-void FillRect(Picture& p, int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  for (int y = std::max(0, y0); y < std::min(p.h, y1); ++y)
-    for (int x = std::max(0, x0); x < std::min(p.w, x1); ++x) {
-      uint8_t* d = p.At(x, y);
-      d[0] = r, d[1] = g, d[2] = b, d[3] = a;
-    }
-}
-
-// White text with its baseline at `baseY`, centred on `centreX` (or starting
-// at `left` when centreX < 0); only the opaque part of the picture is drawn on.
-class TextPainter {
- public:
-  bool Open() {
-    if (FT_Init_FreeType(&lib_) != 0) return false;
-    if (FT_New_Face(lib_, kFontPath, 0, &face_) != 0) {
-      std::fprintf(stderr, "clips: cannot open font %s\n", kFontPath);
-      return false;
-    }
-    return true;
-  }
-  ~TextPainter() {
-    if (face_) FT_Done_Face(face_);
-    if (lib_) FT_Done_FreeType(lib_);
-  }
-  int Width(const std::string& s, int px) {
-    FT_Set_Pixel_Sizes(face_, 0, px);
-    int w = 0;
-    for (unsigned char c : s)
-      if (FT_Load_Char(face_, c, FT_LOAD_DEFAULT) == 0) w += static_cast<int>(face_->glyph->advance.x >> 6);
-    return w;
-  }
-  void Draw(Picture& p, const std::string& s, int px, int centreX, int left, int baseY, int opaqueWidth) {
-    int x = centreX >= 0 ? centreX - Width(s, px) / 2 : left;
-    FT_Set_Pixel_Sizes(face_, 0, px);
-    for (unsigned char c : s) {
-      if (FT_Load_Char(face_, c, FT_LOAD_RENDER) != 0) continue;
-      const FT_GlyphSlot g = face_->glyph;
-      for (unsigned row = 0; row < g->bitmap.rows; ++row)
-        for (unsigned col = 0; col < g->bitmap.width; ++col) {
-          const int dx = x + g->bitmap_left + static_cast<int>(col);
-          const int dy = baseY - g->bitmap_top + static_cast<int>(row);
-          if (dx < 0 || dy < 0 || dx >= opaqueWidth || dy >= p.h) continue;
-          const int cov = g->bitmap.buffer[row * g->bitmap.pitch + col];
-          uint8_t* d = p.At(dx, dy);
-          for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(d[k] + (255 - d[k]) * cov / 255);
-        }
-      x += static_cast<int>(g->advance.x >> 6);
-    }
-  }
-
- private:
-  FT_Library lib_ = nullptr;
-  FT_Face face_ = nullptr;
-};
-
-// The label is fitted to the opaque part's width: the largest size up to a
-// third of the height that leaves a margin.
-int LabelSize(TextPainter& text, const std::string& label, int opaqueWidth, int height) {
-  int px = std::max(8, height / 3);
-  while (px > 8 && text.Width(label, px) > opaqueWidth - 8) --px;
-  return px;
-}
-
-Picture DrawPicture(TextPainter& text, const datagen::ClipSpec& c, int n, int labelPx) {
-  Picture p{c.width, c.height, std::vector<uint8_t>(static_cast<size_t>(c.width) * c.height * 4)};
+// The video player's fixture: flat colour, label, transparent right eighth, numbered marker.
+void TestPattern(datagen::Canvas& p, const datagen::ClipSpec& c, int n) {
   const int opaqueWidth = c.width - c.width / 8;
-  FillRect(p, 0, 0, opaqueWidth, c.height, c.r, c.g, c.b, 255);
-  FillRect(p, opaqueWidth, 0, c.width, c.height, 0, 0, 0, 0);
-  text.Draw(p, c.label, labelPx, opaqueWidth / 2, 0, c.height / 2 + labelPx / 3, opaqueWidth);
-  const int numberPx = std::max(8, c.height / 8);
-  text.Draw(p, std::to_string(n + 1) + "/" + std::to_string(c.frames), numberPx, -1, 4, c.height - 4,
-            opaqueWidth);
+  p.FillRect(0, 0, opaqueWidth, c.height, {c.r, c.g, c.b, 255});
+  p.Text(c.label, 4, c.height / 4, opaqueWidth - 8, c.height / 2, datagen::kWhite);
   const int step = datagen::kMarkerStep * n;
-  FillRect(p, 0, 0, datagen::kMarkerSize, datagen::kMarkerSize, static_cast<uint8_t>(step),
-           static_cast<uint8_t>(255 - step), 0, 255);
+  p.FillRect(0, 0, datagen::kMarkerSize, datagen::kMarkerSize,
+             {static_cast<uint8_t>(step), static_cast<uint8_t>(255 - step), 0, 255});
+}
+
+// A big win's banner: rays turning behind the title, which grows in, pulses or fades out.
+void BigWinBanner(datagen::Canvas& p, const datagen::ClipSpec& c, float t) {
+  const datagen::Rgba colour{c.r, c.g, c.b, 255};
+  float scale = 1.f, alpha = 1.f;
+  if (c.art == datagen::kBigWinInArt) scale = 0.3f + 0.7f * t;
+  if (c.art == datagen::kBigWinLoopArt) scale = 1.f + 0.06f * std::sin(t * 2 * kPi);
+  if (c.art == datagen::kBigWinOutArt) alpha = 1.f - t;
+  // The plate is three radii wide: it stays inside the picture.
+  const float cx = c.width / 2.f, cy = c.height / 2.f, r = std::min(c.height * 0.48f, c.width / 3.2f) * scale;
+  for (int i = 0; i < 12; ++i) {
+    const float a = t * kPi / 3 + 2 * kPi * float(i) / 12;
+    p.Polygon({cx, cy, cx + r * 1.6f * std::cos(a - 0.1f), cy + r * std::sin(a - 0.1f),
+               cx + r * 1.6f * std::cos(a + 0.1f), cy + r * std::sin(a + 0.1f)},
+              datagen::Alpha(datagen::Mix(colour, datagen::palette::kGold, 0.5f), 110));
+  }
+  datagen::Plate(p, cx - r * 1.5f, cy - r * 0.5f, r * 3.f, r, r * 0.3f, datagen::palette::kGold,
+                 datagen::Mix(colour, datagen::palette::kInk, 0.2f),
+                 datagen::Mix(colour, datagen::kBlack, 0.5f));
+  const int w = static_cast<int>(r * 2.7f), h = static_cast<int>(r * 0.8f);
+  datagen::Title(p, c.label, static_cast<int>(cx) - w / 2, static_cast<int>(cy) - h / 2, w, h,
+                 datagen::palette::kInk);
+  if (alpha < 1.f) p.FadeAlpha(alpha);
+}
+
+datagen::Canvas DrawPicture(const datagen::ClipSpec& c, int n) {
+  datagen::Canvas p(c.width, c.height, datagen::kClear);
+  const float t = static_cast<float>(n) / static_cast<float>(c.frames);
+  if (c.art == datagen::kTestPattern) {
+    TestPattern(p, c, n);
+  } else if (c.art >= 0 && c.art <= 7) {
+    // The win clip stands over its reel cell: the cell, its colour key and the symbol.
+    datagen::Canvas cell(356, 260, datagen::kClear);
+    datagen::CellBackdrop(cell);
+    datagen::SymbolKey(cell, c.art);
+    datagen::Symbol(cell, c.art, 178, 130, 0.92f, t + 0.001f);
+    p.Draw(cell, 0, 0, static_cast<float>(c.width) / 356.f);
+  } else if (c.art == datagen::kAlienArt) {
+    datagen::AlienFace(p, c.width / 2.f, c.height * 0.58f, c.width * 0.3f, {90, 210, 110, 255}, 2, t);
+  } else if (c.art == datagen::kShockArt) {
+    const float r = c.width * (0.08f + 0.42f * t);
+    const auto fade = static_cast<uint8_t>(230 * (1.f - t));
+    for (int k = 0; k < 3; ++k) {
+      const float rr = r * (1.f - 0.12f * static_cast<float>(k));
+      for (int i = 0; i < 48; ++i) {
+        const float a0 = 2 * kPi * static_cast<float>(i) / 48, a1 = 2 * kPi * static_cast<float>(i + 1) / 48;
+        p.Stroke(c.width / 2.f + rr * std::cos(a0), c.height / 2.f + rr * std::sin(a0),
+                 c.width / 2.f + rr * std::cos(a1), c.height / 2.f + rr * std::sin(a1),
+                 6.f - 1.5f * static_cast<float>(k),
+                 datagen::Alpha(k == 0 ? datagen::palette::kInk : datagen::palette::kCyan, fade));
+      }
+    }
+  } else {
+    BigWinBanner(p, c, t);
+  }
   return p;
 }
 
 bool Encode(const std::filesystem::path& path, const datagen::ClipSpec& c) {
-  TextPainter text;
-  if (!text.Open()) return false;
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
 
@@ -148,10 +128,9 @@ bool Encode(const std::filesystem::path& path, const datagen::ClipSpec& c) {
     frame->format = AV_PIX_FMT_RGBA;
     frame->width = c.width;
     frame->height = c.height;
-    const int labelPx = LabelSize(text, c.label, c.width - c.width / 8, c.height);
     for (int n = 0; ok && n < c.frames; ++n) {
-      Picture p = DrawPicture(text, c, n, labelPx);
-      frame->data[0] = p.px.data();
+      std::vector<uint8_t> px = DrawPicture(c, n).Pixels();
+      frame->data[0] = px.data();
       frame->linesize[0] = c.width * 4;
       frame->pts = n;
       ok = avcodec_send_frame(ctx, frame) >= 0;
@@ -175,16 +154,18 @@ bool Encode(const std::filesystem::path& path, const datagen::ClipSpec& c) {
 
 bool GenerateClips(const std::filesystem::path& root) {
   av_log_set_level(AV_LOG_ERROR);
-  // The clips are independent; two workers halve the wall time of a fresh build.
+  // The clips are independent; a few workers share them out for a fresh build's wall time.
   constexpr size_t kCount = sizeof(datagen::kClips) / sizeof(datagen::kClips[0]);
+  constexpr size_t kWorkers = 3;
   std::vector<char> ok(kCount, 0);
   auto work = [&](size_t first) {
-    for (size_t i = first; i < kCount; i += 2)
+    for (size_t i = first; i < kCount; i += kWorkers)
       ok[i] = Encode(datagen::DataPath(root, datagen::kClips[i].name), datagen::kClips[i]);
   };
-  std::thread other(work, 1);
+  std::vector<std::thread> others;
+  for (size_t w = 1; w < kWorkers; ++w) others.emplace_back(work, w);
   work(0);
-  other.join();
+  for (auto& t : others) t.join();
   return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
 }
 

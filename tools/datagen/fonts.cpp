@@ -121,9 +121,11 @@ struct BffFontDef {
 };
 
 // Sizes are in design pixels (the engine scales the cells to the window). The loading font
-// is 8-bit luminance, drawn additively; the others carry their coverage as alpha.
+// is 8-bit luminance, drawn additively; the others carry their coverage as alpha. The system
+// font is also the statistics screen's, drawn there at 0.62 of its size: a bold face keeps
+// every stroke (the bar of "A", the two of "=") wider than a window pixel.
 constexpr BffFontDef kBitmapFonts[] = {
-    {"Graphics\\Fonts\\System.bff", "DejaVuSans.ttf", 20, 8},
+    {"Graphics\\Fonts\\System.bff", "DejaVuSans-Bold.ttf", 24, 8},
     {"Graphics\\Fonts\\SmallDashboard.bff", "DejaVuSansCondensed-Bold.ttf", 22, 32},
     {"Graphics\\Fonts\\Transistor30.bff", "DejaVuSansMono-Bold.ttf", 30, 32},
     {"Graphics\\Fonts\\Transistor40.bff", "DejaVuSansMono-Bold.ttf", 40, 32},
@@ -212,6 +214,7 @@ struct FntFontDef {
   PictureKind kind;
   uint8_t top[3];  // colour at the top of the glyphs, blended to `bottom`
   uint8_t bottom[3];
+  int outline;  // pixels of dark edge around each glyph, so it reads on any picture
 };
 
 constexpr FntFontDef kTextureFonts[] = {
@@ -221,21 +224,25 @@ constexpr FntFontDef kTextureFonts[] = {
      96,
      PictureKind::TgaRle,
      {255, 240, 120},
-     {230, 140, 20}},
+     {230, 140, 20},
+     4},
+    // The asteroid bonus's opened values and the win panel's amount.
     {"Graphics\\Fonts\\Numbers.fnt",
      "Numbers.png",
      "DejaVuSans-Bold.ttf",
-     48,
+     54,
      PictureKind::Png,
-     {255, 255, 255},
-     {255, 220, 90}},
+     {255, 250, 200},
+     {255, 190, 40},
+     3},
     {"Graphics\\Fonts\\win_box_font.fnt",
      "win_box_font.png",
      "DejaVuSansCondensed-Bold.ttf",
      36,
      PictureKind::Png,
      {255, 255, 255},
-     {255, 255, 255}},
+     {255, 230, 140},
+     2},
 };
 
 bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const FntFontDef& def) {
@@ -243,18 +250,36 @@ bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const F
   if (!face.ok()) return false;
   const size_t count = std::strlen(kFntGlyphs);
   std::vector<Glyph> glyphs;
+  const int o = def.outline;
   int cell = 1;
   for (size_t i = 0; i < count; ++i) {
     glyphs.push_back(face.Render(static_cast<unsigned char>(kFntGlyphs[i])));
     cell = std::max({cell, glyphs.back().advance, std::max(glyphs.back().left, 0) + glyphs.back().width});
   }
+  // Each cell keeps room for the outline on both sides and above and below.
+  cell += 2 * o;
   const int width = cell * static_cast<int>(count);
-  const int height = face.ascent() + face.descent();
+  const int height = face.ascent() + face.descent() + 2 * o;
   std::vector<uint8_t> coverage(static_cast<size_t>(width) * height, 0);
   for (size_t i = 0; i < count; ++i) {
     const int x0 = static_cast<int>(i) * cell;
-    Paint(glyphs[i], coverage, width, height, x0 + std::max(0, -glyphs[i].left), face.ascent(), x0,
+    Paint(glyphs[i], coverage, width, height, x0 + o + std::max(0, -glyphs[i].left), face.ascent() + o, x0,
           x0 + cell);
+  }
+  // The outline: the coverage spread by `outline` pixels, in a dark brown under the glyph.
+  std::vector<uint8_t> edge(coverage.size(), 0);
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      uint8_t best = 0;
+      for (int dy = -o; dy <= o; ++dy) {
+        for (int dx = -o; dx <= o; ++dx) {
+          const int y = r + dy, x = c + dx;
+          if (dx * dx + dy * dy > o * o + o || y < 0 || y >= height || x < 0 || x >= width) continue;
+          best = std::max(best, coverage[static_cast<size_t>(y) * width + x]);
+        }
+      }
+      edge[static_cast<size_t>(r) * width + c] = best;
+    }
   }
   datagen::Canvas pic(width, height);
   for (int r = 0; r < height; ++r) {
@@ -262,15 +287,16 @@ bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const F
     uint8_t rgb[3];
     for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>(def.top[k] + (def.bottom[k] - def.top[k]) * t);
     for (int c = 0; c < width; ++c) {
-      const uint8_t a = coverage[static_cast<size_t>(r) * width + c];
-      if (a != 0) pic.FillRect(c, r, 1, 1, {rgb[0], rgb[1], rgb[2], a});
+      const size_t i = static_cast<size_t>(r) * width + c;
+      if (edge[i] != 0) pic.FillRect(c, r, 1, 1, {40, 20, 0, edge[i]});
+      if (coverage[i] != 0) pic.Blend(c, r, {rgb[0], rgb[1], rgb[2], 255}, coverage[i]);
     }
   }
 
   std::string fnt = std::string("file=") + def.picture + "\n";
   for (size_t i = 0; i < count; ++i) {
     fnt += kFntGlyphs[i];
-    fnt += "=" + std::to_string(std::min(glyphs[i].advance, cell)) + "\n";
+    fnt += "=" + std::to_string(std::min(glyphs[i].advance + 2 * o, cell)) + "\n";
   }
   const std::filesystem::path fntPath = datagen::DataPath(root, def.name);
   if (!datagen::WriteTextFile(fntPath, fnt)) return false;

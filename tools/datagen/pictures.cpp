@@ -3,6 +3,7 @@
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/image_writers.h"
 #include "tools/datagen/raster.h"
+#include "tools/datagen/theme.h"
 
 namespace datagen {
 namespace {
@@ -13,27 +14,29 @@ bool WritePng(const std::filesystem::path& root, const char* name, const Canvas&
 }
 
 bool WritePictures(const std::filesystem::path& root) {
-  // Drawn at its scaled size, 1440 x 1080 fills the window.
+  // Drawn at its scaled size, 1440 x 1080 fills the window. The game prints its version at
+  // the bottom-left corner (window 6, 745-760): the frame stays above that strip.
   Canvas loading(1440, 1080);
-  loading.Gradient(0, 0, 1440, 1080, {10, 10, 60, 255}, {60, 0, 80, 255});
-  loading.Frame(20, 20, 1400, 1040, 12, {230, 190, 40, 255});
-  loading.Text("FRUIT MACHINE", 120, 300, 1200, 200, {230, 190, 40, 255});
-  loading.Text("PLEASE WAIT", 320, 560, 800, 90, kWhite);
+  SpaceBackdrop(loading, 3);
+  loading.Ball(240, 250, 120, {120, 80, 210, 255});
+  loading.Ball(1210, 330, 70, {70, 160, 220, 255});
+  Plate(loading, 260, 380, 920, 280, 60);
+  Title(loading, "PLANET POTS", 300, 410, 840, 150, palette::kGold);
+  loading.Text("PLEASE WAIT", 300, 560, 840, 70, palette::kInk);
+  // The track the loading bar (427, 825, 416 x 97, stretched by the progress) fills.
+  Inset(loading, 419, 817, 432, 113, 24);
+  loading.FillRect(0, 1030, 1440, 50, {4, 4, 14, 255});
+  loading.FillRect(0, 1030, 1440, 2, palette::kGoldDeep);
 
   Canvas caption(416, 97, kClear);
-  caption.RoundRect(0, 0, 416, 97, 20, {230, 190, 40, 255});
-  caption.RoundRect(6, 6, 404, 85, 16, {40, 20, 90, 255});
-  caption.Text("LOADING", 16, 10, 384, 77, kWhite);
+  caption.Box(0, 0, 416, 97, 20, {Rgba{120, 236, 255, 255}, Rgba{30, 110, 200, 255}, 0, 97});
+  caption.Box(6, 6, 404, 38, 16, Rgba{255, 255, 255, 60});
+  Title(caption, "LOADING", 16, 12, 384, 73, palette::kInk);
 
-  Canvas simulate(200, 160);
-  simulate.RoundRect(0, 0, 200, 160, 24, kWhite);
-  simulate.RoundRect(6, 6, 188, 148, 20, {200, 90, 20, 255});
-  simulate.Text("SIMULATE", 14, 30, 172, 100, kWhite);
-
-  Canvas play(200, 160);
-  play.RoundRect(0, 0, 200, 160, 24, kWhite);
-  play.RoundRect(6, 6, 188, 148, 20, {30, 150, 50, 255});
-  play.Text("PLAY\nGAME", 14, 20, 172, 120, kWhite);
+  Canvas simulate(200, 160, kClear);
+  Button(simulate, true, "SIMULATE", {230, 120, 30, 255});
+  Canvas play(200, 160, kClear);
+  Button(play, true, "PLAY\nGAME", {40, 190, 60, 255});
 
   return WritePng(root, "Graphics\\Loading\\Loading.png", loading, false) &&
          WritePng(root, "Graphics\\Loading\\loading_txt.png", caption, true) &&
