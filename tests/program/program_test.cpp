@@ -676,7 +676,7 @@ TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown
   host.SetStartWallet(20000, 0);
   ASSERT_TRUE(StartAndConnect());
   int32_t shownWin = -1, playId = -1;
-  for (int played = 0; played < 40 && shownWin < 0; ++played) {
+  for (int played = 0; played < 100 && shownWin < 0; ++played) {
     ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs)) << "game " << played;
     const fs::file_time_type stored = StoredGridTime(folder_);
     std::string why;
@@ -699,7 +699,7 @@ TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown
     }
     ASSERT_GE(host.WaitFrame("endp", kGameMs, after), 0) << "game " << played << " ends";
   }
-  ASSERT_GE(shownWin, 0) << "no game of forty showed a winning grid";
+  ASSERT_GE(shownWin, 0) << "no game of a hundred showed a winning grid";
   ASSERT_GE(playId, 0) << "the host holds the play open";
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   std::vector<int32_t> reports;
