@@ -119,15 +119,18 @@ void CabClient::SendPendingRequest() {
 }
 
 void CabClient::LinkLost() {
-  if (linkLost_.exchange(true)) return;
+  if (linkLosing_.exchange(true)) return;
   TraceLog("Cabinet host link lost\n");
   mode_ = LINK_FAILED;
   socket_.Close();
-  // Buttons held when the link died must not stay pressed for ever.
+  // Buttons held when the link died must not stay pressed for ever. They are
+  // let go before the loss is published, so that whoever sees the link lost
+  // also sees them released.
   for (int32_t i = 0; i < kMaxIo; ++i) {
     inputs_[i] = 0;
     latches_[i] = 0;
   }
+  linkLost_ = true;
   changed_.notify_all();
   RaiseError();
 }

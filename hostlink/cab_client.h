@@ -299,6 +299,8 @@ class CabClient {
   std::atomic<bool> terminate_{false};
   std::atomic<bool> fail_{false};
   std::atomic<bool> linkLost_{false};
+  // Taken by the first to find the link lost, before linkLost_ is published.
+  std::atomic<bool> linkLosing_{false};
   std::atomic<ErrorCallback> errorCallback_{nullptr};
   std::atomic<void (*)(int32_t)> categoryHandler_{nullptr};
   std::atomic<void (*)(int32_t)> rtpHandler_{nullptr};
