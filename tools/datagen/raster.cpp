@@ -319,8 +319,8 @@ void Canvas::Ball(float cx, float cy, float r, Rgba base) {
       const float nz = std::sqrt(std::max(0.f, 1.f - d2));
       const float lambert = std::max(0.f, nx * lx + ny * ly + nz * lz);
       const float light = 0.28f + 0.85f * lambert;
-      const float spec = std::pow(std::max(0.f, lambert), 24.f) * 0.6f;
-      auto ch = [&](uint8_t v) { return uint8_t(std::clamp(v * light + 255.f * spec, 0.f, 255.f)); };
+      const float highlight = std::pow(std::max(0.f, lambert), 24.f) * 0.6f;
+      auto ch = [&](uint8_t v) { return uint8_t(std::clamp(v * light + 255.f * highlight, 0.f, 255.f)); };
       Blend(x, y, {ch(base.r), ch(base.g), ch(base.b), base.a},
             dist <= -0.5f ? 255 : int(std::lround((0.5f - dist) * 255.f)));
     }
