@@ -176,6 +176,19 @@ make_play_folder() {
   done
 }
 
+# touch_main_screen: one click on the game's main screen, the leftmost of
+# its windows; false while it has no window to click.
+touch_main_screen() {
+  local at wx wy
+  at=$(for id in $(xdotool search --onlyvisible --class '^Velmorant$' 2>/dev/null); do
+    xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      END { print x, y }'
+  done | sort -n | head -1)
+  [ -n "$at" ] || return 1
+  read -r wx wy <<<"$at"
+  xdotool mousemove "$((wx + 200))" "$((wy + 200))" click 1 2>/dev/null
+}
+
 # run_simulation PROGRAM FOLDER PORT GAMES STAKE LOG: runs the program in
 # simulation mode in FOLDER against the emulator on PORT until the run has
 # written its report, output in LOG. The finish is asked for from the start
@@ -190,18 +203,10 @@ run_simulation() {
   # The touch is repeated while the program runs, since one that comes
   # before the simulation has started is not one it sees.
   # A touch a second; the run's end is seen within a tenth of one.
-  local touched=0 tick=0 at wx wy
+  local touched=0 tick=0
   while kill -0 "$GAME_PID" 2>/dev/null; do
     if [ $((tick % 10)) -eq 0 ]; then
-      # The main screen is the leftmost of the game's windows.
-      at=$(for id in $(xdotool search --onlyvisible --class '^Velmorant$' 2>/dev/null); do
-        xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-          END { print x, y }'
-      done | sort -n | head -1)
-      if [ -n "$at" ]; then
-        read -r wx wy <<<"$at"
-        xdotool mousemove "$((wx + 200))" "$((wy + 200))" click 1 2>/dev/null && touched=1
-      fi
+      touch_main_screen && touched=1
     fi
     tick=$((tick + 1))
     sleep 0.1

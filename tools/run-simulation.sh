@@ -177,16 +177,7 @@ run_one() {
   # The touch is repeated while the program runs, since one that comes
   # before a frame has looked at the input is not one it sees.
   while kill -0 "$GAME_PID" 2>/dev/null; do
-    local at
-    at=$(for id in $(xdotool search --onlyvisible --class '^Velmorant$' 2>/dev/null); do
-      xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-        END { print x, y }'
-    done | sort -n | head -1)
-    if [ -n "$at" ]; then
-      local wx wy
-      read -r wx wy <<<"$at"
-      xdotool mousemove "$((wx + 200))" "$((wy + 200))" click 1 2>/dev/null || true
-    fi
+    touch_main_screen || true
     sleep 0.5
   done
   local game_status=0
