@@ -17,6 +17,7 @@
 #include "game/features/repeat_feature.h"
 #include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
+#include "game/testing/kept_play_test_support.h"
 #include "game/testing/screenshot_test_support.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
@@ -406,7 +407,7 @@ TEST_F(PotsGame, TeasersLeadThroughTheAsteroidLeadInToThePotsAndTheHostBooksTheP
       << "after the asteroid lead-in";
 
   bool zoomShot = false, countShot = false;
-  int32_t shownPot = -1, potBefore = -1;
+  int32_t shownPot = -1, potBefore = -1, keptAtAward = -1;
   ASSERT_TRUE(FramesUntil(
       [&] {
         const PlanetPotsBonusState& v = GetPlanetPotsBonusState();
@@ -414,6 +415,12 @@ TEST_F(PotsGame, TeasersLeadThroughTheAsteroidLeadInToThePotsAndTheHostBooksTheP
         if (v.sequence.current == 2 && v.zooming && v.scale > 0.4f && v.scale < 0.7f && !zoomShot) {
           Shot("planet_zooming");
           zoomShot = true;
+        }
+        // The frame after the award, the bonus still on screen: what a kill
+        // now would leave for the next start to report.
+        if (v.sequence.current == 7 && keptAtAward < 0) {
+          KeptPlay kept;
+          if (ReadKeptPlayFile("variable/HostPlay.dat", kept) && kept.open) keptAtAward = kept.win;
         }
         if (v.sequence.current == 3 && potBefore < 0) {
           shownPot = v.outcome;
@@ -431,6 +438,7 @@ TEST_F(PotsGame, TeasersLeadThroughTheAsteroidLeadInToThePotsAndTheHostBooksTheP
   EXPECT_TRUE(zoomShot);
   EXPECT_TRUE(countShot);
   ASSERT_GE(shownPot, 0);
+  EXPECT_EQ(keptAtAward, potBefore) << "the pot is kept with the open play as it is awarded";
   ASSERT_TRUE(FramesUntil([&] { return !Sent("endp").empty() && InState(MG_WAITSTART); }, 120000, 0.1f))
       << "state " << GameState.current << ", " << Sent("endp").size() << " end reports";
   EXPECT_EQ(PairValue(Sent("endp").back().text, "win"), potBefore)

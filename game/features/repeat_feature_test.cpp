@@ -11,6 +11,7 @@
 #include "game/flow/dashboard_buttons.h"
 #include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/game_test_support.h"
+#include "game/testing/kept_play_test_support.h"
 #include "game/testing/screenshot_test_support.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
@@ -205,7 +206,19 @@ TEST_F(RepeatGame, WonRepeatIsBookedAsTheGamesWinWithoutASpin) {
   host().SetInputs(kStartInput);
   ASSERT_TRUE(FramesUntil([] { return GetRepeatFeatureState().stopRequested; })) << "the cabinet's START";
   host().SetInputs(0);
-  ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() == 1 && InState(MG_WAITSTART); }, 60000, 0.1f));
+  // Between the stake and the end of play, what a kill would leave for the
+  // next start to report.
+  int32_t kept = -1;
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        KeptPlay play;
+        if (!Sent("newp").empty() && Sent("endp").empty() &&
+            ReadKeptPlayFile("variable/HostPlay.dat", play) && play.open && kept < 0 && play.win > 0)
+          kept = play.win;
+        return Sent("endp").size() == 1 && InState(MG_WAITSTART);
+      },
+      60000, 0.1f));
+  EXPECT_EQ(kept, max) << "the won repeat's prize is kept with the play from its stake on";
   EXPECT_EQ(Sent("newp").size(), 1u);
   EXPECT_EQ(Sent("newp").back().text, "newp?spend=100") << "the stake is taken as for any game";
   EXPECT_EQ(PairValue(Sent("endp").back().text, "win"), max) << "the host books the maximum prize";
