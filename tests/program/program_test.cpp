@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/platform/testing/test_display.h"
+#include "game/testing/kept_play_test_support.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "tools/cabhost/host_emulator.h"
@@ -47,6 +48,9 @@ constexpr int kStepMs = 30000;
 // to a feature plays it with nobody at the screen: every pick waits out its
 // 30 s time-out and pick-a-reel may spin twenty free spins, about two minutes.
 constexpr int kGameMs = 240000;
+// A losing game reports its end within a second or two of its reels
+// stopping; one that has not after this long is playing a feature.
+constexpr int kFeatureLeadMs = 3000;
 
 // The player's presses. Beside the compilers the program may draw only a
 // frame or two a second, and it reads the buttons once a frame: a press it
@@ -234,34 +238,8 @@ int32_t GridWin(const int32_t grid[9], int32_t stakeIndex) {
   return total < 10000 ? total : 10000;
 }
 
-// "variable\HostPlay.dat", the open play the program keeps until the host
-// books it: a record (open, play id, win, ...) as little-endian int32, its
-// byte sum and that sum's complement, twice. False when there is no sound
-// copy.
-struct KeptPlay {
-  bool open = false;
-  int32_t playId = -1;
-  int32_t win = 0;
-};
 bool ReadKeptPlay(const fs::path& folder, KeptPlay& kept) {
-  const std::vector<uint8_t> bytes = ReadFile(folder / "variable" / "HostPlay.dat");
-  if (bytes.size() < 16 || bytes.size() % 2 != 0) return false;
-  const size_t length = (bytes.size() - 4) / 2;
-  auto word = [&](size_t at) {
-    uint32_t v = 0;
-    for (int b = 3; b >= 0; --b) v = (v << 8) | bytes[at + static_cast<size_t>(b)];
-    return static_cast<int32_t>(v);
-  };
-  for (size_t at : {size_t{0}, length + 2}) {
-    uint8_t sum = 0;
-    for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + bytes[at + i]);
-    if (bytes[at + length] != sum || bytes[at + length + 1] != static_cast<uint8_t>(~sum)) continue;
-    kept.open = word(at) == 1;
-    kept.playId = word(at + 4);
-    kept.win = word(at + 8);
-    return true;
-  }
-  return false;
+  return ReadKeptPlayFile(folder / "variable" / "HostPlay.dat", kept);
 }
 
 // When "System\Reels.dat" was last written (the end of each main spin).
@@ -271,33 +249,17 @@ fs::file_time_type StoredGridTime(const fs::path& folder) {
   return error ? fs::file_time_type::min() : t;
 }
 
-// Wins come often: compensated play on, with a stake balance (hundredths
-// of a penny) for the stake the game opens with that covers them; from
-// kFeatureBalance on, features come often too (the meters' defaults
-// otherwise, in the compensation file's layout: the record block, its byte
-// sum and the sum's complement, twice).
-constexpr int64_t kWinBalance = 300000;
-constexpr int64_t kFeatureBalance = 49000000;
-void UseFrequentWins(const fs::path& folder, int64_t balance) {
-  const fs::path config = folder / "GameConfig.xml";
-  std::vector<uint8_t> text = ReadFile(config);
-  std::string xml(text.begin(), text.end());
-  const std::string off = "<Comp>false</Comp>";
-  const size_t at = xml.find(off);
-  ASSERT_NE(at, std::string::npos) << "GameConfig.xml holds the compensation switch";
-  xml.replace(at, off.size(), "<Comp>true</Comp>");
-  fs::remove(config);  // a link to the shared data folder
-  {
-    FILE* f = std::fopen(config.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(xml.data(), 1, xml.size(), f);
-    std::fclose(f);
-  }
+// The compensation file ("variable\Comp.dat"): the meters' defaults with a
+// stake balance (hundredths of a penny) for the stake the game opens with
+// and, when given, a jackpot reserve, in the file's layout: the record block,
+// its byte sum and the sum's complement, twice.
+void WriteCompBalance(const fs::path& folder, int64_t balance, int64_t jackpot = -1) {
   constexpr int kStakeIndex = 2;  // of 25, 50, 100, 200
   CompRecord* records = GetCompRecords();
   const size_t size = sizeof(CompRecord) * COMP_METER_COUNT;
   DefaultCompData(records, static_cast<uint32_t>(size));
   GetCompMeter(COMP_STAKE_IDX_0 + kStakeIndex)->Set(balance);
+  if (jackpot >= 0) GetCompMeter(COMP_JACKPOT)->Set(jackpot);
   const auto* bytes = reinterpret_cast<const uint8_t*>(records);
   const std::vector<uint8_t> block(bytes, bytes + size);
   uint8_t sum = 0;
@@ -314,12 +276,90 @@ void UseFrequentWins(const fs::path& folder, int64_t balance) {
   std::fclose(f);
 }
 
+// Wins come often: compensated play on, with a stake balance that covers
+// them. kWinBalance covers the prizes of the three commonest winning classes
+// at this stake (up to 1600 pence) and lies below the level from which a
+// losing game turns into a feature one time in five (400000); each stake
+// feeds the balance about 9000, so it stays below for twenty games or so.
+// From kFeatureBalance on, every class is covered and features come often.
+// A jackpot reserve above the maximum prize makes a pots bonus pay the GOLD
+// pot at this stake and the repeat after it win.
+constexpr int64_t kWinBalance = 170000;
+constexpr int64_t kFeatureBalance = 49000000;
+constexpr int64_t kJackpotReady = 5000000;
+void UseFrequentWins(const fs::path& folder, int64_t balance, int64_t jackpot = -1) {
+  const fs::path config = folder / "GameConfig.xml";
+  std::vector<uint8_t> text = ReadFile(config);
+  std::string xml(text.begin(), text.end());
+  const std::string off = "<Comp>false</Comp>";
+  const size_t at = xml.find(off);
+  ASSERT_NE(at, std::string::npos) << "GameConfig.xml holds the compensation switch";
+  xml.replace(at, off.size(), "<Comp>true</Comp>");
+  fs::remove(config);  // a link to the shared data folder
+  {
+    FILE* f = std::fopen(config.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(xml.data(), 1, xml.size(), f);
+    std::fclose(f);
+  }
+  WriteCompBalance(folder, balance, jackpot);
+}
+
 // The win an end-of-play report carries, -1 for another text.
 int32_t ReportedWin(const std::string& text, int32_t* playId = nullptr) {
   int32_t play = 0, win = 0;
   if (std::sscanf(text.c_str(), "endp?pId=%d&win=%d", &play, &win) != 2) return -1;
   if (playId != nullptr) *playId = play;
   return win;
+}
+
+// What screen 0 shows, told apart as a player would: the reels' orange frame
+// (the main game and pick-a-reel), else the title of a bonus screen, the
+// asteroid bonus's gold or the pots bonus's teal. Pixel counts are taken in
+// the frame's left edge and the title band, where the screens differ most.
+enum class Screen { Reels, AsteroidBonus, PotsBonus, Other };
+Screen ShownScreen() {
+  constexpr int kWidth = 1024, kHeight = 768;
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr) return Screen::Other;
+  const std::string command =
+      std::string("ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size ") +
+      std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -i '" + display +
+      "+0,0' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+  size_t got = 0;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    size_t n;
+    while (got < rgb.size() && (n = std::fread(rgb.data() + got, 1, rgb.size() - got, pipe)) > 0) got += n;
+    pclose(pipe);
+  }
+  if (got < rgb.size()) return Screen::Other;
+  auto count = [&](int x0, int x1, int y0, int y1, auto is) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 3];
+        n += is(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    return n;
+  };
+  if (count(100, 109, 300, 500,
+            [](int r, int g, int b) { return r > 220 && g > 110 && g < 200 && b < 120; }) > 700)
+    return Screen::Reels;
+  if (count(200, 830, 5, 56, [](int r, int g, int b) { return g > 200 && b > 170 && r < 170; }) > 3000)
+    return Screen::PotsBonus;
+  if (count(200, 830, 5, 56, [](int r, int g, int b) { return r > 220 && g > 170 && b < 130; }) > 3000)
+    return Screen::AsteroidBonus;
+  return Screen::Other;
+}
+
+// A window pixel in the middle of each of the asteroid bonus's picks that
+// lies on a reel too (the second to fifth columns, the middle rows), so that
+// one touch picks an asteroid or a reel, whichever is on offer; a pick the
+// game takes no longer (an asteroid open, a reel held) is skipped by the next.
+std::pair<int, int> PickPoint(int n) {
+  const int column = 1 + n % 4, row = 1 + (n / 4) % 2;
+  return {85 + column * 512 / 3, 239 + row * 124};
 }
 
 class ProgramTest : public ::testing::Test {
@@ -375,6 +415,68 @@ class ProgramTest : public ::testing::Test {
   static void Touch(int x, int y) {
     const std::string command =
         "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  // A kill -9, as a crashing machine gives it, and the next start.
+  ::testing::AssertionResult KillAndRestart() {
+    game.Kill();
+    if (!host.WaitDisconnected(kStepMs))
+      return ::testing::AssertionFailure() << "the host saw no disconnection";
+    return StartAndConnect();
+  }
+
+  // START pressed until the host takes a stake, then the wait until the main
+  // spin's reels have stopped (the grid is stored) or the play has ended.
+  // `after` is where the play's traffic starts.
+  ::testing::AssertionResult PlayUntilTheReelsStop(size_t& after) {
+    if (!cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs))
+      return ::testing::AssertionFailure() << "START lamp not lit";
+    const fs::file_time_type stored = StoredGridTime(folder_);
+    std::string why;
+    const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
+    if (newPlay < 0) return ::testing::AssertionFailure() << why;
+    after = static_cast<size_t>(newPlay) + 1;
+    // The player stops the spinning reels at once (the space bar), which
+    // halves a game's length and changes nothing of what was decided.
+    auto slam = std::chrono::steady_clock::now();
+    if (!Eventually(
+            [&] {
+              if (StoredGridTime(folder_) != stored || Ended(after)) return true;
+              if (std::chrono::steady_clock::now() >= slam) {
+                PressKey("space");
+                slam = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+              }
+              return false;
+            },
+            kGameMs))
+      return ::testing::AssertionFailure() << "the reels did not stop";
+    return ::testing::AssertionSuccess();
+  }
+
+  bool Ended(size_t after) const { return host.WaitFrame("endp", 0, after) >= 0; }
+
+  // The win the restart reported for `playId`, -1 when none; each play is
+  // reported once.
+  int32_t RestartReport(int32_t playId, size_t* reports = nullptr) const {
+    int32_t reported = -1;
+    size_t n = 0;
+    for (const cabhost::Frame& f : host.FramesWith("endp")) {
+      int32_t play = -1;
+      const int32_t win = ReportedWin(f.text, &play);
+      if (play == playId) {
+        reported = win;
+        ++n;
+      }
+    }
+    if (reports != nullptr) *reports = n;
+    return reported;
+  }
+
+  // A key pressed on the game's keyboard: the pointer over screen 0 gives it
+  // the keyboard (the private server has no window manager).
+  static void PressKey(const char* key) {
+    const std::string command = std::string("xdotool mousemove 512 384 key ") + key;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
@@ -676,25 +778,32 @@ TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown
   host.SetStartWallet(20000, 0);
   ASSERT_TRUE(StartAndConnect());
   int32_t shownWin = -1, playId = -1;
-  // About one game in 37 wins a line, and a game that leads to a feature
-  // plays it out with nobody at the screen, so the search is bounded by time
-  // as well as by games.
-  const auto searchEnds = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-  int played = 0;
-  for (; played < 100 && shownWin < 0 && std::chrono::steady_clock::now() < searchEnds; ++played) {
-    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs)) << "game " << played;
-    const fs::file_time_type stored = StoredGridTime(folder_);
-    std::string why;
-    const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
-    ASSERT_GE(newPlay, 0) << why;
-    const size_t after = static_cast<size_t>(newPlay) + 1;
-    ASSERT_TRUE(Eventually(
-        [&] { return StoredGridTime(folder_) != stored || host.WaitFrame("endp", 0, after) >= 0; }, kGameMs));
+  // About one game in 50 wins a line. A losing grid whose play does not end
+  // at once leads to a feature, which nobody here plays: it is cut short by
+  // a kill (its restart reports what it had kept, which the ledger checks)
+  // instead of waiting out its time-outs. Every twenty games the balance the
+  // stakes have fed is put back, between a kill and a restart, so that
+  // losing games do not turn into features. The search is bounded by time as
+  // well as by games.
+  const auto began = std::chrono::steady_clock::now();
+  const auto searchEnds = began + std::chrono::minutes(8);
+  int played = 0, cut = 0, sinceBalance = 0;
+  for (; played < 300 && shownWin < 0 && std::chrono::steady_clock::now() < searchEnds; ++played) {
+    if (++sinceBalance > 20) {
+      sinceBalance = 0;
+      game.Kill();
+      ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+      WriteCompBalance(folder_, kWinBalance);
+      ASSERT_TRUE(StartAndConnect());
+    }
+    size_t after = 0;
+    ASSERT_TRUE(PlayUntilTheReelsStop(after)) << "game " << played;
     int32_t grid[9];
-    if (host.WaitFrame("endp", 0, after) < 0 && ReadStoredGrid(folder_, grid) && GridWin(grid, 2) > 0) {
+    if (Ended(after)) continue;
+    if (ReadStoredGrid(folder_, grid) && GridWin(grid, 2) > 0) {
       game.Kill();
       // The kill came too late when the game had reported its end already.
-      if (host.WaitFrame("endp", 0, after) < 0) {
+      if (!Ended(after)) {
         shownWin = GridWin(grid, 2);
         playId = host.OpenPlayId();
       }
@@ -702,90 +811,169 @@ TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown
       ASSERT_TRUE(StartAndConnect());
       continue;
     }
-    ASSERT_GE(host.WaitFrame("endp", kGameMs, after), 0) << "game " << played << " ends";
+    if (host.WaitFrame("endp", kFeatureLeadMs, after) < 0) {
+      ++cut;
+      ASSERT_TRUE(KillAndRestart()) << "game " << played;
+    }
   }
+  const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 60;
+  std::printf("search: %d games, %d features cut short, %.1f min\n", played, cut, minutes);
+  std::fflush(stdout);
   // Chance alone can keep every grid of the search losing: the kill is then
   // not tried, which is said rather than counted as a failure of the game.
   if (shownWin < 0) GTEST_SKIP() << "no winning grid in " << played << " games; the kill was not tried";
   ASSERT_GE(playId, 0) << "the host holds the play open";
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
-  std::vector<int32_t> reports;
-  for (const cabhost::Frame& f : host.FramesWith("endp")) {
-    int32_t play = -1;
-    const int32_t win = ReportedWin(f.text, &play);
-    if (play == playId) reports.push_back(win);
-  }
-  ASSERT_EQ(reports.size(), 1u) << "the restart reports the killed play, once";
-  EXPECT_EQ(reports[0], shownWin) << "the restart reports the win of the grid the player was shown";
+  size_t reports = 0;
+  const int32_t reported = RestartReport(playId, &reports);
+  ASSERT_EQ(reports, 1u) << "the restart reports the killed play, once";
+  EXPECT_EQ(reported, shownWin) << "the restart reports the win of the grid the player was shown";
   Shot("after-the-restart");
   TermAndExpectNormalExit();
   ExpectLedgerWhole("after the restart");
 }
 
-// A kill in the middle of a feature once it has awarded something and goes
-// on to award more: the restart reports what the player had been awarded.
-// The program keeps each award with the open play as it is made, which is
-// how the moment is found: two awards kept before the play ends.
-TEST_F(ProgramTest, KilledInTheMiddleOfAFeatureTheRestartReportsWhatItHadAwarded) {
-  UseFrequentWins(folder_, kFeatureBalance);
-  host.SetStartWallet(50000, 0);
+// A kill in each kind of feature once the player has been awarded something
+// there, then a restart: it reports what had been awarded. The program keeps
+// each award with the open play as it is made ("variable\HostPlay.dat"),
+// which is how the moment is found; the screen tells which feature it is.
+// Features come often at a high stake balance; a jackpot reserve above the
+// maximum prize makes every pots bonus pay the GOLD pot, after which the next
+// game is a won repeat, kept from its stake on. The asteroid bonus and
+// pick-a-reel are a game in eight or so each; the pots bonus one in seventy,
+// so the search is bounded and says which kinds it did not reach.
+TEST_F(ProgramTest, KilledInEachFeatureAfterItsFirstAwardTheRestartReportsWhatItHadAwarded) {
+  UseFrequentWins(folder_, kFeatureBalance, kJackpotReady);
+  host.SetStartWallet(200000, 0);
   ASSERT_TRUE(StartAndConnect());
-  int32_t playId = -1, firstAward = 0;
-  int features = 0;
-  for (int played = 0; played < 80 && playId < 0 && features < 4; ++played) {
-    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs)) << "game " << played;
-    const fs::file_time_type stored = StoredGridTime(folder_);
-    std::string why;
-    const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
-    ASSERT_GE(newPlay, 0) << why;
-    const size_t after = static_cast<size_t>(newPlay) + 1;
-    auto ended = [&] { return host.WaitFrame("endp", 0, after) >= 0; };
-    ASSERT_TRUE(Eventually([&] { return StoredGridTime(folder_) != stored || ended(); }, kGameMs));
+  enum Kind { kAsteroid, kPickAReel, kPots, kRepeat, kKinds };
+  struct Row {
+    const char* name;
+    bool needed;  // reached in every run but by the rarest chance
+    int32_t playId = -1;
+    int32_t kept = 0;
+  } rows[kKinds] = {
+      {"asteroid bonus", true}, {"pick-a-reel", true}, {"pots bonus", false}, {"repeat", false}};
+  auto covered = [&](int k) { return rows[k].playId >= 0; };
+  // A kill right after an award of kind k: what was kept is what the restart
+  // must report for the play.
+  auto killAfterAward = [&](int k) -> ::testing::AssertionResult {
+    Shot(std::string(rows[k].name) + " award");
+    game.Kill();
+    KeptPlay kept;
+    if (!ReadKeptPlay(folder_, kept) || !kept.open)
+      return ::testing::AssertionFailure() << rows[k].name << ": no open play kept at the kill";
+    if (host.OpenPlayId() == kept.playId) {
+      rows[k].playId = kept.playId;
+      rows[k].kept = kept.win;
+    }
+    if (!host.WaitDisconnected(kStepMs)) return ::testing::AssertionFailure() << "no disconnection";
+    return StartAndConnect();
+  };
+  const auto began = std::chrono::steady_clock::now();
+  const auto searchEnds = began + std::chrono::minutes(5);
+  bool repeatDue = false;
+  int played = 0, features = 0;
+  auto done = [&] { return covered(kAsteroid) && covered(kPickAReel) && covered(kPots) && covered(kRepeat); };
+  for (; played < 200 && !done() && std::chrono::steady_clock::now() < searchEnds; ++played) {
+    SCOPED_TRACE("game " + std::to_string(played));
+    if (repeatDue) {
+      // The repeat screen is on: START stops it on the repeat, whose prize
+      // is taken with the stake and kept at once.
+      repeatDue = false;
+      ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+      std::string why;
+      const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
+      ASSERT_GE(newPlay, 0) << why;
+      const size_t after = static_cast<size_t>(newPlay) + 1;
+      KeptPlay kept;
+      ASSERT_TRUE(Eventually(
+          [&] { return Ended(after) || (ReadKeptPlay(folder_, kept) && kept.open && kept.win > 0); },
+          kStepMs))
+          << "the repeat's prize is kept from its stake";
+      if (!Ended(after)) {
+        ASSERT_TRUE(killAfterAward(kRepeat));
+        continue;
+      }
+    }
+    size_t after = 0;
+    ASSERT_TRUE(PlayUntilTheReelsStop(after));
     int32_t grid[9];
-    if (ended() || !ReadStoredGrid(folder_, grid) || GridWin(grid, 2) != 0) {
-      ASSERT_TRUE(Eventually(ended, kGameMs)) << "game " << played << " ends";
+    if (Ended(after)) continue;
+    if (!ReadStoredGrid(folder_, grid) || GridWin(grid, 2) != 0) {
+      ASSERT_TRUE(Eventually([&] { return Ended(after); }, kGameMs)) << "a winning game ends";
       continue;
     }
-    // A grid without a line win: the play ends at once, or a feature plays.
-    int32_t first = 0;
-    bool second = false;
+    if (host.WaitFrame("endp", kFeatureLeadMs, after) >= 0) continue;
+    // A feature: watched until its first award, with a touch on a pick now
+    // and then, as a player would make.
+    ++features;
+    bool sawAsteroids = false, sawPots = false;
+    int touches = 0;
     KeptPlay kept;
-    const bool over = !Eventually(
-        [&] {
-          if (ended()) return true;
-          if (!ReadKeptPlay(folder_, kept) || !kept.open || kept.win <= 0) return false;
-          if (first == 0) first = kept.win;
-          second = kept.win != first;
-          return second;
-        },
-        kGameMs);
-    ASSERT_FALSE(over) << "game " << played << " ends";
-    if (first > 0 || !ended()) ++features;
-    if (!second) continue;
-    game.Kill();
-    if (!ended()) {
-      playId = kept.playId;
-      firstAward = first;
+    const auto featureBegan = std::chrono::steady_clock::now();
+    const auto featureEnds = featureBegan + std::chrono::milliseconds(kGameMs);
+    // The other features leave the reels for their own screen within a few
+    // seconds of their introduction: a pick-a-reel once it is covered is cut
+    // short at once, as it would take a minute of free spins to play.
+    auto knownPickAReel = [&] {
+      return covered(kPickAReel) && !sawAsteroids && !sawPots &&
+             std::chrono::steady_clock::now() - featureBegan > std::chrono::seconds(10);
+    };
+    while (!Ended(after) && std::chrono::steady_clock::now() < featureEnds && !knownPickAReel()) {
+      if (ReadKeptPlay(folder_, kept) && kept.open && kept.win > 0) break;
+      const Screen shown = ShownScreen();
+      sawAsteroids = sawAsteroids || shown == Screen::AsteroidBonus;
+      sawPots = sawPots || shown == Screen::PotsBonus;
+      if (shown == Screen::AsteroidBonus || shown == Screen::Reels) {
+        const auto [x, y] = PickPoint(touches++);
+        Touch(x, y);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
-    ASSERT_TRUE(StartAndConnect());
+    if (Ended(after)) continue;
+    if (knownPickAReel()) {
+      ASSERT_TRUE(KillAndRestart());
+      continue;
+    }
+    ASSERT_GT(kept.win, 0) << "the feature awarded nothing in " << kGameMs / 1000 << " s";
+    // The pots bonus begins with the asteroid lead-in, which awards nothing.
+    const int kind = sawPots ? kPots : sawAsteroids ? kAsteroid : kPickAReel;
+    if (kind != kPots && (kind == kAsteroid) != (ShownScreen() == Screen::AsteroidBonus))
+      ADD_FAILURE() << rows[kind].name << ": the feature's screen is not on show after its first award";
+    if (!covered(kind)) {
+      ASSERT_TRUE(killAfterAward(kind));
+    } else if (kind == kPots && !covered(kRepeat)) {
+      ASSERT_TRUE(Eventually([&] { return Ended(after); }, kGameMs)) << "the pots bonus ends";
+      repeatDue = true;
+    } else {
+      ASSERT_TRUE(KillAndRestart());
+    }
   }
-  ASSERT_GE(playId, 0) << "no feature of " << features << " kept an award with its play before it ended";
-  KeptPlay kept;
-  ASSERT_TRUE(ReadKeptPlay(folder_, kept));
-  EXPECT_TRUE(kept.open);
-  EXPECT_GT(kept.win, firstAward) << "two awards kept";
+  const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 60;
+  std::printf("search: %d games, %d features, %.1f min\n", played, features, minutes);
+  std::fflush(stdout);
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
-  int32_t reported = -1;
-  for (const cabhost::Frame& f : host.FramesWith("endp")) {
-    int32_t play = -1;
-    const int32_t win = ReportedWin(f.text, &play);
-    if (play == playId) reported = win;
+  std::string missing;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.playId < 0) {
+      if (r.needed) ADD_FAILURE() << "no kill after an award in " << played << " games";
+      missing += std::string(missing.empty() ? "" : ", ") + r.name;
+      continue;
+    }
+    EXPECT_GT(r.kept, 0) << "an award kept";
+    size_t reports = 0;
+    EXPECT_EQ(RestartReport(r.playId, &reports), r.kept) << "the restart reports what had been awarded";
+    EXPECT_EQ(reports, 1u) << "once";
   }
-  EXPECT_EQ(reported, kept.win) << "the restart reports what the feature had awarded when it was cut short";
+  if (covered(kRepeat)) {
+    EXPECT_EQ(rows[kRepeat].kept, 10000) << "the repeat pays the maximum prize";
+  }
   Shot("after-the-restart");
   TermAndExpectNormalExit();
-  ExpectLedgerWhole("after the restart");
+  ExpectLedgerWhole("after the restarts");
+  if (!missing.empty()) GTEST_SKIP() << "not reached in " << played << " games: " << missing;
 }
 
 // The two idle time-outs: a minute without credit, three with it. They run
