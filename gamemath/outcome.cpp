@@ -135,15 +135,7 @@ OutcomeReels& GetOutcomeReels() { return *Reels; }
 
 void ReadSearchGrid(int32_t* grid) {
   OutcomeReels& reels = *Reels;
-  for (int32_t q = 0; q < 3; ++q) {
-    const WeightedTable& view = reels.BandView(q);
-    const int32_t count = view.Count();
-    for (int32_t r = 0; r < 3; ++r) {
-      int32_t position = view.Stop() + r;
-      if (position >= count) position -= count;
-      grid[r * 3 + q] = view.ValueAt(position);
-    }
-  }
+  for (int32_t q = 0; q < 3; ++q) reels.BandView(q).ReadColumn(grid + q, 3, 3);
 }
 
 void ForceLosingSpin(int32_t* grid) {

@@ -116,10 +116,17 @@ void CopyBand(int32_t reel, const WeightedEntry* source, int32_t keep) {
     // Every search loads its set: one block copy, terminator included, made
     // only when the working band holds something else.
     if (heldBand[reel] == source) return;
-    while (source[i].value != kWeightedTerminator) ++i;
+    // The band's index has counted its stops already; a search switches sets
+    // often enough that walking to the terminator again would show.
+    const WeightedIndex* index = IndexOf(source);
+    if (index) {
+      i = index->Count();
+    } else {
+      while (source[i].value != kWeightedTerminator) ++i;
+    }
     std::memcpy(target, source, sizeof(WeightedEntry) * static_cast<size_t>(i + 1));
     heldBand[reel] = source;
-    workingIndex[reel] = IndexOf(source);
+    workingIndex[reel] = index;
     return;
   }
   heldBand[reel] = nullptr;

@@ -109,6 +109,10 @@ class WeightedTable {
     return alternative_ ? alternative_[i] : entries_[i].value;
   }
   int32_t ExtraAt(int32_t index) const;
+  // The values a reel's column shows from the stop down, ValueAt(stop + row)
+  // for each of the rows with one count taken off a row past the end, written
+  // `stride` apart: how a grid reads its reels.
+  void ReadColumn(int32_t* out, int32_t rows, int32_t stride) const;
 
   // Values read instead of the entries' own (null for none); Attach clears it.
   void SetAlternativeValues(const int32_t* values) { alternative_ = values; }
@@ -131,6 +135,28 @@ class WeightedTable {
   WeightedIndex own_;                      // built by Attach(entries)
   const WeightedIndex* shared_ = nullptr;  // given to Attach(entries, index)
 };
+
+inline void WeightedTable::ReadColumn(int32_t* out, int32_t rows, int32_t stride) const {
+  // A stop inside a band longer than the column, as every search's is, passes
+  // the end at most once: each row's index is picked without a branch to guess.
+  // The view's fields are read once, since `out` could otherwise alias them.
+  const int32_t stop = stop_, count = count_;
+  const int32_t* alternative = alternative_;
+  const WeightedEntry* entries = entries_;
+  if (entries && count >= rows && static_cast<uint32_t>(stop) < static_cast<uint32_t>(count)) {
+    for (int32_t r = 0; r < rows; ++r) {
+      const int32_t p = stop + r;
+      const int32_t i = p >= count ? p - count : p;
+      out[r * stride] = alternative ? alternative[i] : entries[i].value;
+    }
+    return;
+  }
+  for (int32_t r = 0; r < rows; ++r) {
+    int32_t position = stop_ + r;
+    if (position >= count_) position -= count_;
+    out[r * stride] = ValueAt(position);
+  }
+}
 
 // A row of a pick table; tables end with a row whose fields are all -1.
 struct WeightedPickRow {

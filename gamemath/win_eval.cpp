@@ -54,36 +54,48 @@ const PaytableRow* FirstMatchingRow(int32_t line, const int32_t* grid) {
 constexpr int32_t kTripleCount = kSymbolCount * kSymbolCount * kSymbolCount;
 inline int32_t Triple(int32_t a, int32_t b, int32_t c) { return (a * kSymbolCount + b) * kSymbolCount + c; }
 
+// What a line books: its paying row's prize, symbol and count, or nothing.
+struct LineResult {
+  int32_t prize = 0;
+  int32_t symbol = -1;
+  int32_t count = 0;
+};
+
 // For each paytable of PaytableC_B4, the first matching row of every triple
-// of cells (-1 for none), made when the table is first evaluated: what the
-// rows-by-line loop finds, looked up.
+// of cells, made when the table is first evaluated: what the rows-by-line
+// loop finds, looked up. Result 0 is the line that pays nothing and row r
+// is result r + 1, so that a line is booked without a branch on whether it
+// won, which no predictor can guess.
 struct TripleRows {
   bool made = false;
-  int8_t row[kTripleCount];
+  LineResult results[kPaytableRows + 1];
+  uint8_t result[kTripleCount];
 };
 TripleRows tripleRows[kMaxStakeCount];
 
-const int8_t* TripleRowsFor(const PaytableRow* rows) {
+const TripleRows* TripleRowsFor(const PaytableRow* rows) {
   const PaytableRow* first = PaytableC_B4[0];
   if (rows < first || rows >= first + kMaxStakeCount * kPaytableRows) return nullptr;
   const std::ptrdiff_t offset = rows - first;
   if (offset % kPaytableRows != 0) return nullptr;
   TripleRows& t = tripleRows[offset / kPaytableRows];
   if (!t.made) {
+    for (int32_t r = 0; r < kPaytableRows; ++r)
+      t.results[r + 1] = {rows[r].prize, rows[r].symbol, rows[r].count};
     for (int32_t a = 0; a < kSymbolCount; ++a) {
       for (int32_t b = 0; b < kSymbolCount; ++b) {
         for (int32_t c = 0; c < kSymbolCount; ++c) {
-          int8_t found = -1;
-          for (int32_t r = 0; r < kPaytableRows && found < 0; ++r) {
-            if (LeadingMatches(a, b, c, rows[r].symbol) == rows[r].count) found = static_cast<int8_t>(r);
+          uint8_t found = 0;
+          for (int32_t r = 0; r < kPaytableRows && found == 0; ++r) {
+            if (LeadingMatches(a, b, c, rows[r].symbol) == rows[r].count) found = static_cast<uint8_t>(r + 1);
           }
-          t.row[Triple(a, b, c)] = found;
+          t.result[Triple(a, b, c)] = found;
         }
       }
     }
     t.made = true;
   }
-  return t.row;
+  return &t;
 }
 
 // Every cell holds a symbol 0 to 7.
@@ -115,19 +127,20 @@ void WinCheck(const int32_t* grid, bool mark) {
   const PaytableRow* rows = GetPaytable();
   const int32_t lines = LineCount();
   // Without the log's lines to write, each line's row is looked up.
-  const int8_t* lookup = logging || !SymbolsOnly(grid) ? nullptr : TripleRowsFor(rows);
-  for (int32_t line = 0; lookup && line < lines; ++line) {
-    const int32_t* cells = WinLines[line];
-    const int32_t r = lookup[Triple(grid[cells[0]], grid[cells[1]], grid[cells[2]])];
-    if (r < 0) {
-      LineWinSymbol[line] = -1;
-      LineWinCount[line] = 0;
-      continue;
+  const TripleRows* lookup = logging || !SymbolsOnly(grid) ? nullptr : TripleRowsFor(rows);
+  if (lookup) {
+    int32_t total = 0, wins = 0;
+    for (int32_t line = 0; line < lines; ++line) {
+      const int32_t* cells = WinLines[line];
+      const uint8_t k = lookup->result[Triple(grid[cells[0]], grid[cells[1]], grid[cells[2]])];
+      const LineResult& result = lookup->results[k];
+      total += result.prize;
+      wins += k != 0;
+      LineWinSymbol[line] = result.symbol;
+      LineWinCount[line] = result.count;
     }
-    TotalLineWin += rows[r].prize;
-    ++NumLineWins;
-    LineWinSymbol[line] = rows[r].symbol;
-    LineWinCount[line] = rows[r].count;
+    TotalLineWin = total;
+    NumLineWins = wins;
   }
   for (int32_t line = 0; !lookup && line < lines; ++line) {
     const int32_t* cells = WinLines[line];

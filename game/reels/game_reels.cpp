@@ -157,14 +157,7 @@ void GetCellPosition(int32_t cell, float& x, float& y) {
 }
 
 void ReadGrid(int32_t* grid, int32_t) {
-  for (int32_t q = 0; q < kReels; ++q) {
-    const WeightedTable& view = strips[q].bandView;
-    for (int32_t r = 0; r < kRows; ++r) {
-      int32_t position = view.Stop() + r;
-      if (position >= view.Count()) position -= view.Count();
-      grid[r * kReels + q] = view.ValueAt(position);
-    }
-  }
+  for (int32_t q = 0; q < kReels; ++q) strips[q].bandView.ReadColumn(grid + q, kRows, kReels);
 }
 
 void SetCellSymbol(int32_t cell, int32_t symbol, int32_t* grid, int32_t) {
