@@ -184,6 +184,8 @@ void LoadReelBandSet(int32_t set, bool fullCopy, int32_t reelSetIndex) {
   const ReelBandGroup& group = BandGroupInForce();
   for (int32_t reel = 0; reel < kReelCount; ++reel) {
     const int32_t keep = fullCopy || !positionReader ? -1 : positionReader(reelSetIndex, reel);
+    // Mostly the band is there already: no call is made to find that out.
+    if (keep < 0 && heldBand[reel] == group.sets[set][reel]) continue;
     CopyBand(reel, group.sets[set][reel], keep);
   }
 }

@@ -89,11 +89,6 @@ void WeightedTable::Attach(const WeightedEntry* entries, const WeightedIndex& in
   Attached();
 }
 
-void WeightedTable::SetPositions(int32_t position, int32_t stop) {
-  if (position >= 0 && position < count_) position_ = position;
-  if (stop >= 0 && stop < count_) stop_ = stop;
-}
-
 int32_t WeightedTable::Pick(bool weighted) {
   const WeightedIndex& index = Index();
   if (weighted && entries_ && !index.Uniform()) {

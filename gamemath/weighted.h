@@ -88,7 +88,10 @@ class WeightedTable {
   void Attach(const WeightedEntry* entries);
   void Attach(const WeightedEntry* entries, const WeightedIndex& index);
   // Stores each value that lies in [0, count) and leaves the other as it was.
-  void SetPositions(int32_t position, int32_t stop);
+  void SetPositions(int32_t position, int32_t stop) {
+    if (position >= 0 && position < count_) position_ = position;
+    if (stop >= 0 && stop < count_) stop_ = stop;
+  }
   int32_t Position() const { return position_; }
   int32_t Stop() const { return stop_; }
   int32_t Count() const { return count_; }
@@ -144,10 +147,17 @@ inline void WeightedTable::ReadColumn(int32_t* out, int32_t rows, int32_t stride
   const int32_t* alternative = alternative_;
   const WeightedEntry* entries = entries_;
   if (entries && count >= rows && static_cast<uint32_t>(stop) < static_cast<uint32_t>(count)) {
-    for (int32_t r = 0; r < rows; ++r) {
+    const auto index = [stop, count](int32_t r) {
       const int32_t p = stop + r;
-      const int32_t i = p >= count ? p - count : p;
-      out[r * stride] = alternative ? alternative[i] : entries[i].value;
+      return p >= count ? p - count : p;
+    };
+    // Unrolled: for three rows the loop's own test would cost as much as the reads.
+    if (alternative) {
+#pragma GCC unroll 4
+      for (int32_t r = 0; r < rows; ++r) out[r * stride] = alternative[index(r)];
+    } else {
+#pragma GCC unroll 4
+      for (int32_t r = 0; r < rows; ++r) out[r * stride] = entries[index(r)].value;
     }
     return;
   }
