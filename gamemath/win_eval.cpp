@@ -72,13 +72,20 @@ struct TripleRows {
   uint8_t result[kTripleCount];
 };
 TripleRows tripleRows[kMaxStakeCount];
+// A search evaluates grid after grid under one paytable: the table found
+// last is kept rather than found again.
+const PaytableRow* lastRows = nullptr;
+const TripleRows* lastTable = nullptr;
 
 const TripleRows* TripleRowsFor(const PaytableRow* rows) {
+  if (rows == lastRows && lastTable) return lastTable;
   const PaytableRow* first = PaytableC_B4[0];
   if (rows < first || rows >= first + kMaxStakeCount * kPaytableRows) return nullptr;
   const std::ptrdiff_t offset = rows - first;
   if (offset % kPaytableRows != 0) return nullptr;
   TripleRows& t = tripleRows[offset / kPaytableRows];
+  lastRows = rows;
+  lastTable = &t;
   if (!t.made) {
     for (int32_t r = 0; r < kPaytableRows; ++r)
       t.results[r + 1] = {rows[r].prize, rows[r].symbol, rows[r].count};
@@ -101,6 +108,7 @@ const TripleRows* TripleRowsFor(const PaytableRow* rows) {
 // Every cell holds a symbol 0 to 7.
 bool SymbolsOnly(const int32_t* grid) {
   uint32_t bits = 0;
+#pragma GCC unroll 9
   for (int32_t i = 0; i < kGridCells; ++i) bits |= static_cast<uint32_t>(grid[i]);
   return bits < static_cast<uint32_t>(kSymbolCount);
 }
