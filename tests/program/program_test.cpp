@@ -834,7 +834,8 @@ TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown
 }
 
 // A kill in each kind of feature once the player has been awarded something
-// there, then a restart: it reports what had been awarded. The program keeps
+// there (pick-a-reel: twice), then a restart: it reports what had been
+// awarded. The program keeps
 // each award with the open play as it is made ("variable\HostPlay.dat"),
 // which is how the moment is found; the screen tells which feature it is.
 // Features come often at a high stake balance; a jackpot reserve above the
@@ -842,7 +843,7 @@ TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown
 // game is a won repeat, kept from its stake on. The asteroid bonus and
 // pick-a-reel are a game in eight or so each; the pots bonus one in seventy,
 // so the search is bounded and says which kinds it did not reach.
-TEST_F(ProgramTest, KilledInEachFeatureAfterItsFirstAwardTheRestartReportsWhatItHadAwarded) {
+TEST_F(ProgramTest, KilledInEachFeatureTheRestartReportsWhatItHadAwarded) {
   UseFrequentWins(folder_, kFeatureBalance, kJackpotReady);
   host.SetStartWallet(200000, 0);
   ASSERT_TRUE(StartAndConnect());
@@ -920,8 +921,16 @@ TEST_F(ProgramTest, KilledInEachFeatureAfterItsFirstAwardTheRestartReportsWhatIt
       return covered(kPickAReel) && !sawAsteroids && !sawPots &&
              std::chrono::steady_clock::now() - featureBegan > std::chrono::seconds(10);
     };
+    // Pick-a-reel looks like the main game on screen, where the play's win
+    // is kept too as it ends: its kill waits for a second award, which only
+    // a program that keeps each award as it is made has kept by then.
+    int32_t firstFreeSpinAward = 0;
     while (!Ended(after) && std::chrono::steady_clock::now() < featureEnds && !knownPickAReel()) {
-      if (ReadKeptPlay(folder_, kept) && kept.open && kept.win > 0) break;
+      if (ReadKeptPlay(folder_, kept) && kept.open && kept.win > 0) {
+        if (sawAsteroids || sawPots || covered(kPickAReel)) break;
+        if (firstFreeSpinAward == 0) firstFreeSpinAward = kept.win;
+        if (kept.win != firstFreeSpinAward) break;
+      }
       const Screen shown = ShownScreen();
       sawAsteroids = sawAsteroids || shown == Screen::AsteroidBonus;
       sawPots = sawPots || shown == Screen::PotsBonus;
