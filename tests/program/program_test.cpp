@@ -39,8 +39,11 @@ using cabhost::PlayedGame;
 
 constexpr int kExitInput = 0;  // the cabinet's EXIT button, input and lamp
 constexpr int kExitLamp = 0;
-constexpr int kStake = 100;     // the stake the game opens with
-constexpr int kOpenMs = 60000;  // game open under software GL, on a busy machine
+constexpr int kStake = 100;  // the stake the game opens with
+// Game open under software GL on a busy machine: beside a sanitizer build on
+// two cores, at the lower priority the test command gives these tests, it has
+// been seen to take over a minute.
+constexpr int kOpenMs = 120000;
 // One step the game takes at once on a quiet machine (a stake request after
 // START, a lamp after a game); the bound only ends a wait that would fail.
 constexpr int kStepMs = 30000;
