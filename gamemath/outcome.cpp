@@ -63,6 +63,14 @@ int32_t StakeIndex() {
   return index >= 0 && index <= 3 ? index : 0;
 }
 
+// The reels' views of the search in hand, asked of the reels once when it
+// begins: a search makes several draws, each reading every view twice.
+WeightedTable* SearchViews[3] = {};
+
+void ReadViews(WeightedTable* const* views, int32_t* grid) {
+  for (int32_t q = 0; q < 3; ++q) views[q]->ReadColumn(grid + q, 3, 3);
+}
+
 // Every search starts the same way: its set in force, one search counted,
 // the set copied into the working bands and each reel's view attached to its
 // band, which no draw of the search changes.
@@ -71,22 +79,26 @@ void BeginSearch(int32_t set, const char* search) {
   if (GameLog.Active()) GameLog.Printf("%s - Reel band set = %d\n", search, set);
   GameMeters.Increment(kMeterSearches);
   LoadReelBandSet(set, true, kReelSetIndex);
-  for (int32_t r = 0; r < 3; ++r) AttachToWorkingBand(Reels->BandView(r), r);
+  for (int32_t r = 0; r < 3; ++r) {
+    SearchViews[r] = &Reels->BandView(r);
+    AttachToWorkingBand(*SearchViews[r], r);
+  }
 }
 
 // One search draw: each reel given the fixed stop or one picked by weight,
 // then the grid read and evaluated.
 void SearchDraw(int32_t* grid, const int32_t* fixedStops) {
   OutcomeReels& reels = *Reels;
+  const bool logging = GameLog.Active();
   for (int32_t r = 0; r < 3; ++r) {
-    WeightedTable& view = reels.BandView(r);
+    WeightedTable& view = *SearchViews[r];
     const int32_t stop = fixedStops && fixedStops[r] >= 0 ? fixedStops[r] : view.Pick(true);
-    if (GameLog.Active()) GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
+    if (logging) GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
     view.SetPositions(view.Position(), stop);
     reels.SetNoWindUp(r);
   }
   ++SearchDraws;
-  ReadSearchGrid(grid);
+  ReadViews(SearchViews, grid);
   WinCheck(grid, false);
 }
 
@@ -135,7 +147,8 @@ OutcomeReels& GetOutcomeReels() { return *Reels; }
 
 void ReadSearchGrid(int32_t* grid) {
   OutcomeReels& reels = *Reels;
-  for (int32_t q = 0; q < 3; ++q) reels.BandView(q).ReadColumn(grid + q, 3, 3);
+  WeightedTable* views[3] = {&reels.BandView(0), &reels.BandView(1), &reels.BandView(2)};
+  ReadViews(views, grid);
 }
 
 void ForceLosingSpin(int32_t* grid) {
