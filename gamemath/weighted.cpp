@@ -82,7 +82,7 @@ void WeightedTable::Attach(const WeightedEntry* entries) {
   Attached();
 }
 
-void WeightedTable::Attach(const WeightedEntry* entries, const WeightedIndex& index) {
+void WeightedTable::Reattach(const WeightedEntry* entries, const WeightedIndex& index) {
   entries_ = entries;
   shared_ = entries ? &index : nullptr;
   if (!entries) own_.Build(nullptr);

@@ -86,7 +86,14 @@ class WeightedTable {
   // pick sees the table as it was when attached, so a view is attached again
   // after its table is rewritten.
   void Attach(const WeightedEntry* entries);
-  void Attach(const WeightedEntry* entries, const WeightedIndex& index);
+  void Attach(const WeightedEntry* entries, const WeightedIndex& index) {
+    // Every search attaches each view again, mostly to the table and index it
+    // holds already: then there is nothing to change, the position being in
+    // range for the same count.
+    if (entries && entries == entries_ && shared_ == &index && !alternative_ && count_ == index.Count())
+      return;
+    Reattach(entries, index);
+  }
   // Stores each value that lies in [0, count) and leaves the other as it was.
   void SetPositions(int32_t position, int32_t stop) {
     if (position >= 0 && position < count_) position_ = position;
@@ -128,6 +135,7 @@ class WeightedTable {
   }
   int32_t WrapOutside(int32_t index) const;
   void Attached();
+  void Reattach(const WeightedEntry* entries, const WeightedIndex& index);
   const WeightedIndex& Index() const { return shared_ ? *shared_ : own_; }
 
   int32_t position_ = 0;
