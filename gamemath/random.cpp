@@ -173,6 +173,7 @@ int32_t RandomSource::PlayBack() {
   if (readIndex_ >= recorded_.size()) {
     recording_ = false;
     playback_ = false;
+    NoteMode();
   }
   return value;
 }
@@ -195,6 +196,7 @@ int32_t RandomSource::RandomNoted(int32_t n) {
 void RandomSource::SetLog(std::unique_ptr<LogFile> log) {
   log_ = std::move(log);
   logging_ = log_ != nullptr;
+  NoteMode();
 }
 
 int32_t RandomSource::RandomRangeNoted(int32_t lo, int32_t hi) {

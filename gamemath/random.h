@@ -133,17 +133,24 @@ class RandomSource {
   float RandomRange(float lo, float hi);
 
   // When on, every draw uses the 15-bit C generator instead of MT19937.
-  void SetCRandMode(bool on) { cRandMode_ = on; }
+  void SetCRandMode(bool on) {
+    cRandMode_ = on;
+    NoteMode();
+  }
   bool CRandMode() const { return cRandMode_; }
 
   // Recording appends every integer draw (and the bits of every float range
   // draw); playback returns them in order from the first, whatever the
   // bounds, and switches recording and playback off once they are used up.
   void Record(int32_t value);
-  void SetRecording(bool on) { recording_ = on; }
+  void SetRecording(bool on) {
+    recording_ = on;
+    NoteMode();
+  }
   void StartPlayback() {
     playback_ = true;
     readIndex_ = 0;
+    NoteMode();
   }
   bool Playback() const { return playback_; }
   const std::vector<int32_t>& Recorded() const { return recorded_; }
@@ -152,6 +159,7 @@ class RandomSource {
     recorded_.clear();
     readIndex_ = 0;
     playback_ = false;
+    NoteMode();
   }
 
   // Logs every draw to the given log, which the source then owns; null
@@ -161,14 +169,19 @@ class RandomSource {
   // Appends every draw made from here on (its lower end, its width and what
   // it gave) to the given list; null stops. A check that two ways of playing
   // a game take the same draws in the same order compares these lists.
-  void SetDrawTrace(std::vector<RandomDraw>* trace) { trace_ = trace; }
+  void SetDrawTrace(std::vector<RandomDraw>* trace) {
+    trace_ = trace;
+    NoteMode();
+  }
 
   MTRand53& Generator() { return generator_; }
 
  private:
   // No other generator, playback, recording, trace or log: a draw is the
-  // generator's real and nothing else.
-  bool Plain() const { return !cRandMode_ && !playback_ && !recording_ && !trace_ && !logging_; }
+  // generator's real and nothing else. Every draw asks, so the answer is
+  // kept, made again whenever one of those modes changes.
+  bool Plain() const { return plain_; }
+  void NoteMode() { plain_ = !cRandMode_ && !playback_ && !recording_ && !trace_ && !logging_; }
   int32_t RandomNoted(int32_t n);
   int32_t RandomRangeNoted(int32_t lo, int32_t hi);
   double Unit();
@@ -183,6 +196,7 @@ class RandomSource {
   bool cRandMode_ = false;
   std::unique_ptr<LogFile> log_;
   std::vector<RandomDraw>* trace_ = nullptr;
+  bool plain_ = true;
 };
 
 // The game's outcomes, features, pots and bonus values.
