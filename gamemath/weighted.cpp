@@ -50,7 +50,9 @@ void WeightedIndex::Build(const WeightedEntry* entries) {
   }
 }
 
-int32_t WeightedIndex::EntryForDraw(const WeightedEntry* entries, int32_t r) const {
+// Inside Pick, which makes most of a game's draws.
+[[gnu::always_inline]] inline int32_t WeightedIndex::EntryForDraw(const WeightedEntry* entries,
+                                                                  int32_t r) const {
   // The walk subtracts each weight from the draw and stops at the entry that
   // takes it to 0 or below: the first entry whose running total reaches the
   // draw. A draw beyond every total ends on the last entry.
