@@ -93,13 +93,13 @@ int32_t CompLevelFor(int64_t value, int32_t divisor) {
   if (divisor <= 0) {
     return value < 0 ? 4 : 5;
   }
-  if (value < 0) {
-    // -(v / d) equals (-v) / d under truncation and cannot overflow.
-    const int64_t q = -(value / divisor);
-    return 4 - static_cast<int32_t>(q < 4 ? q : 4);
-  }
-  const int64_t q = value / divisor;
-  return 5 + static_cast<int32_t>(q < 4 ? q : 4);
+  // Every balance change sets its level: the quotient, capped at 4, is
+  // counted by comparisons instead of a 64-bit division. A negative value
+  // counts the multiples of the divisor below zero that it reaches, as
+  // truncating -v / d would, without negating it.
+  const int64_t d = divisor;
+  if (value < 0) return 4 - (value <= -d) - (value <= -2 * d) - (value <= -3 * d) - (value <= -4 * d);
+  return 5 + (value >= d) + (value >= 2 * d) + (value >= 3 * d) + (value >= 4 * d);
 }
 
 void CompMeter::Clamp() {
