@@ -838,14 +838,14 @@ TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown
 
 // A kill in each kind of feature once the player has been awarded something
 // there (pick-a-reel: twice), then a restart: it reports what had been
-// awarded. The program keeps
-// each award with the open play as it is made ("variable\HostPlay.dat"),
-// which is how the moment is found; the screen tells which feature it is.
-// Features come often at a high stake balance; a jackpot reserve above the
-// maximum prize makes every pots bonus pay the GOLD pot, after which the next
-// game is a won repeat, kept from its stake on. The asteroid bonus and
-// pick-a-reel are a game in eight or so each; the pots bonus one in seventy,
-// so the search is bounded and says which kinds it did not reach.
+// awarded. The program keeps each award with the open play as it is made
+// ("variable\HostPlay.dat"), which is how the moment is found; the screen
+// tells which feature it is. Features come often at a high stake balance; a
+// jackpot reserve above the maximum prize makes every pots bonus pay the
+// GOLD pot, after which the next game is a won repeat, kept from its stake
+// on. The asteroid bonus and pick-a-reel are one game in ten or so each, the
+// pots bonus one in seventy, so the search is bounded and says which kinds
+// it did not reach.
 TEST_F(ProgramTest, KilledInEachFeatureTheRestartReportsWhatItHadAwarded) {
   UseFrequentWins(folder_, kFeatureBalance, kJackpotReady);
   host.SetStartWallet(200000, 0);
