@@ -874,12 +874,21 @@ TEST_F(ProgramTest, KilledInEachFeatureTheRestartReportsWhatItHadAwarded) {
     if (!host.WaitDisconnected(kStepMs)) return ::testing::AssertionFailure() << "no disconnection";
     return StartAndConnect();
   };
+  // The rare kinds are looked for five minutes; the two common ones as long
+  // as it takes a slow machine (a two-core one beside a sanitizer build
+  // plays a game in half a minute) to reach them.
   const auto began = std::chrono::steady_clock::now();
-  const auto searchEnds = began + std::chrono::minutes(5);
+  const auto rareEnds = began + std::chrono::minutes(5);
+  const auto searchEnds = began + std::chrono::minutes(11);
   bool repeatDue = false;
   int played = 0, features = 0;
-  auto done = [&] { return covered(kAsteroid) && covered(kPickAReel) && covered(kPots) && covered(kRepeat); };
-  for (; played < 200 && !done() && std::chrono::steady_clock::now() < searchEnds; ++played) {
+  auto searching = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= searchEnds) return false;
+    if (!covered(kAsteroid) || !covered(kPickAReel)) return true;
+    return now < rareEnds && !(covered(kPots) && covered(kRepeat));
+  };
+  for (; played < 300 && searching(); ++played) {
     SCOPED_TRACE("game " + std::to_string(played));
     if (repeatDue) {
       // The repeat screen is on: START stops it on the repeat, whose prize
