@@ -319,31 +319,15 @@ int32_t ReportedWin(const std::string& text, int32_t* playId = nullptr) {
 // What screen 0 shows, told apart as a player would: the reels' orange frame
 // (the main game and pick-a-reel), else the title of a bonus screen, the
 // asteroid bonus's gold or the pots bonus's teal. Pixel counts are taken in
-// the frame's left edge and the title band, where the screens differ most.
+// the frame's left edge and the title band of screen 0 (at the display's
+// origin), where the screens differ most.
 enum class Screen { Reels, AsteroidBonus, PotsBonus, Other };
 Screen ShownScreen() {
-  constexpr int kWidth = 1024, kHeight = 768;
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr) return Screen::Other;
-  const std::string command =
-      std::string("ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size ") +
-      std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -i '" + display +
-      "+0,0' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
-  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-  size_t got = 0;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    size_t n;
-    while (got < rgb.size() && (n = std::fread(rgb.data() + got, 1, rgb.size() - got, pipe)) > 0) got += n;
-    pclose(pipe);
-  }
-  if (got < rgb.size()) return Screen::Other;
-  auto count = [&](int x0, int x1, int y0, int y1, auto is) {
+  auto count = [](int x0, int x1, int y0, int y1, auto is) {
+    std::vector<unsigned char> rgb;
+    if (!ReadTestScreenPixels(x0, y0, x1 - x0, y1 - y0, rgb)) return 0;
     int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 3];
-        n += is(p[0], p[1], p[2]) ? 1 : 0;
-      }
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += is(rgb[i], rgb[i + 1], rgb[i + 2]) ? 1 : 0;
     return n;
   };
   if (count(100, 109, 300, 500,

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -146,6 +147,35 @@ void SendTestMouseButton(bool down) {
   if (!helper) return;
   XTestFakeButtonEvent(helper, 1, down ? True : False, CurrentTime);
   XSync(helper, False);
+}
+
+bool ReadTestScreenPixels(int x, int y, int w, int h, std::vector<unsigned char>& rgb) {
+  if (!helper || w <= 0 || h <= 0) return false;
+  XImage* image = XGetImage(helper, DefaultRootWindow(helper), x, y, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  if (!image) return false;
+  // The private server is TrueColor: each pixel's channels sit under the
+  // image's masks.
+  auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return static_cast<unsigned char>(0);
+    while ((mask & 1) == 0) {
+      mask >>= 1;
+      pixel >>= 1;
+    }
+    return static_cast<unsigned char>((pixel & mask) * 255 / mask);
+  };
+  rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  unsigned char* out = rgb.data();
+  for (int row = 0; row < h; ++row) {
+    for (int col = 0; col < w; ++col) {
+      const unsigned long pixel = XGetPixel(image, col, row);
+      *out++ = channel(pixel, image->red_mask);
+      *out++ = channel(pixel, image->green_mask);
+      *out++ = channel(pixel, image->blue_mask);
+    }
+  }
+  XDestroyImage(image);
+  return true;
 }
 
 void SendTestCloseRequestTo(WindowHandle w) {

@@ -3,6 +3,8 @@
 // arrives as real events.
 #pragma once
 
+#include <vector>
+
 #include "engine/platform/platform_window.h"
 
 // Starts this process's private X server (once) and points DISPLAY at it.
@@ -18,6 +20,10 @@ void SendTestKey(const char* key, bool press = true, bool release = true);
 // Moves the pointer to client pixel (x, y) of window w.
 void SendTestMouseMoveTo(WindowHandle w, int x, int y);
 void SendTestMouseButton(bool down);
+// The private server's pixels in the box (x, y, w, h) of the whole display,
+// as RGB triplets row by row: what a player sees there, read without a
+// screenshot program. False when the box cannot be read.
+bool ReadTestScreenPixels(int x, int y, int w, int h, std::vector<unsigned char>& rgb);
 // What a window manager does when the user closes window w.
 void SendTestCloseRequestTo(WindowHandle w);
 // Another client destroys window w.
