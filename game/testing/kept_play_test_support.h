@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/files/file_system.h"
+
 struct KeptPlay {
   bool open = false;
   int32_t playId = -1;
@@ -18,13 +20,12 @@ struct KeptPlay {
 // The record (open, play id, win, ...) as little-endian int32, its byte sum
 // and that sum's complement, twice. False when neither copy is sound.
 inline bool ReadKeptPlayFile(const std::filesystem::path& file, KeptPlay& kept) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(file.c_str(), "rb")) {
-    uint8_t chunk[256];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
-  }
+  std::vector<unsigned char> bytes;
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return false;
+  const bool read = ReadRestOfFile(f, bytes);
+  std::fclose(f);
+  if (!read) return false;
   if (bytes.size() < 16 || bytes.size() % 2 != 0) return false;
   const size_t length = (bytes.size() - 4) / 2;
   auto word = [&](size_t at) {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -405,9 +406,11 @@ class ProgramTest : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
-  // A kill -9, as a crashing machine gives it, and the next start.
-  ::testing::AssertionResult KillAndRestart() {
+  // A kill -9, as a crashing machine gives it, and the next start;
+  // `whileDown` runs between the two, on the files as the kill left them.
+  ::testing::AssertionResult KillAndRestart(const std::function<void()>& whileDown = {}) {
     game.Kill();
+    if (whileDown) whileDown();
     if (!host.WaitDisconnected(kStepMs))
       return ::testing::AssertionFailure() << "the host saw no disconnection";
     return StartAndConnect();
@@ -778,30 +781,32 @@ TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown
   for (; played < 300 && shownWin < 0 && std::chrono::steady_clock::now() < searchEnds; ++played) {
     if (++sinceBalance > 20) {
       sinceBalance = 0;
-      game.Kill();
-      ASSERT_TRUE(host.WaitDisconnected(kStepMs));
-      WriteCompBalance(folder_, kWinBalance);
-      ASSERT_TRUE(StartAndConnect());
+      ASSERT_TRUE(KillAndRestart([&] { WriteCompBalance(folder_, kWinBalance); }));
     }
     size_t after = 0;
     ASSERT_TRUE(PlayUntilTheReelsStop(after)) << "game " << played;
     int32_t grid[9];
     if (Ended(after)) continue;
     if (ReadStoredGrid(folder_, grid) && GridWin(grid, 2) > 0) {
-      game.Kill();
-      // The kill came too late when the game had reported its end already.
-      if (!Ended(after)) {
-        shownWin = GridWin(grid, 2);
-        playId = host.OpenPlayId();
-      }
-      ASSERT_TRUE(host.WaitDisconnected(kStepMs));
-      ASSERT_TRUE(StartAndConnect());
+      ASSERT_TRUE(KillAndRestart([&] {
+        // The kill came too late when the game had reported its end already.
+        if (!Ended(after)) {
+          shownWin = GridWin(grid, 2);
+          playId = host.OpenPlayId();
+        }
+      }));
       continue;
     }
-    if (host.WaitFrame("endp", kFeatureLeadMs, after) < 0) {
+    const int end = host.WaitFrame("endp", kFeatureLeadMs, after);
+    if (end < 0) {
       ++cut;
       ASSERT_TRUE(KillAndRestart()) << "game " << played;
+      continue;
     }
+    // The reels the player stopped showed a losing grid: the play pays
+    // nothing, or the grid shown was not the one decided.
+    EXPECT_EQ(ReportedWin(host.Frames()[static_cast<size_t>(end)].text), 0)
+        << "game " << played << " ended on a losing grid";
   }
   const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 60;
   std::printf("search: %d games, %d features cut short, %.1f min\n", played, cut, minutes);
@@ -844,23 +849,22 @@ TEST_F(ProgramTest, KilledInEachFeatureTheRestartReportsWhatItHadAwarded) {
       {"asteroid bonus", true}, {"pick-a-reel", true}, {"pots bonus", false}, {"repeat", false}};
   auto covered = [&](int k) { return rows[k].playId >= 0; };
   // A kill right after an award of kind k: what was kept is what the restart
-  // must report for the play.
-  auto killAfterAward = [&](int k) -> ::testing::AssertionResult {
+  // must report for the play. A play that ended while the screens were
+  // being kept is not counted (the kill came too late).
+  auto killAfterAward = [&](int k) {
     Shot(std::string(rows[k].name) + " award");
-    game.Kill();
-    KeptPlay kept;
-    if (!ReadKeptPlay(folder_, kept) || !kept.open)
-      return ::testing::AssertionFailure() << rows[k].name << ": no open play kept at the kill";
-    if (host.OpenPlayId() == kept.playId) {
-      rows[k].playId = kept.playId;
-      rows[k].kept = kept.win;
-    }
-    if (!host.WaitDisconnected(kStepMs)) return ::testing::AssertionFailure() << "no disconnection";
-    return StartAndConnect();
+    return KillAndRestart([&] {
+      KeptPlay kept;
+      if (ReadKeptPlay(folder_, kept) && kept.open && host.OpenPlayId() == kept.playId) {
+        rows[k].playId = kept.playId;
+        rows[k].kept = kept.win;
+      }
+    });
   };
   // The rare kinds are looked for five minutes; the two common ones as long
   // as it takes a slow machine (a two-core one beside a sanitizer build
-  // plays a game in half a minute) to reach them.
+  // plays a game, with its features and restarts, in about 45 s) to reach
+  // them.
   const auto began = std::chrono::steady_clock::now();
   const auto rareEnds = began + std::chrono::minutes(5);
   const auto searchEnds = began + std::chrono::minutes(11);
