@@ -73,9 +73,8 @@ class CabClientTest : public ::testing::Test {
     ASSERT_TRUE(host.Listening());
     errorCalls = 0;
   }
-  std::unique_ptr<CabClient> Connect() {
-    auto client =
-        std::make_unique<CabClient>(LINK_CONNECTED, 24, 32, "127.0.0.1", host.Port(), ShortTimeouts());
+  std::unique_ptr<CabClient> Connect(const CabClientTimeouts& timeouts = ShortTimeouts()) {
+    auto client = std::make_unique<CabClient>(LINK_CONNECTED, 24, 32, "127.0.0.1", host.Port(), timeouts);
     client->SetErrorCallback(CountError);
     EXPECT_TRUE(host.WaitConnected(2000));
     return client;
@@ -376,10 +375,15 @@ TEST_F(CabClientTest, DecidedWinIsKeptUntilAddedAndPaidAfterARestart) {
 
 TEST_F(CabClientTest, LateStakeAnswerClosesThePlayItOpened) {
   host.SetStartWallet(200, 0);
+  // The answer wait is longer than the other tests', so that the second
+  // stake's prompt answer is not taken for a late one on a loaded machine
+  // under the thread sanitizer, where a 600 ms wait has run out.
+  CabClientTimeouts timeouts = ShortTimeouts();
+  timeouts.answerMs = 2000;
   ReplyPolicy late;
-  late.delayMs = 900;  // past the client's answer wait
+  late.delayMs = 2600;  // past the client's answer wait
   host.SetPolicy(RequestKind::NewPlay, late);
-  auto client = Connect();
+  auto client = Connect(timeouts);
   Start(*client);
   EXPECT_FALSE(client->SendNewPlay(100));
   ASSERT_TRUE(Eventually([&] { return client->GetPlayId() == 1000; }));
