@@ -35,6 +35,13 @@ void UpdateMachineCategory();
 using StakeIndexReader = int32_t (*)();
 void SetStakeIndexReader(StakeIndexReader reader);
 int32_t StakeIndexInForce();
+// The stake index in force as an index into the per-stake tables and meters:
+// no stake list reaches beyond 3, so an index outside 0 to 3 (a flow not yet
+// open) reads as 0.
+inline int32_t StakeTableIndex() {
+  const int32_t index = StakeIndexInForce();
+  return index >= 0 && index <= 3 ? index : 0;
+}
 
 inline constexpr int32_t kMaxStakeCount = 4;
 // 4 stakes (25, 50, 100, 200 pence) in category B4 when the maximum prize is

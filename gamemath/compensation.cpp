@@ -79,14 +79,6 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
   return sum;
 }
 
-// The stake meter of the current stake. An index outside the four stake
-// meters (no stake list reaches one) would name a pot meter; index 0 is the
-// safe reading.
-int32_t StakeMeter() {
-  const int32_t index = StakeIndexInForce();
-  return index >= 0 && index <= 3 ? index : 0;
-}
-
 }  // namespace
 
 int32_t CompLevelFor(int64_t value, int32_t divisor) {
@@ -170,13 +162,13 @@ int32_t GetCompLevel(int32_t meter) { return ValidMeter(meter) ? Meters[meter].L
 
 const char* GetCompMeterName(int32_t meter) { return ValidMeter(meter) ? Meters[meter].Name() : ""; }
 
-int32_t GetStakeCompLevel() { return Meters[StakeMeter()].Level(); }
+int32_t GetStakeCompLevel() { return Meters[StakeTableIndex()].Level(); }
 
 bool IsJackpotReady() { return Meters[COMP_JACKPOT].Value() / 100 > MaxPrize(); }
 
 void TakeWinFromComp(int32_t win) {
   // win x 100 in 64 bits: a win near the int32 limit must not wrap.
-  CompMeter* meter = GetCompMeter(StakeMeter());
+  CompMeter* meter = GetCompMeter(StakeTableIndex());
   meter->Set(SaturatingAdd(meter->Value(), -static_cast<int64_t>(win) * 100));
   if (!SimulationFlag) {
     FlushComp();
@@ -189,7 +181,7 @@ void FeedStakeComp() {
   // feed would only ever drain the balance and measure a different game.
   CabinetInterface* cabinet = GetCabinetInterface();
   const int32_t stake = cabinet ? cabinet->GetStake() : 0;
-  CompMeter* meter = GetCompMeter(StakeMeter());
+  CompMeter* meter = GetCompMeter(StakeTableIndex());
   meter->Set(SaturatingAdd(meter->Value(), static_cast<int64_t>(stake) * GetRtp()));
   // The high-water mark is kept on all 64 bits; a 32-bit reading of it would
   // break once a balance passes 2^31 hundredths.

@@ -57,12 +57,6 @@ int32_t PlayedClass = 0;
 int32_t DrawLimit = kSearchDrawLimit;
 int64_t SearchDraws = 0;
 
-// Index into the per-stake tables; no stake list reaches beyond index 3.
-int32_t StakeIndex() {
-  const int32_t index = StakeIndexInForce();
-  return index >= 0 && index <= 3 ? index : 0;
-}
-
 // The reels' views of the search in hand, asked of the reels once when it
 // begins: a search makes several draws, each reading every view twice.
 WeightedTable* SearchViews[3] = {};
@@ -203,7 +197,7 @@ void PredetermineOutcome(int32_t* grid) {
   DrawnClass = cls;
   JackpotReadyFlag = false;
   ForcedBigWinFlag = false;
-  const int32_t stakeIndex = StakeIndex();
+  const int32_t stakeIndex = StakeTableIndex();
   const int32_t cap = ClassCaps[cls] * StakeMultiplier[stakeIndex];
   const int64_t balance = GetCompValue(stakeIndex) / 100;
   // Every game passes here: a silent trace costs the flag test alone.

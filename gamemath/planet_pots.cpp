@@ -50,14 +50,8 @@ int32_t OffersShown = 0;
 RepeatOfferHook RepeatHook = nullptr;
 PotBoostSoundHook BoostSound = nullptr;
 
-// Index into the per-stake tables and meters; no stake list reaches beyond 3.
-int32_t StakeIndex() {
-  const int32_t index = StakeIndexInForce();
-  return index >= 0 && index <= 3 ? index : 0;
-}
-
 CompMeter& Meter(int32_t meter) { return GetCompMeters()[meter]; }
-CompMeter& StakeMeter() { return Meter(COMP_STAKE_IDX_0 + StakeIndex()); }
+CompMeter& StakeMeter() { return Meter(COMP_STAKE_IDX_0 + StakeTableIndex()); }
 
 int32_t Stake() {
   CabinetInterface* cabinet = GetCabinetInterface();
@@ -81,9 +75,11 @@ bool GrowingPot(int32_t pot) { return pot == POT_BRONZE || pot == POT_SILVER; }
 
 }  // namespace
 
-int32_t PlanetPot::PotMeter() const { return config_ ? config_->potMeter + StakeIndex() : -1; }
-int32_t PlanetPot::ReserveMeter() const { return config_ ? config_->reserveMeter + StakeIndex() : -1; }
-int32_t PlanetPot::ReceivingMeter() const { return config_ ? config_->receivingMeter + StakeIndex() : -1; }
+int32_t PlanetPot::PotMeter() const { return config_ ? config_->potMeter + StakeTableIndex() : -1; }
+int32_t PlanetPot::ReserveMeter() const { return config_ ? config_->reserveMeter + StakeTableIndex() : -1; }
+int32_t PlanetPot::ReceivingMeter() const {
+  return config_ ? config_->receivingMeter + StakeTableIndex() : -1;
+}
 
 bool PlanetPot::TryGrow() {
   if (!config_) return false;
@@ -199,7 +195,7 @@ void ContributeToPots() {
   if (PlanetPot* pot = GetPlanetPot(GrowthCounter); pot && pot->TryGrow()) StartPotBoost(GrowthCounter);
   GrowthCounter = GrowthCounter == 0 ? 1 : 0;
   const int32_t j = Stake() * kJackpotShare;
-  if (j > 0) TransferComp(j, COMP_JACKPOT, COMP_STAKE_IDX_0 + StakeIndex());
+  if (j > 0) TransferComp(j, COMP_JACKPOT, COMP_STAKE_IDX_0 + StakeTableIndex());
   if (GetCompSimulationFlag() && BoostPot >= 0) {
     if (PlanetPot* pot = GetPlanetPot(BoostPot)) pot->ApplyPending();
     BoostPot = -1;
@@ -210,7 +206,7 @@ void ContributeToPots() {
 void TopUpPots() {
   for (int32_t i = 0; i < kGrowingPotCount; ++i) {
     if (PlanetPot* pot = GetPlanetPot(i)) {
-      pot->TopUp(PotMinimums[StakeIndex()][i]);
+      pot->TopUp(PotMinimums[StakeTableIndex()][i]);
       pot->SetOverride(-1);
     }
   }
@@ -219,13 +215,13 @@ void TopUpPots() {
 int32_t AwardPot(int32_t pot) {
   if (pot == POT_GOLD) {
     const int32_t prize = MaxPrize();
-    TransferComp(prize * 100, COMP_STAKE_IDX_0 + StakeIndex(), COMP_JACKPOT);
+    TransferComp(prize * 100, COMP_STAKE_IDX_0 + StakeTableIndex(), COMP_JACKPOT);
     return prize;
   }
   PlanetPot* p = GrowingPot(pot) ? GetPlanetPot(pot) : nullptr;
   if (!p) return 0;
   const int32_t v = p->Collect();
-  p->TopUp(PotMinimums[StakeIndex()][pot]);
+  p->TopUp(PotMinimums[StakeTableIndex()][pot]);
   return v;
 }
 
@@ -234,7 +230,7 @@ int32_t ChoosePotOutcome() {
   OffersShown = 0;
   int32_t outcome = POT_BRONZE;
   bool gold = GetJackpotReadyFlag();
-  if (!gold) gold = IsJackpotReady() && GameRandom.Random(1000) < GoldChance[StakeIndex()];
+  if (!gold) gold = IsJackpotReady() && GameRandom.Random(1000) < GoldChance[StakeTableIndex()];
   if (gold) {
     outcome = POT_GOLD;
   } else if (GameRandom.Random(1000) < kSilverChance) {
