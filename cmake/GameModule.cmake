@@ -17,6 +17,31 @@ if(GAME_WERROR)
   list(APPEND GAME_WARNINGS -Werror)
 endif()
 
+# Link-time optimisation for what ships and what measures it: the program and
+# the simulation's benchmark (game_lto_link). A simulated game crosses a
+# dozen small functions in other files for every one of its draws (the stake
+# index, the category, the maximum prize, the meters); inlined across files
+# it costs a quarter less. The libraries carry their optimiser's view beside
+# their machine code, so every other program links them as before, with lld;
+# the optimised links need the linker that reads that view, and it resolves
+# archives in order, so the libraries there are searched as one group.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT (GAME_SANITIZE OR GAME_TSAN OR GAME_FUZZ))
+  option(GAME_LTO "Link the program and the simulation benchmark with link-time optimisation" ON)
+else()
+  set(GAME_LTO OFF)
+endif()
+if(GAME_LTO)
+  set(GAME_LTO_COMPILE_OPTIONS -flto=auto -ffat-lto-objects)
+  set(CMAKE_CXX_LINK_EXECUTABLE
+      "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
+endif()
+
+function(game_lto_link target)
+  if(GAME_LTO)
+    target_link_options(${target} PRIVATE -flto=auto -fuse-ld=bfd)
+  endif()
+endfunction()
+
 # With line tables only (-g1) g++ still tracks every variable's location
 # through the optimisers and then throws the result away: a third of the
 # compile time for nothing. The line tables stay as they are.
@@ -187,7 +212,7 @@ function(game_library name)
   else()
     add_library(${name} STATIC ${src})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_compile_options(${name} PRIVATE ${GAME_WARNINGS})
+    target_compile_options(${name} PRIVATE ${GAME_WARNINGS} ${GAME_LTO_COMPILE_OPTIONS})
     target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
   endif()
 
