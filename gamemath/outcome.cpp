@@ -80,20 +80,24 @@ void BeginSearch(int32_t set, const char* search) {
 }
 
 // One search draw: each reel given the fixed stop or one picked by weight,
-// then the grid read and evaluated.
+// then the grid read and evaluated. The reels are told that they stop
+// without a wind-up once, when their search ends (EndSearch).
 void SearchDraw(int32_t* grid, const int32_t* fixedStops) {
-  OutcomeReels& reels = *Reels;
   const bool logging = GameLog.Active();
   for (int32_t r = 0; r < 3; ++r) {
     WeightedTable& view = *SearchViews[r];
     const int32_t stop = fixedStops && fixedStops[r] >= 0 ? fixedStops[r] : view.Pick(true);
     if (logging) GameLog.Printf("Endpos for reel %d = %d\n", r + 1, stop);
     view.SetPositions(view.Position(), stop);
-    reels.SetNoWindUp(r);
   }
   ++SearchDraws;
   ReadViews(SearchViews, grid);
   WinCheck(grid, false);
+}
+
+// The reels stop where the search left them, without a wind-up.
+void EndSearch() {
+  for (int32_t r = 0; r < 3; ++r) Reels->SetNoWindUp(r);
 }
 
 // The last resort of a search whose draws found no fit within the bound:
@@ -150,14 +154,14 @@ void ForceLosingSpin(int32_t* grid) {
   BeginSearch(set, "FORCE LOSING SPIN");
   for (int32_t draw = 0; draw < DrawLimit; ++draw) {
     SearchDraw(grid, nullptr);
-    if (CurrentWin() == 0) return;
+    if (CurrentWin() == 0) return EndSearch();
   }
   // A losing game must not pay: find a losing triple outright. Should no
   // triple of these bands lose, the last draw stands.
   if (!ScanForFit(grid, false, [](int32_t win) { return win == 0; })) {
     TraceLog("FORCE LOSING SPIN - no losing position\n");
   }
-  for (int32_t r = 0; r < 3; ++r) Reels->SetNoWindUp(r);
+  EndSearch();
 }
 
 void ForceCappedWin(int32_t* grid, int32_t cap) {
@@ -167,7 +171,7 @@ void ForceCappedWin(int32_t* grid, int32_t cap) {
     const int32_t win = CurrentWin();
     if (win == 0) continue;
     if (win > cap && GameRandom.Random(1000) < 200) continue;
-    return;
+    return EndSearch();
   }
   // Under a paytable on which no line can win, no draw ever fits. Look for a
   // win under the cap outright; failing that the last draw stands, which is a
@@ -176,7 +180,7 @@ void ForceCappedWin(int32_t* grid, int32_t cap) {
   if (!ScanForFit(grid, false, [cap](int32_t win) { return win > 0 && win <= cap; })) {
     TraceLog("FORCE CAPPED WIN - no win under %d\n", cap);
   }
-  for (int32_t r = 0; r < 3; ++r) Reels->SetNoWindUp(r);
+  EndSearch();
 }
 
 void ForceBigWin(int32_t* grid) {
@@ -190,6 +194,7 @@ void ForceBigWin(int32_t* grid) {
     stops = BigWinStops[2];
   }
   SearchDraw(grid, stops);
+  EndSearch();
 }
 
 void PredetermineOutcome(int32_t* grid) {
