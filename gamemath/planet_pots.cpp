@@ -1,6 +1,7 @@
 #include "gamemath/planet_pots.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <optional>
 
@@ -33,6 +34,14 @@ namespace {
 constexpr int32_t kEveryTime = 1000;
 constexpr int32_t kGrowthCap = 100;  // pence a growth adds at most
 constexpr int32_t kGrowthChanceBase = 2000;
+// The chance in 1000 of a growth for each amount it adds (1 to the cap): the
+// base over the amount, looked up, since every game asks and a division
+// costs more than the rest of the test.
+constexpr auto kGrowthChance = [] {
+  std::array<int32_t, kGrowthCap + 1> chance{};
+  for (int32_t amount = 1; amount <= kGrowthCap; ++amount) chance[amount] = kGrowthChanceBase / amount;
+  return chance;
+}();
 constexpr int32_t kJackpotShare = 14;   // hundredths of a penny per penny staked
 constexpr int32_t kSilverChance = 400;  // in 1000, when GOLD is not chosen
 constexpr float kBoostSeconds = 2.0f;
@@ -86,7 +95,7 @@ bool PlanetPot::TryGrow() {
   const int32_t amount = std::min(Stake(), kGrowthCap);
   // Without a stake there is nothing to grow by (and no chance to divide by).
   if (amount <= 0) return false;
-  if (config_->growthValue != kEveryTime && GameRandom.Random(1000) >= kGrowthChanceBase / amount) {
+  if (config_->growthValue != kEveryTime && GameRandom.Random(1000) >= kGrowthChance[amount]) {
     return false;
   }
   // A growth still waiting for its boost's end is booked before a new one

@@ -266,8 +266,9 @@ void CountSymbolWins(const int32_t* grid) {
 
 void CountWinRange() {
   const int32_t stake = Stake();
-  if (stake <= 0) return;
   const int32_t win = GameWin();
+  // Most games win nothing: they are done with before the division.
+  if (stake <= 0 || win == 0) return;
   const int32_t m = win / stake;
   if (m == 0) return;
   for (int32_t i = 0; i < kWinRangeBands; ++i) {
