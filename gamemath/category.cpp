@@ -38,15 +38,11 @@ constexpr int32_t kRtpAboveRange = 84;
 std::atomic<int32_t> machineCategory{CATEGORY_C};
 std::atomic<int32_t> rtpPercent{kRtpDefault};
 
-constinit StakeIndexReader stakeIndexReader = nullptr;
-
 // The host's I/O thread and the main thread meet here; the hold and its
 // waiting value change together.
 std::mutex categoryHoldLock;
 bool categoryHeld = false;
 int32_t categoryWaiting = -1;
-
-constexpr int32_t kStakeIndexBeforeOpen = 1;
 
 int32_t ClampIndex(int32_t index, int32_t count) {
   if (index < 0) return 0;
@@ -96,9 +92,11 @@ void UpdateMachineCategory() {
   if (i != GetMachineCategory()) machineCategory.store(i, std::memory_order_relaxed);
 }
 
-void SetStakeIndexReader(StakeIndexReader reader) { stakeIndexReader = reader; }
+constinit const int32_t* category_detail::stakeIndexSource = nullptr;
 
-int32_t StakeIndexInForce() { return stakeIndexReader ? stakeIndexReader() : kStakeIndexBeforeOpen; }
+void SetStakeIndexSource(const int32_t* index) { category_detail::stakeIndexSource = index; }
+
+const int32_t* StakeIndexSource() { return category_detail::stakeIndexSource; }
 
 int32_t MaxPrize() {
   if (CabinetInterface* cabinet = GetCabinetInterface()) return cabinet->GetMaxPrize();

@@ -30,11 +30,18 @@ void ReleaseCategoryChanges();
 void UpdateMachineCategory();
 
 // The stake index in force. It belongs to the game flow (game/common/stake_index.h),
-// which installs its reader; until then, and with a null reader, it is 1, the
-// index before game open.
-using StakeIndexReader = int32_t (*)();
-void SetStakeIndexReader(StakeIndexReader reader);
-int32_t StakeIndexInForce();
+// which points the mathematics at the index it keeps; until then, and when
+// pointed at nothing, it is 1, the index before game open. Read inline: a
+// simulated game asks for it a dozen times.
+void SetStakeIndexSource(const int32_t* index);
+const int32_t* StakeIndexSource();
+namespace category_detail {
+extern constinit const int32_t* stakeIndexSource;
+}  // namespace category_detail
+inline int32_t StakeIndexInForce() {
+  const int32_t* index = category_detail::stakeIndexSource;
+  return index ? *index : 1;
+}
 // The stake index in force as an index into the per-stake tables and meters:
 // no stake list reaches beyond 3, so an index outside 0 to 3 (a flow not yet
 // open) reads as 0.

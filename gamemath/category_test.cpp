@@ -8,14 +8,13 @@
 namespace {
 
 int32_t testStakeIndex = 0;
-int32_t ReadTestStakeIndex() { return testStakeIndex; }
 
 // A cabinet of the given category with the stake index and stake set.
 class Category : public ::testing::Test {
  protected:
-  void SetUp() override { SetStakeIndexReader(&ReadTestStakeIndex); }
+  void SetUp() override { SetStakeIndexSource(&testStakeIndex); }
   void TearDown() override {
-    SetStakeIndexReader(nullptr);
+    SetStakeIndexSource(nullptr);
     SetMachineCategory(CATEGORY_C);
     ShowCollectFlag = true;
     AutoplayMode = AUTOPLAY_COUNTER;

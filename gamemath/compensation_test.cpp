@@ -20,7 +20,6 @@
 namespace {
 
 int32_t TestStakeIndexValue = 0;
-int32_t TestStakeIndex() { return TestStakeIndexValue; }
 
 namespace fs = std::filesystem;
 
@@ -91,7 +90,7 @@ class CompTest : public ::testing::Test {
     fs::remove_all("variable");
     std::memset(GetCompRecords(), 0, sizeof(CompRecord) * COMP_METER_COUNT);
     SetCabinetInterface(&cabinet_);
-    SetStakeIndexReader(&TestStakeIndex);
+    SetStakeIndexSource(&TestStakeIndexValue);
     TestStakeIndexValue = 0;
     SetCompSimulationFlag(false);
     CompMode = false;

@@ -14,7 +14,7 @@
 
 namespace {
 
-int32_t StakeIndexTwo() { return 2; }
+const int32_t StakeIndexTwo = 2;
 
 // A losing grid of the working bands, evaluated, as most games leave it.
 void StandOnALosingGrid(int32_t* grid) {
@@ -36,7 +36,7 @@ void StandOnALosingGrid(int32_t* grid) {
 static void BM_DecideWildTeaser(benchmark::State& state) {
   TestCabinet cabinet;
   cabinet.stake = 100;
-  SetStakeIndexReader(StakeIndexTwo);
+  SetStakeIndexSource(&StakeIndexTwo);
   SeedState(5489u);
   int32_t grid[9];
   StandOnALosingGrid(grid);
@@ -60,7 +60,7 @@ static void BM_ContributeToPots(benchmark::State& state) {
   TestCabinet cabinet;
   cabinet.stake = 100;
   SetMachineCategory(CATEGORY_C);
-  SetStakeIndexReader(StakeIndexTwo);
+  SetStakeIndexSource(&StakeIndexTwo);
   SeedState(5489u);
   SetCompSimulationFlag(true);
   CreatePots();

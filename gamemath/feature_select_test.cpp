@@ -18,7 +18,7 @@
 
 namespace {
 
-int32_t TestStakeIndex() { return 0; }
+const int32_t TestStakeIndex = 0;
 
 // A value no decision here draws; the draw after a decision must return it.
 constexpr int32_t kSentinel = 123457;
@@ -40,7 +40,7 @@ class FeatureSelectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetOutcomeReels(&reels_);
-    SetStakeIndexReader(&TestStakeIndex);
+    SetStakeIndexSource(&TestStakeIndex);
     SetMachineCategory(CATEGORY_C);
     cabinet_.maxPrize = 10000;
     cabinet_.stake = 25;

@@ -41,7 +41,6 @@ std::string Stakes(const std::string& text) {
 }
 
 int32_t testStakeIndex = 0;
-int32_t ReadTestStakeIndex() { return testStakeIndex; }
 
 }  // namespace
 
@@ -130,7 +129,7 @@ TEST(GameConfig, AutoplayModeText) {
 
 TEST(GameIndexFiles, ReadInCategoryCOnly) {
   ScratchDir dir;
-  SetStakeIndexReader(&ReadTestStakeIndex);
+  SetStakeIndexSource(&testStakeIndex);
   ScratchDir::Write(dir.path() / "System" / "Game1.idx", std::string("\x04\x03\x02\x01trailing", 12));
   ScratchDir::Write(dir.path() / "System" / "Game2.idx", std::string("\x07\x00", 2));
   // Game3.idx is missing.
@@ -163,7 +162,7 @@ TEST(GameIndexFiles, ReadInCategoryCOnly) {
   OpenGameIndexFiles();
   EXPECT_EQ(GetGameIndexValue(), 1);
   CloseGameIndexFiles();
-  SetStakeIndexReader(nullptr);
+  SetStakeIndexSource(nullptr);
 }
 
 TEST(GameConfig, TheGeneratedDataFolderReadsAsWritten) {
@@ -174,7 +173,7 @@ TEST(GameConfig, TheGeneratedDataFolderReadsAsWritten) {
   Restore(Settings{});
   ReadGameConfig();
   ExpectSettings({AUTOPLAY_COUNTER, true, false, false, 200}, "generated GameConfig.xml");
-  SetStakeIndexReader(&ReadTestStakeIndex);
+  SetStakeIndexSource(&testStakeIndex);
   SetMachineCategory(CATEGORY_C);
   OpenGameIndexFiles();
   const int32_t expected[3] = {100, 200, 400};
@@ -183,6 +182,6 @@ TEST(GameConfig, TheGeneratedDataFolderReadsAsWritten) {
     EXPECT_EQ(GetGameIndexValue(), expected[index]) << "Game" << index + 1 << ".idx";
   }
   CloseGameIndexFiles();
-  SetStakeIndexReader(nullptr);
+  SetStakeIndexSource(nullptr);
   std::filesystem::current_path(old);
 }

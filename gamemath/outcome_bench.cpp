@@ -19,7 +19,6 @@
 namespace {
 
 int32_t TestStakeIndexValue = 0;
-int32_t TestStakeIndex() { return TestStakeIndexValue; }
 
 TestCabinet Cabinet;
 
@@ -34,7 +33,7 @@ void Prepare(int64_t categoryIndex, int64_t stakeIndex, int64_t balance) {
   SetMachineCategory(kSetups[categoryIndex].category);
   Cabinet.maxPrize = kSetups[categoryIndex].maxPrize;
   TestStakeIndexValue = static_cast<int32_t>(stakeIndex);
-  SetStakeIndexReader(&TestStakeIndex);
+  SetStakeIndexSource(&TestStakeIndexValue);
   std::memset(GetCompRecords(), 0, sizeof(CompRecord) * COMP_METER_COUNT);
   GetCompMeter(static_cast<int32_t>(stakeIndex))->Set(balance);
   SeedState(42);

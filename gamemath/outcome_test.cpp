@@ -23,7 +23,6 @@
 namespace {
 
 int32_t TestStakeIndexValue = 0;
-int32_t TestStakeIndex() { return TestStakeIndexValue; }
 
 // The prize classes as the game defines them, written out again here.
 const int32_t kClassWeight[9] = {9278, 397, 88, 94, 69, 21, 41, 7, 5};
@@ -72,7 +71,7 @@ class OutcomeTest : public ::testing::Test {
     std::filesystem::current_path(scratch_);
     SetCabinetInterface(&cabinet_);
     SetOutcomeReels(&reels_);
-    SetStakeIndexReader(&TestStakeIndex);
+    SetStakeIndexSource(&TestStakeIndexValue);
     UseCategory(kCategories[0]);
     SetStakeIndex(0);
     std::memset(GetCompRecords(), 0, sizeof(CompRecord) * COMP_METER_COUNT);

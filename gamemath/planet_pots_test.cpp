@@ -15,7 +15,6 @@
 namespace {
 
 int32_t StakeIndexValue = 0;
-int32_t TestStakeIndex() { return StakeIndexValue; }
 
 constexpr int32_t kSentinel = 654321;
 
@@ -34,7 +33,7 @@ void SetMeter(int32_t meter, int64_t v) { GetCompMeters()[meter].Set(v); }
 class PlanetPotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetStakeIndexReader(&TestStakeIndex);
+    SetStakeIndexSource(&StakeIndexValue);
     Use(kC, 0, 25);
     ClearMeters();
     GameRandom.ClearRecorded();

@@ -62,13 +62,12 @@ int32_t IndependentWin(const int32_t* g, const int32_t* prizes) {
 }
 
 int32_t testStakeIndex = 0;
-int32_t ReadTestStakeIndex() { return testStakeIndex; }
 
 class ReelBands : public ::testing::Test {
  protected:
-  void SetUp() override { SetStakeIndexReader(&ReadTestStakeIndex); }
+  void SetUp() override { SetStakeIndexSource(&testStakeIndex); }
   void TearDown() override {
-    SetStakeIndexReader(nullptr);
+    SetStakeIndexSource(nullptr);
     SetMachineCategory(CATEGORY_C);
   }
   void Use(int32_t category, int32_t index) {

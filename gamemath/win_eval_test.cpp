@@ -15,16 +15,15 @@ namespace {
 using Grid = std::array<int32_t, 9>;
 
 int32_t testStakeIndex = 0;
-int32_t ReadTestStakeIndex() { return testStakeIndex; }
 
 std::vector<std::pair<int32_t, LampState>> litCells;
 void RecordLamp(int32_t cell, LampState lamp) { litCells.emplace_back(cell, lamp); }
 
 class WinEval : public ::testing::Test {
  protected:
-  void SetUp() override { SetStakeIndexReader(&ReadTestStakeIndex); }
+  void SetUp() override { SetStakeIndexSource(&testStakeIndex); }
   void TearDown() override {
-    SetStakeIndexReader(nullptr);
+    SetStakeIndexSource(nullptr);
     SetMachineCategory(CATEGORY_C);
     SetCellLampSetter(nullptr);
   }

@@ -9,9 +9,9 @@ namespace {
 int32_t stakeIndex = 1;
 int32_t gameWin = 0;
 
-// The game mathematics read the index through this reader; installing it at
-// static construction puts it in force wherever this file is linked.
-const bool readerInstalled = (SetStakeIndexReader(&GetStakeIndex), true);
+// The game mathematics read the index where it is kept; pointing them at it
+// at static construction puts it in force wherever this file is linked.
+const bool sourceInstalled = (SetStakeIndexSource(&stakeIndex), true);
 
 }  // namespace
 

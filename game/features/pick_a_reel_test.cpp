@@ -47,7 +47,6 @@ constexpr float kStep = 0.1f;
 constexpr int kFrameLimit = 20000;
 
 int32_t testStakeIndex = 0;
-int32_t TestStakeIndex() { return testStakeIndex; }
 
 // The twin's own picker, as the scripted player uses it.
 int32_t ScriptedPick(uint16_t held) {
@@ -246,10 +245,11 @@ class PickAReelGame : public GameTest {
     ASSERT_TRUE(Open());
     ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
     pre_.Take();
-    SetStakeIndexReader(TestStakeIndex);
+    gameStakeIndex_ = StakeIndexSource();
+    SetStakeIndexSource(&testStakeIndex);
   }
   void TearDown() override {
-    SetStakeIndexReader(GetStakeIndex);
+    SetStakeIndexSource(gameStakeIndex_);
     for (int32_t m = 0; m < 4; ++m) GetCompMeter(COMP_STAKE_IDX_0 + m)->Set(0);
     GameTest::TearDown();
   }
@@ -274,6 +274,7 @@ class PickAReelGame : public GameTest {
   }
 
   Preconditions pre_;
+  const int32_t* gameStakeIndex_ = nullptr;
 };
 
 TEST_F(PickAReelGame, TwinAndScreenMakeTheSameDrawsAndPayTheSame) {
