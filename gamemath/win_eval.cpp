@@ -189,6 +189,9 @@ void WinCheck(const int32_t* grid, bool mark) {
 }
 
 int32_t CurrentWin() {
+  // Most grids a search reads lose: no maximum prize (never below 0) to ask
+  // the cabinet for.
+  if (TotalLineWin == 0) return 0;
   const int32_t maxPrize = MaxPrize();
   return TotalLineWin < maxPrize ? TotalLineWin : maxPrize;
 }

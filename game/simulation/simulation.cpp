@@ -110,7 +110,8 @@ void HoldSecondScreens(bool hold) {
 void Bookkeep() {
   const int32_t win = GameWin();
   TakeWinFromComp(win);
-  SimulationLog.Printf("%d, %d, %d,\n", GameMeters.GetLow32(SIM_METER_GAMES), sim.baseWin, 0);
+  if (SimulationLog.Active())
+    SimulationLog.Printf("%d, %d, %d,\n", GameMeters.GetLow32(SIM_METER_GAMES), sim.baseWin, 0);
   GameMeters.Add(SIM_METER_CASH_OUT, win);
   GameMeters.StoreIfHigher(SIM_METER_HIGHEST_WIN, win);
   CountWinRange();
