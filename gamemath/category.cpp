@@ -10,14 +10,6 @@
 const int32_t CategoryThresholds[kCategoryCount] = {10000, 40000, 50000};
 const int32_t CollectThresholds[kCategoryCount] = {1000, 1000, 5000};
 
-const int32_t WinLines[kWinLineCount][3] = {
-    {3, 4, 5},  // middle row
-    {0, 1, 2},  // top row
-    {6, 7, 8},  // bottom row
-    {0, 4, 8},  // top left to bottom right
-    {6, 4, 2},  // bottom left to top right
-};
-
 // Three of a kind on a line; symbol 6 first, so three wilds pay its prize.
 const PaytableRow PaytableC_B4[kMaxStakeCount][kPaytableRows] = {
     {{6, 3, 400}, {5, 3, 150}, {4, 3, 100}, {3, 3, 80}, {2, 3, 50}, {1, 3, 20}, {0, 3, 10}},

@@ -79,8 +79,15 @@ extern const PaytableRow PaytableC_B4[kMaxStakeCount][kPaytableRows];
 const PaytableRow* GetPaytable();
 
 inline constexpr int32_t kWinLineCount = 5;
-// Cells (row x 3 + reel) of each line in the order they are matched.
-extern const int32_t WinLines[kWinLineCount][3];
+// Cells (row x 3 + reel) of each line in the order they are matched. In the
+// header, so that a line's cells are constants wherever a grid is evaluated.
+inline constexpr int32_t WinLines[kWinLineCount][3] = {
+    {3, 4, 5},  // middle row
+    {0, 1, 2},  // top row
+    {6, 7, 8},  // bottom row
+    {0, 4, 8},  // top left to bottom right
+    {6, 4, 2},  // bottom left to top right
+};
 
 // Wins above these (pence, by category) may be offered for collect.
 extern const int32_t CollectThresholds[kCategoryCount];

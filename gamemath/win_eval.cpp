@@ -138,6 +138,7 @@ void WinCheck(const int32_t* grid, bool mark) {
   const TripleRows* lookup = logging || !SymbolsOnly(grid) ? nullptr : TripleRowsFor(rows);
   if (lookup) {
     int32_t total = 0, wins = 0;
+#pragma GCC unroll 5
     for (int32_t line = 0; line < lines; ++line) {
       const int32_t* cells = WinLines[line];
       const uint8_t k = lookup->result[Triple(grid[cells[0]], grid[cells[1]], grid[cells[2]])];
