@@ -988,11 +988,16 @@ TEST_F(ProgramTest, KilledInEachFeatureTheRestartReportsWhatItHadAwarded) {
 // The two idle time-outs: a minute without credit, three with it. They run
 // on the game's clock, which lags the real one while frames take over half a
 // second: the upper bounds allow for a program starved that far.
+// The idle time-outs (a minute without credit, three with) run on the game's
+// clock, which counts a frame of more than half a second as half a second:
+// on two cores beside the sanitizer builds the program's frames are that
+// slow, and its minute took more than two and a half. The program must end
+// within four times its time-out, or six for the shorter one.
 TEST_F(ProgramTest, IdleWithoutCreditEndsTheProgram) {
   ASSERT_TRUE(StartAndConnect());
   std::this_thread::sleep_for(std::chrono::seconds(5));
   Shot("idle");
-  EXPECT_EQ(game.Wait(2 * 60000 + 30000), 0) << "the idle time-out without credit ends the program";
+  EXPECT_EQ(game.Wait(6 * 60000), 0) << "the idle time-out without credit ends the program";
 }
 
 TEST_F(ProgramTest, IdleWithCreditEndsTheProgram) {
@@ -1001,7 +1006,7 @@ TEST_F(ProgramTest, IdleWithCreditEndsTheProgram) {
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   Shot("idle");
   EXPECT_EQ(game.Wait(60000), INT_MIN) << "a minute is not yet the time-out with credit";
-  EXPECT_EQ(game.Wait(2 * 120000 + 30000), 0) << "the idle time-out with credit ends the program";
+  EXPECT_EQ(game.Wait(4 * 180000 - 60000), 0) << "the idle time-out with credit ends the program";
   EXPECT_EQ(host.GetLedger().stakes, 0);
 }
 
