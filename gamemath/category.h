@@ -43,8 +43,8 @@ inline int32_t StakeIndexInForce() {
   return index ? *index : 1;
 }
 // The stake index in force as an index into the per-stake tables and meters:
-// no stake list reaches beyond 3, so an index outside 0 to 3 (a flow not yet
-// open) reads as 0.
+// no stake list reaches beyond 3, so an index outside 0 to 3, which would
+// name another meter, reads as 0.
 inline int32_t StakeTableIndex() {
   const int32_t index = StakeIndexInForce();
   return index >= 0 && index <= 3 ? index : 0;

@@ -93,7 +93,7 @@ int32_t PlanetPot::ReceivingMeter() const {
 bool PlanetPot::TryGrow() {
   if (!config_) return false;
   const int32_t amount = std::min(Stake(), kGrowthCap);
-  // Without a stake there is nothing to grow by (and no chance to divide by).
+  // Without a stake there is nothing to grow by (and no chance to look up).
   if (amount <= 0) return false;
   if (config_->growthValue != kEveryTime && GameRandom.Random(1000) >= kGrowthChance[amount]) {
     return false;
