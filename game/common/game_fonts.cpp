@@ -4,13 +4,12 @@
 
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/texture_font.h"
+#include "game/common/media_names.h"
 
 namespace {
 
-constexpr const char* kSystemFont = "Graphics\\Fonts\\System.bff";
 constexpr const char* kArialFont = "Graphics\\Fonts\\Arial.bff";
 constexpr const char* kFranklinFont = "Graphics\\Fonts\\FranklinGothicHeavy42.bff";
-constexpr const char* kPaytableFontPath = "Graphics\\Fonts\\Transistor70.bff";
 constexpr const char* kNumbersFont = "Graphics\\Fonts\\Numbers.fnt";
 
 std::unique_ptr<BitmapFont> mainFont;
@@ -24,7 +23,7 @@ std::unique_ptr<TextureFont> numbersFont;
 void LoadMainGameFonts() {
   arialFont = std::make_unique<BitmapFont>(kArialFont);
   franklinFont = std::make_unique<BitmapFont>(kFranklinFont);
-  paytableFont = std::make_unique<BitmapFont>(kPaytableFontPath);
+  paytableFont = std::make_unique<BitmapFont>(kTransistor70FontName);
   numbersFont = std::make_unique<TextureFont>(kNumbersFont, true);
 }
 
@@ -35,7 +34,7 @@ void FreeMainGameFonts() {
   numbersFont.reset();
 }
 
-void LoadSystemFont() { mainFont = std::make_unique<BitmapFont>(kSystemFont); }
+void LoadSystemFont() { mainFont = std::make_unique<BitmapFont>(kSystemFontName); }
 void FreeSystemFont() { mainFont.reset(); }
 
 BitmapFont* GetMainGameFont() { return mainFont.get(); }

@@ -12,6 +12,8 @@
 #include "engine/graphics/sprites.h"
 #include "game/common/button_ids.h"
 #include "game/common/game_state.h"
+#include "game/common/media_names.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "hostlink/cabinet_interface.h"
 
@@ -19,15 +21,13 @@ namespace {
 
 enum FontIndex { kTransistor30, kTransistor40, kSmallDashboard, kWinMeter, kButtonLegends, kFontCount };
 constexpr const char* kFontFiles[kFontCount] = {
-    "Graphics\\Fonts\\Transistor30.bff",   "Graphics\\Fonts\\Transistor40.bff",
-    "Graphics\\Fonts\\SmallDashboard.bff", "Graphics\\Fonts\\WinMeterFont.bff",
-    "Graphics\\Fonts\\ButtonLegends.bff",
+    kTransistor30FontName,   kTransistor40FontName,
+    kSmallDashboardFontName, "Graphics\\Fonts\\WinMeterFont.bff",
+    kButtonLegendsFontName,
 };
 
 // The layout is 170 pixels wider than the window, centred on it.
 constexpr int32_t kLayoutShift = -170;
-constexpr int kWinSprite = 7;
-constexpr int kCreditSprite = 6;
 constexpr int kWinChoicePanel = 165;
 
 // The dashboard's fonts, its rows' click and spin sounds and the COLLECT
@@ -106,16 +106,16 @@ void DrawDashboardValues() {
   if (!cabinet || !displays[0]) return;
   ValueDisplay* win = Display(DISPLAY_WIN);
   if (const int32_t under = cabinet->GetWinUnderLimit(); under != 0) {
-    DrawSpriteHome(kWinSprite);
+    DrawSpriteHome(kWinPanelSprite);
     win->Format(under);
     win->Draw();
   } else if (winDisplayValue != 0) {
-    DrawSpriteHome(kWinSprite);
+    DrawSpriteHome(kWinPanelSprite);
     win->Draw();
   }
   if (!cabinet->IsBankPlay()) {
     DrawStakeValue();
-    DrawSpriteHome(kCreditSprite);
+    DrawSpriteHome(kCreditPanelSprite);
     if (const int32_t balance = cabinet->GetBalance(); balance > 0) {
       Display(DISPLAY_CREDIT)->Format(balance);
       Display(DISPLAY_CREDIT)->Draw();
@@ -204,8 +204,7 @@ bool ToggleGamble() {
 void DrawButtonLegend(int32_t row, int32_t, int32_t) {
   if (row != BTN_COLLECT) return;
   DrawSprite(IsButtonLit(row) ? 64 : 65, 220, 687);
-  if (!media.legendFont)
-    media.legendFont = std::make_unique<BitmapFont>("Graphics\\Fonts\\ButtonLegends.bff");
+  if (!media.legendFont) media.legendFont = std::make_unique<BitmapFont>(kButtonLegendsFontName);
   media.legendFont->Print("COLLECT", 246, 739);
 }
 

@@ -3,10 +3,9 @@
 #include <memory>
 
 #include "engine/graphics/bitmap_font.h"
+#include "game/common/media_names.h"
 
 namespace {
-
-constexpr const char* kMessageFont = "Graphics\\Fonts\\SmallDashboard.bff";
 
 std::unique_ptr<DashboardMessage> lines[2];
 
@@ -14,7 +13,7 @@ std::unique_ptr<DashboardMessage> lines[2];
 
 DashboardMessage::DashboardMessage(float px, float py, int32_t align)
     : x(static_cast<int32_t>(px)), y(static_cast<int32_t>(py)), alignment(align) {
-  font = new BitmapFont(kMessageFont);
+  font = new BitmapFont(kSmallDashboardFontName);
   font->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
 }
 

@@ -7,14 +7,14 @@
 #include "engine/base/timers.h"
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/sprites.h"
+#include "game/common/media_names.h"
 #include "game/common/money_text.h"
+#include "game/common/sprite_ids.h"
 #include "gamemath/planet_pots.h"
 #include "gamemath/random.h"
 
 namespace {
 
-constexpr int kPlanetSprite = 189;  // + pot
-constexpr const char* kPotFont = "Graphics\\Fonts\\Transistor70.bff";
 constexpr const char* kBoosterSound = "Sounds\\PotBooster.wav";
 constexpr float kWobbleSeconds = 0.164f;
 constexpr float kWobbleStepX = 0.2f;
@@ -69,7 +69,7 @@ void FormatPotValue(int32_t pot, int32_t value) {
 void OpenPots() {
   if (PotsExist()) ClosePots();
   CreatePots();
-  media.font = std::make_unique<BitmapFont>(kPotFont);
+  media.font = std::make_unique<BitmapFont>(kTransistor70FontName);
   for (auto& d : displays) d = PotValueDisplay{};
   for (int32_t i = 0; i < kPotCount; ++i) {
     const PotLayout& l = kLayout[i];

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/base/timers.h"
+#include "game/common/sprite_ids.h"
 
 class VideoPlayer;
 
@@ -70,8 +71,6 @@ struct WinCoin {
   float frameTimer;
 };
 inline constexpr int32_t kCoinsPerFountain = 30;
-inline constexpr int32_t kFirstCoinSprite = 167;
-inline constexpr int32_t kLastCoinSprite = 177;
 // The coin effect's callbacks.
 void InitWinCoins(void* items, uint32_t count, float x, float y, float z);
 bool UpdateWinCoins(void* items, uint32_t count, float t);

@@ -8,14 +8,13 @@
 #include "engine/graphics/sprites.h"
 #include "engine/render/screen.h"
 #include "game/common/game_state.h"
+#include "game/common/sprite_ids.h"
 #include "game/reels/game_reels.h"
 #include "gamemath/feature_select.h"
 #include "gamemath/reel_bands.h"
 
 namespace {
 
-constexpr int kMarkSprite = 8;  // + reel
-constexpr int kBannerSprite = 195;
 constexpr const char* kBannerSound = "Sounds\\GlintrockBonus.wav";
 
 // The introduction's sub-state: its sequence and the banner's fade.
@@ -69,13 +68,13 @@ void DrawWildTeaser() {
   const int32_t mask = GetTeaserShownMask();
   if (count != 0 && mask != 0) {
     for (int32_t i = 0; i < kReelCount; ++i) {
-      if (i < count && (mask & (1 << i)) != 0) DrawSpriteHome(kMarkSprite + i);
+      if (i < count && (mask & (1 << i)) != 0) DrawSpriteHome(kReelMarkSprite + i);
     }
   }
   if (intro.bannerShown) {
-    const int x = (kWindowWidth - GetSpriteWidth(kBannerSprite)) / 2;
-    const int y = (kWindowHeight - GetSpriteHeight(kBannerSprite)) / 2;
-    DrawSpriteTinted(kBannerSprite, x, y, 1.0f, 1.0f, 1.0f, intro.bannerAlpha);
+    const int x = (kWindowWidth - GetSpriteWidth(kIntroBannerSprite)) / 2;
+    const int y = (kWindowHeight - GetSpriteHeight(kIntroBannerSprite)) / 2;
+    DrawSpriteTinted(kIntroBannerSprite, x, y, 1.0f, 1.0f, 1.0f, intro.bannerAlpha);
   }
 }
 

@@ -10,7 +10,9 @@
 #include "engine/render/screen.h"
 #include "engine/video/video_player.h"
 #include "game/common/game_fonts.h"
+#include "game/common/media_names.h"
 #include "game/common/money_text.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "gamemath/category.h"
@@ -21,14 +23,8 @@
 
 namespace {
 
-constexpr int kExplosionSprite = 124;  // + frame, 30 frames
-constexpr int kExplosionFrames = 30;
-constexpr int kAlienSprite = 179;
-constexpr int kAsteroidSprite = 180;
-constexpr int kPromptSprite = 182;
-constexpr int kPicksSprite = 183;  // + picks left
-constexpr int kHandOverSprite = 197;
-constexpr int kPanelSprite = 198;
+// A badge for each count of picks left, from none to all.
+static_assert(kAsteroidPicks < kPicksBadgeSprites, "the picks badges end before a full count of picks");
 
 constexpr float kExplosionFrameTime = 0.044f;
 constexpr float kPickHold = 1.0f;
@@ -426,9 +422,9 @@ void OpenGlintrockBonus() {
   media.music = LoadSoundClip("Sounds\\BonusMusic.wav");
   media.pots = LoadSoundClip("Sounds\\PlanetPotsBonus.wav");
   media.award = LoadSoundClip("Sounds\\WinAward.wav");
-  media.countUp = LoadSoundClip("Sounds\\CountUpWin.wav");
-  bonus.panelX = (kWindowWidth - GetSpriteWidth(kPanelSprite)) / 2;
-  bonus.panelY = (kWindowHeight - GetSpriteHeight(kPanelSprite)) / 2;
+  media.countUp = LoadSoundClip(kCountUpSoundName);
+  bonus.panelX = (kWindowWidth - GetSpriteWidth(kBonusPanelSprite)) / 2;
+  bonus.panelY = (kWindowHeight - GetSpriteHeight(kBonusPanelSprite)) / 2;
 }
 
 void CloseGlintrockBonus() {
@@ -792,15 +788,15 @@ void DrawAsteroidGrid() {
     }
   }
   if (s == AST_COUNTUP || s == AST_AWARD) {
-    DrawSprite(kPanelSprite, bonus.panelX, bonus.panelY);
+    DrawSprite(kBonusPanelSprite, bonus.panelX, bonus.panelY);
     if (TextureFont* font = GetNumbersFont()) {
       char text[32];
       FormatMoney(text, sizeof text, bonus.shownWin);
       font->Print(bonus.panelX + 234 + (227 - font->TextWidth(text)) / 2, bonus.panelY + 362, "%s", text);
     }
   } else {
-    DrawSprite(kPicksSprite + std::clamp(bonus.picksLeft, 0, kAsteroidPicks),
-               (kWindowWidth - GetSpriteWidth(kPicksSprite)) / 2, 64);
+    DrawSprite(kFirstPicksBadgeSprite + std::clamp(bonus.picksLeft, 0, kAsteroidPicks),
+               (kWindowWidth - GetSpriteWidth(kFirstPicksBadgeSprite)) / 2, 64);
   }
 }
 
@@ -808,7 +804,7 @@ void DrawGlintrockBonus() {
   const uint16_t s = bonus.state.current;
   if (s != AST_SETUP && s != AST_DONE) DrawAsteroidGrid();
   if (s == AST_PICK) {
-    if (bonus.blinkCount != 2) DrawSpriteAlpha(kPromptSprite, bonus.promptAlpha);
+    if (bonus.blinkCount != 2) DrawSpriteAlpha(kAsteroidPromptSprite, bonus.promptAlpha);
   } else if (s == AST_SHOCKVIDEO || s == AST_SHOCKWAVE) {
     if (bonus.shockVideo && bonus.shockVideo->IsPlaying()) bonus.shockVideo->Draw();
   } else if (s == AST_POTSHANDOVER) {

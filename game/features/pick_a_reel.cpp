@@ -11,6 +11,9 @@
 #include "engine/render/screen.h"
 #include "engine/video/video_player.h"
 #include "game/common/game_state.h"
+#include "game/common/media_names.h"
+#include "game/common/meter_ids.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_strip.h"
@@ -25,16 +28,7 @@ const int32_t FreeSpinCounts[10] = {0, 0, 0, 0, 2, 2, 2, 3, 3, 4};
 
 namespace {
 
-constexpr int32_t kReels = 3;
-constexpr uint16_t kMeterWinningGames = 3;
-constexpr int32_t kWildSprite = 19;
-constexpr int32_t kHoldOverlaySprite = 74;
-constexpr int32_t kSelectorSprite = 99;
-constexpr int32_t kAnimFrames = 25;
 constexpr float kAnimFrameSeconds = 0.04f;
-constexpr int32_t kHeldLabelSprite = 187;
-constexpr int32_t kPickPromptSprite = 192;
-constexpr int32_t kBannerSprite = 194;
 // The overlays and the selector frame a reel from just above and left of
 // its top cell.
 constexpr int32_t kOverlayInset = 7;
@@ -44,7 +38,6 @@ constexpr int32_t kPickTop = 100;
 constexpr int32_t kPickBottom = 654;
 constexpr uint16_t kAnimShown = ANIM_VISIBLE | ANIM_RUNNING | ANIM_LOOP;
 
-constexpr const char* kWildClip = "Graphics\\Video\\wild_0000.bik";
 constexpr const char* kPickSoundName = "Sounds\\PickAReel.wav";
 constexpr const char* kSelectSoundName = "Sounds\\PickAReelSelect.wav";
 constexpr const char* kBonusSpinSoundName = "Sounds\\BonusSpin.wav";
@@ -61,10 +54,11 @@ struct PickAReelScreen {
   GameTimer selectorStepTimer;
   GameTimer pickTimeoutTimer;
   GameTimer bannerTimer;
-  SpriteAnim selector{kSelectorSprite, kAnimFrames, kAnimFrameSeconds, 0, 0};
-  SpriteAnim holdOverlays[kReels] = {SpriteAnim(kHoldOverlaySprite, kAnimFrames, kAnimFrameSeconds, 0, 0),
-                                     SpriteAnim(kHoldOverlaySprite, kAnimFrames, kAnimFrameSeconds, 0, 0),
-                                     SpriteAnim(kHoldOverlaySprite, kAnimFrames, kAnimFrameSeconds, 0, 0)};
+  SpriteAnim selector{kSelectorSprite, kPickAnimFrames, kAnimFrameSeconds, 0, 0};
+  SpriteAnim holdOverlays[kReels] = {
+      SpriteAnim(kHoldOverlaySprite, kPickAnimFrames, kAnimFrameSeconds, 0, 0),
+      SpriteAnim(kHoldOverlaySprite, kPickAnimFrames, kAnimFrameSeconds, 0, 0),
+      SpriteAnim(kHoldOverlaySprite, kPickAnimFrames, kAnimFrameSeconds, 0, 0)};
 };
 PickAReelScreen pick;
 
@@ -221,7 +215,7 @@ bool EndFeature() {
 void StartWildClip(int32_t reel) {
   media.wildVideo = std::make_unique<FFMPegPlayer>();
   media.wildVideo->SetSize(GetSpriteWidth(kWildSprite), GetSpriteHeight(kWildSprite));
-  media.wildVideo->Open(kWildClip);
+  media.wildVideo->Open(kWildClipName);
   SpriteElement* cells = GetReelCells();
   for (int32_t row = 0; row < 3; ++row) cells[reel + row * kReels].SetVideo(media.wildVideo.get());
   media.wildVideo->Resume();
@@ -457,8 +451,8 @@ void DrawPickAReel() {
       break;
     case PAR_NEXTSPIN:
       if (pick.feature.bannerShown)
-        DrawSprite(kBannerSprite, (kWindowWidth - GetSpriteWidth(kBannerSprite)) / 2,
-                   (kWindowHeight - GetSpriteHeight(kBannerSprite)) / 2);
+        DrawSprite(kPickBannerSprite, (kWindowWidth - GetSpriteWidth(kPickBannerSprite)) / 2,
+                   (kWindowHeight - GetSpriteHeight(kPickBannerSprite)) / 2);
       break;
     case PAR_SPINNING: {
       const int32_t labelWidth = GetSpriteWidth(kHeldLabelSprite);

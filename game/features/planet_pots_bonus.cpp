@@ -9,6 +9,7 @@
 #include "engine/graphics/texture_font.h"
 #include "engine/render/screen.h"
 #include "game/common/game_fonts.h"
+#include "game/common/media_names.h"
 #include "game/common/money_text.h"
 #include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr int kPlanetSprite = 189;  // + pot
-constexpr int kPanelSprite = 198;
 // The panel's text box, from its top-left corner.
 constexpr int kTextLeft = 234;
 constexpr int kTextWidth = 227;
@@ -38,8 +37,6 @@ constexpr float kHoldSeconds = 1.5f;
 
 constexpr const char* kWhooshName = "Sounds\\PlanetWhoosh.wav";
 constexpr const char* kAwardedName = "Sounds\\PlanetAwarded.wav";
-constexpr const char* kCountUpName = "Sounds\\CountUpWin.wav";
-constexpr const char* kFlashName = "Sounds\\FlashWinValue.wav";
 
 PlanetPotsBonusState pots;
 
@@ -98,12 +95,12 @@ void Rotate(float t) {
 void OpenPlanetPotsBonus() {
   pots.sequence.Set(0);
   pots.rotationTimer.Start(kRotationSeconds);
-  pots.panelX = (kWindowWidth - GetSpriteWidth(kPanelSprite)) / 2;
-  pots.panelY = (kWindowHeight - GetSpriteHeight(kPanelSprite)) / 2;
+  pots.panelX = (kWindowWidth - GetSpriteWidth(kBonusPanelSprite)) / 2;
+  pots.panelY = (kWindowHeight - GetSpriteHeight(kBonusPanelSprite)) / 2;
   media.whoosh = LoadSoundClip(kWhooshName);
   media.awarded = LoadSoundClip(kAwardedName);
-  media.countUp = LoadSoundClip(kCountUpName);
-  media.flash = LoadSoundClip(kFlashName);
+  media.countUp = LoadSoundClip(kCountUpSoundName);
+  media.flash = LoadSoundClip(kFlashWinSoundName);
 }
 
 void ClosePlanetPotsBonus() {
@@ -225,7 +222,7 @@ void DrawPlanetPotsBonus() {
     if (Sprite* s = GetSprite(pots.offerSprite)) s->rotationZ = 0.0f;
   }
   if (!pots.panelShown) return;
-  DrawSprite(kPanelSprite, pots.panelX, pots.panelY);
+  DrawSprite(kBonusPanelSprite, pots.panelX, pots.panelY);
   if (!pots.textShown) return;
   FormatMoneyText(pots.awardText, sizeof pots.awardText, pots.counted, GetCurrencySymbols().prefix);
   TextureFont* font = GetNumbersFont();

@@ -5,6 +5,7 @@
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
 #include "game/common/button_ids.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
@@ -12,9 +13,6 @@
 
 namespace {
 
-constexpr int kPanelSprite = 199;
-constexpr int kRepeatSprite = 200;
-constexpr int kNoRepeatSprite = 201;
 constexpr float kStopAfterSeconds = 30.0f;
 constexpr float kLampSeconds = 0.15f;
 constexpr float kResultSeconds = 3.0f;
@@ -123,7 +121,7 @@ bool RunRepeatFeature(float t) {
 void OnRepeatStartButton(int row, int, int) { repeat.stopRequested = IsButtonLit(row); }
 
 void DrawRepeatFeature() {
-  DrawSpriteHome(kPanelSprite);
+  DrawSpriteHome(kRepeatPanelSprite);
   DrawSpriteHome(repeat.phase ? kRepeatSprite : kNoRepeatSprite);
 }
 

@@ -8,6 +8,8 @@
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
 #include "engine/render/screen.h"
+#include "game/common/meter_ids.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "game/features/repeat_feature.h"
@@ -27,10 +29,7 @@ GameTimer InsertCreditStepTimer;
 namespace {
 
 constexpr const char* kLoopSound = "Sounds\\slowloop02.wav";
-constexpr int32_t kSpriteNoBank = 157;
-constexpr int32_t kSpriteWithBank = 166;
 constexpr int32_t kBounceStep = 2;
-constexpr uint16_t kMeterCashIn = 1;
 
 // Counting mode limits by machine category.
 constexpr int32_t kAutoplayCreditLimit[kCategoryCount] = {500, 500, 1000};
@@ -46,14 +45,14 @@ void StepBounce() {
   // Sprite 157's size bounds both pictures.
   if (a.movingRight) {
     a.x += kBounceStep;
-    if (a.x >= kWindowWidth - GetSpriteWidth(kSpriteNoBank)) a.movingRight = false;
+    if (a.x >= kWindowWidth - GetSpriteWidth(kCreditNoBankSprite)) a.movingRight = false;
   } else {
     a.x -= kBounceStep;
     if (a.x < 0) a.movingRight = true;
   }
   if (a.movingDown) {
     a.y += kBounceStep;
-    if (a.y >= kWindowHeight - GetSpriteHeight(kSpriteNoBank)) a.movingDown = false;
+    if (a.y >= kWindowHeight - GetSpriteHeight(kCreditNoBankSprite)) a.movingDown = false;
   } else {
     a.y -= kBounceStep;
     if (a.y < 0) a.movingDown = true;
@@ -83,7 +82,7 @@ void WaitCredit(float dt) {
   if (cabinet->CanAffordStake()) {
     StopSoundClip(InsertCredit.loopSound);
     InsertCredit.shown = false;
-    EnableSprites(kSpriteNoBank, false);
+    EnableSprites(kCreditNoBankSprite, false);
     GameState.Set(GetOfferRepeat() ? MG_REPEAT : MG_WAITSTART);
   } else if (InsertCreditTimer.Expired() && !InsertCredit.shown) {
     InsertCredit.shown = true;
@@ -91,7 +90,8 @@ void WaitCredit(float dt) {
       PlaySoundClip(InsertCredit.loopSound);
       SetSoundClipLooping(InsertCredit.loopSound, true);
     }
-    InsertCredit.sprite = cabinet->IsBankPlay() || cabinet->GetBank() == 0 ? kSpriteNoBank : kSpriteWithBank;
+    InsertCredit.sprite =
+        cabinet->IsBankPlay() || cabinet->GetBank() == 0 ? kCreditNoBankSprite : kCreditWithBankSprite;
     InsertCreditTimer.Start(0.5f);
     GameLog.Printf("WAIT CREDIT - INSERT CREDIT ANIM SHOWING\n");
   }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "game/common/sprite_ids.h"
+
 struct DemoMenuItem {
   DemoMenuItem();
   // Stores the label and option, lays the item out and makes it visible.
@@ -27,7 +29,6 @@ struct DemoMenuItem {
 
 inline constexpr int32_t kDemoMenuSlots = 10;
 inline constexpr int32_t kDemoMenuOptions = 8;
-inline constexpr int32_t kDemoMenuSprite = 156;
 inline constexpr int32_t kDemoMenuLeft = 15;
 inline constexpr int32_t kDemoMenuTop = 106;
 inline constexpr int32_t kDemoMenuRowHeight = 42;

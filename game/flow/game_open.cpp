@@ -19,6 +19,8 @@
 #include "engine/render/render_target.h"
 #include "engine/render/screen.h"
 #include "game/common/game_fonts.h"
+#include "game/common/media_names.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "game/dashboard/dashboard_messages.h"
@@ -60,7 +62,6 @@ constexpr const char* kPackC = "Graphics\\bitmaps\\bitmapsC.tpk";
 constexpr const char* kAtlasC = "Graphics\\bitmaps\\bitmapsC.xml";
 constexpr const char* kPackB4 = "Graphics\\bitmaps\\bitmapsB4.tpk";
 constexpr const char* kAtlasB4 = "Graphics\\bitmaps\\bitmapsB4.xml";
-constexpr const char* kNoticeFont = "Graphics\\Fonts\\ButtonLegends.bff";
 
 constexpr int32_t kOpeningStake = 100;
 constexpr int kAtlasShiftPixels = 170;
@@ -75,7 +76,7 @@ struct DesignRect {
 DesignRect designRects[kGameButtonRows];
 
 // Sprites of the second screen.
-constexpr int32_t kSecondScreenSprites[] = {2};
+constexpr int32_t kSecondScreenSprites[] = {kSecondScreenBackgroundSprite};
 
 std::unique_ptr<BitmapFont> noticeFont;
 
@@ -228,7 +229,7 @@ bool ReadCabinetInput(int input) {
 
 void DrawCompNotice(int screen) {
   if (screen == 1) {
-    if (!noticeFont) noticeFont = std::make_unique<BitmapFont>(kNoticeFont);
+    if (!noticeFont) noticeFont = std::make_unique<BitmapFont>(kButtonLegendsFontName);
     const int x = (ScreenMetrics.windowWidth - noticeFont->TextWidth(kCompNoticeText)) / 2;
     noticeFont->Print(kCompNoticeText, x, kCompNoticeY);
   } else if (screen == -1) {

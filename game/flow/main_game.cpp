@@ -12,6 +12,8 @@
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
 #include "engine/platform/platform_window.h"
+#include "game/common/media_names.h"
+#include "game/common/meter_ids.h"
 #include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
@@ -42,14 +44,8 @@
 namespace {
 
 constexpr const char* kBellSound = "Sounds\\win_sounds\\trigger_bell.wav";
-constexpr const char* kCountUpSound = "Sounds\\CountUpWin.wav";
-constexpr const char* kFlashSound = "Sounds\\FlashWinValue.wav";
 
 // Meter numbers of the game's statistics.
-constexpr uint16_t kMeterGames = 0;
-constexpr uint16_t kMeterCashOut = 2;
-constexpr uint16_t kMeterWinningGames = 3;
-constexpr uint16_t kMeterFeatures = 133;
 
 constexpr float kFallbackFrameTime = 0.02f;
 constexpr float kStartGapSeconds = 0.2f;
@@ -603,8 +599,8 @@ void UpdateReelShake(float t) { GetReelSet(GetReelSetIndex()).UpdateShake(t); }
 
 void LoadMainGameSounds() {
   media.bell = LoadSoundClip(kBellSound);
-  media.countUp = LoadSoundClip(kCountUpSound);
-  media.flash = LoadSoundClip(kFlashSound);
+  media.countUp = LoadSoundClip(kCountUpSoundName);
+  media.flash = LoadSoundClip(kFlashWinSoundName);
 }
 
 void ReleaseMainGameSounds() {

@@ -25,12 +25,8 @@
 
 namespace {
 
-constexpr int32_t kReels = 3;
 constexpr int32_t kRows = 3;
-constexpr int32_t kWildAnimSprite = 38;
-constexpr int32_t kWildAnimFrames = 22;
 constexpr float kWildAnimFrameSeconds = 0.04f;
-constexpr float kSpinSpeed = 2100.0f;
 
 const char* const kReelSoundNames[5] = {"Sounds\\Spin.wav", "Sounds\\ReelStop.wav", "Sounds\\Sound22.wav",
                                         "Sounds\\Shamrock.wav", "Sounds\\expand.wav"};

@@ -12,15 +12,16 @@
 #include <cstdint>
 
 #include "engine/base/lamp_state.h"
+#include "game/common/sprite_ids.h"
 
 class GridStore;
 class ReelSet;
 class ReelStrip;
 class SpriteElement;
 
+inline constexpr int32_t kReels = 3;
 inline constexpr int32_t kReelGridCells = 9;
 inline constexpr int32_t kWildSymbol = 7;
-inline constexpr int32_t kFirstSymbolSprite = 12;
 
 // Game open: sounds, band set 0, the stored grid (a losing one made when
 // there is none or it is not sound), the cells, the mask, the tint off.

@@ -14,7 +14,6 @@ namespace {
 
 int32_t setsBuilt = 0;
 
-constexpr float kSpinSpeed = 2100.0f;
 constexpr float kBounceSeconds = 0.2f;
 constexpr float kBounceDepth = 15.0f;
 constexpr float kWindUpStep = 6.0f;

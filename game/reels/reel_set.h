@@ -17,6 +17,9 @@
 
 class SpriteElement;
 
+// A spinning reel's speed, window pixels a second, until it slows to stop.
+inline constexpr float kSpinSpeed = 2100.0f;
+
 enum ReelSetState : uint16_t {
   RS_INIT = 0,      // a spin was started; the start timers are set on the next update
   RS_STARTING = 1,  // reels start one after another

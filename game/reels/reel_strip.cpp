@@ -5,6 +5,7 @@
 
 #include "engine/graphics/sprites.h"
 #include "engine/render/screen.h"
+#include "game/common/sprite_ids.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ static_assert(kCentres.cells[9][1] == 7 && kCentres.cells[12][1] == 747);
 
 constexpr int32_t kInitialEntries = 20;
 constexpr int32_t kGrowStep = 20;
-constexpr int32_t kFirstSymbolSprite = 12;
-constexpr int32_t kSymbolSprites = 8;
 
 int32_t stripsBuilt = 0;
 

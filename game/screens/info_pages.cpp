@@ -10,6 +10,7 @@
 #include "engine/graphics/sprites.h"
 #include "game/common/button_ids.h"
 #include "game/common/game_state.h"
+#include "game/common/media_names.h"
 #include "game/common/money_text.h"
 #include "game/common/sprite_ids.h"
 #include "game/reels/game_reels.h"
@@ -18,9 +19,7 @@
 
 namespace {
 
-constexpr const char* kHelpFont = "Graphics\\Fonts\\Transistor30.bff";
 // The dashboard's stake display, which stays in view over the pages.
-constexpr const char* kStakeFont = "Graphics\\Fonts\\Transistor40.bff";
 constexpr int32_t kStakeX = 636 - 170;
 constexpr int32_t kStakeY = 718;
 constexpr int32_t kStakeWidth = 92;
@@ -49,8 +48,8 @@ void ChangePage(int32_t to, int row) {
 void InitInfoPages() {
   page = 0;
   exitRequested = 0;
-  if (!media.font) media.font = std::make_unique<BitmapFont>(kHelpFont);
-  if (!media.stakeFont) media.stakeFont = std::make_unique<BitmapFont>(kStakeFont);
+  if (!media.font) media.font = std::make_unique<BitmapFont>(kTransistor30FontName);
+  if (!media.stakeFont) media.stakeFont = std::make_unique<BitmapFont>(kTransistor40FontName);
 }
 
 void CloseInfoPages() {

@@ -19,6 +19,7 @@
 #include "engine/sys/system.h"
 #include "game/common/button_ids.h"
 #include "game/common/game_state.h"
+#include "game/common/media_names.h"
 #include "game/common/stake_index.h"
 #include "game/features/glintrock_bonus.h"
 #include "game/features/pick_a_reel.h"
@@ -43,7 +44,6 @@ namespace {
 
 constexpr const char* kSimulateEnv = "GAME_SIMULATE";
 constexpr const char* kSimulateStakeEnv = "GAME_SIMULATE_STAKE";
-constexpr const char* kStatsFontPath = "Graphics\\Fonts\\System.bff";
 
 // The run's sub-state: the step of the game in play, the games played and
 // asked for, the stake, the finish request, the game's base win, the reel
@@ -317,7 +317,7 @@ void StartSimulation() {
   sim.finishRequested = false;
   sim.step = SIM_STAKE;
   ResetPaytableDisplay();
-  media.statsFont = std::make_unique<BitmapFont>(kStatsFontPath);
+  media.statsFont = std::make_unique<BitmapFont>(kSystemFontName);
   EnableButton(BTN_SCREEN);
   GameMeters.Reset();
   // The run stays at the normal priority: the host link's thread must keep

@@ -8,6 +8,7 @@
 #include "engine/video/video_player.h"
 #include "game/common/autoplay.h"
 #include "game/common/game_state.h"
+#include "game/common/media_names.h"
 #include "game/reels/game_reels.h"
 #include "game/winshow/win_show.h"
 #include "gamemath/category.h"
@@ -24,7 +25,7 @@ constexpr const char* kSymbolVideos[] = {
     "Graphics\\Video\\Q_0000.bik",      "Graphics\\Video\\K_0000.bik",
     "Graphics\\Video\\A_0000.bik",      "Graphics\\Video\\alien_blue_0000.bik",
     "Graphics\\Video\\alien3_0000.bik", "Graphics\\Video\\alien5_0000.bik",
-    "Graphics\\Video\\KZW_0000.bik",    "Graphics\\Video\\wild_0000.bik",
+    "Graphics\\Video\\KZW_0000.bik",    kWildClipName,
 };
 constexpr int32_t kSymbolCount = static_cast<int32_t>(sizeof kSymbolVideos / sizeof kSymbolVideos[0]);
 

@@ -12,6 +12,7 @@
 #include "engine/graphics/texture_font.h"
 #include "game/common/button_ids.h"
 #include "game/common/money_text.h"
+#include "game/common/sprite_ids.h"
 #include "game/dashboard/dashboard.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_strip.h"
@@ -31,8 +32,6 @@ int32_t winlinesBuilt = 0;
 
 constexpr float kShowDim = 0.4f;
 constexpr float kEndSeconds = 0.25f;
-constexpr int kFirstBadgeSprite = 30;
-constexpr int kWinBoxSprite = 178;
 constexpr int kClosingSounds = 3;
 
 // The lines' sounds, the closing sounds and the win box's font.
@@ -278,9 +277,9 @@ void OnShowLinesClick(int32_t x, int32_t y) {
 
 void DrawLineBadge() {
   if (WinShow.badgeOn && IsLine(WinShow.currentLine))
-    DrawSpriteHome(kFirstBadgeSprite + WinShow.currentLine);
+    DrawSpriteHome(kFirstLineBadgeSprite + WinShow.currentLine);
   else if (!WinShow.badgeOn && IsLine(WinShow.lastShownLine))
-    DrawSpriteHome(kFirstBadgeSprite + WinShow.lastShownLine);
+    DrawSpriteHome(kFirstLineBadgeSprite + WinShow.lastShownLine);
 }
 
 void HideLineBadge() { WinShow.badgeOn = 0; }
