@@ -20,7 +20,6 @@ const PaytableRow PaytableC_B4[kMaxStakeCount][kPaytableRows] = {
 
 namespace {
 
-constexpr int32_t kStakes[kMaxStakeCount] = {25, 50, 100, 200};
 constexpr int32_t kRtpDefault = 88;
 constexpr int32_t kRtpLowest = 70;
 constexpr int32_t kRtpHighest = 98;
@@ -96,22 +95,28 @@ int32_t MaxPrize() {
 }
 
 int32_t StakeCount() {
-  // The 200-pence stake is offered only where the stake check admits it (B4).
-  // Offering it in B3 as well, as a list keyed on the maximum prize alone
-  // would, lets one STAKE press end the game.
-  return MaxPrize() != 10000 && GetMachineCategory() == CATEGORY_B4 ? 4 : 3;
+  // A category's stakes are offered only where the stake check admits them:
+  // offering B4's 200 pence in B3 as well, as a list keyed on the maximum
+  // prize alone would, lets one STAKE press end the game.
+  const int32_t count = StakesOffered(GetMachineCategory()).count;
+  const int32_t countOfC = kCategoryStakes[CATEGORY_C].count;
+  return MaxPrize() == CategoryThresholds[CATEGORY_C] && count > countOfC ? countOfC : count;
 }
 
-const int32_t* GetStakeList() { return kStakes; }
+const int32_t* GetStakeList() { return StakesOffered(GetMachineCategory()).pence; }
 
-int32_t HighestValidStake() { return GetMachineCategory() == CATEGORY_B4 ? 200 : 100; }
+int32_t HighestValidStake() {
+  const CategoryStakes& stakes = StakesOffered(GetMachineCategory());
+  return stakes.pence[stakes.count - 1];
+}
 
 bool IsStakeValid() {
   CabinetInterface* cabinet = GetCabinetInterface();
   const int32_t stake = cabinet ? cabinet->GetStake() : -1;
   const int32_t index = StakeIndexInForce();
   const int32_t highest = HighestValidStake();
-  if (stake >= 25 && stake <= highest && index >= 0 && index < StakeCount()) return true;
+  const int32_t lowest = StakesOffered(GetMachineCategory()).pence[0];
+  if (stake >= lowest && stake <= highest && index >= 0 && index < StakeCount()) return true;
   GameLog.Printf("INVALID STAKE %d, STAKE = %d\n", index, stake);
   return false;
 }
@@ -126,16 +131,16 @@ int32_t GetRtp() {
   return rtp > kRtpHighest ? kRtpAboveRange : rtp;
 }
 
-const PaytableRow* GetPaytable() {
-  const int32_t category = GetMachineCategory();
-  const int32_t index = StakeIndexInForce();
-  if (category == CATEGORY_B4) return PaytableC_B4[ClampIndex(index, kMaxStakeCount)];
-  // Category B3 pays the C table of the stake: the paytable screen shows the
-  // C tables in B3, so these are the prizes the player is told about, and
-  // they rise with the stake as the prize caps of the outcome do. (A table of
-  // four- and five-cell rows could never be met by a three-cell line.)
-  return PaytableC_B4[ClampIndex(index, 3)];
+const PaytableRow* PaytableFor(int32_t category, int32_t stakeIndex) {
+  // Category B3 pays the table of its stake as C does: the paytable screen
+  // shows these tables in B3, so these are the prizes the player is told
+  // about, and they rise with the stake as the prize caps of the outcome do.
+  // (A table of four- and five-cell rows could never be met by a three-cell
+  // line.)
+  return PaytableC_B4[ClampIndex(stakeIndex, StakesOffered(category).count)];
 }
+
+const PaytableRow* GetPaytable() { return PaytableFor(GetMachineCategory(), StakeIndexInForce()); }
 
 bool ShouldOfferCollect(int32_t win) {
   CabinetInterface* cabinet = GetCabinetInterface();

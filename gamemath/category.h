@@ -42,24 +42,42 @@ inline int32_t StakeIndexInForce() {
   const int32_t* index = category_detail::stakeIndexSource;
   return index ? *index : 1;
 }
+inline constexpr int32_t kMaxStakeCount = 4;
 // The stake index in force as an index into the per-stake tables and meters:
-// no stake list reaches beyond 3, so an index outside 0 to 3, which would
-// name another meter, reads as 0.
+// no stake list is longer than kMaxStakeCount, so an index outside it, which
+// would name another meter, reads as 0.
 inline int32_t StakeTableIndex() {
   const int32_t index = StakeIndexInForce();
-  return index >= 0 && index <= 3 ? index : 0;
+  return index >= 0 && index < kMaxStakeCount ? index : 0;
 }
 
-inline constexpr int32_t kMaxStakeCount = 4;
-// 4 stakes (25, 50, 100, 200 pence) in category B4 when the maximum prize is
-// not 10000, else 3 (25, 50, 100): only stakes the stake check admits.
+// The stakes each category offers, in pence from the lowest: the one table
+// the stake list, the stake check, the paytables, the asteroid rows, the
+// host emulator and the simulation script read. The per-stake tables have
+// kMaxStakeCount rows, so a stake added here takes the row of its index.
+struct CategoryStakes {
+  int32_t count;
+  int32_t pence[kMaxStakeCount];
+};
+inline constexpr CategoryStakes kCategoryStakes[kCategoryCount] = {
+    {3, {25, 50, 100}},       // C
+    {4, {25, 50, 100, 200}},  // B4
+    {3, {25, 50, 100}},       // B3
+};
+// The stakes of a category; one outside the table (3 from
+// UpdateMachineCategory) offers C's.
+constexpr const CategoryStakes& StakesOffered(int32_t category) {
+  return kCategoryStakes[category >= 0 && category < kCategoryCount ? category : CATEGORY_C];
+}
+// The category's stakes, but only C's while the cabinet's maximum prize is
+// C's (10000): only stakes the stake check admits.
 int32_t StakeCount();
 // StakeCount() stakes in pence.
 const int32_t* GetStakeList();
-// The largest stake the category in force admits: 200 pence in B4, else 100.
+// The largest stake the category in force admits, its last.
 int32_t HighestValidStake();
-// The cabinet's stake is 25 to 200 pence in B4 (to 100 elsewhere) and the
-// stake index lies in the list; otherwise logs and returns false.
+// The cabinet's stake lies between the category's lowest and highest and
+// the stake index in the list; otherwise logs and returns false.
 bool IsStakeValid();
 
 // The host's "rtp=" percentage; kept only when it lies in 70 to 98. Any thread.
@@ -75,6 +93,9 @@ struct PaytableRow {
 inline constexpr int32_t kPaytableRows = 7;
 // Per stake index; category C reads the first three.
 extern const PaytableRow PaytableC_B4[kMaxStakeCount][kPaytableRows];
+// The paytable a category pays at a stake index: a stake index beyond the
+// category's stakes pays its last stake's table, one below 0 the first.
+const PaytableRow* PaytableFor(int32_t category, int32_t stakeIndex);
 // The paytable in force for the category and the stake index in force.
 const PaytableRow* GetPaytable();
 

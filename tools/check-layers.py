@@ -106,7 +106,7 @@ TARGETS = {
     "engine_test_display": "platform_testing", "engine_testing": "testing", "engine_testgame": "testing",
     "cabinet_interface": "cabinet", "game_signals": "signals", "gamemath": "gamemath",
     "hostlink": "hostlink", "app_entry": "app", "velmorant": "app",
-    "cabhost": "tools", "cabhost_cmd": "tools", "datagen": "tools", "datagen_steps": "tools",
+    "cabhost": "tools", "cabhost_cmd": "tools", "category_stakes": "tools", "datagen": "tools", "datagen_steps": "tools",
     **{layer: layer for layer in GAME_LAYERS}, "game_testing": "game_testing", "game": "game_flow",
     "program_test": "tests",
 }

@@ -77,19 +77,29 @@ for category in $CATEGORIES; do
 done
 OUT=${OUT:-$BUILD/simulation}
 
-# Every run, in order: category and stake.
+bash tools/setup.sh
+# shellcheck source=tools/game-display.sh
+source "$ROOT/tools/game-display.sh"
+ensure_configured "$BUILD"
+DATA=$(sed -n 's/^GAME_DATA_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
+TARGETS=(velmorant cabhost_cmd category_stakes)
+if [ -z "$DATA" ]; then
+  DATA=$BUILD/data
+  TARGETS+=(data)
+fi
+echo "== build"
+build_targets "$BUILD" --target "${TARGETS[@]}" >/dev/null
+
+# Every run, in order: category and stake. The stakes each category offers
+# are the game's own table's, which a small tool of the build prints.
 RUNS=()
 for category in $CATEGORIES; do
-  stakes=$STAKES
-  if [ -z "$stakes" ]; then
-    stakes="25 50 100"
-    [ "$category" = B4 ] && stakes="25 50 100 200"
-  fi
-  for stake in $stakes; do
+  offered=$("$BUILD/tools/category_stakes" "$category")
+  for stake in ${STAKES:-$offered}; do
     # A stake the category does not offer would run at its first stake.
-    case "$category:$stake" in
-      C:25|C:50|C:100|B3:25|B3:50|B3:100|B4:25|B4:50|B4:100|B4:200) ;;
-      *) echo "run-simulation: category $category offers no stake of $stake pence" >&2; usage ;;
+    case " $offered " in
+      *" $stake "*) ;;
+      *) echo "run-simulation: category $category offers no stake of $stake pence (it offers $offered)" >&2; usage ;;
     esac
     RUNS+=("$category-$stake")
   done
@@ -98,19 +108,6 @@ if [ "$PORT" -gt 0 ] && [ $((PORT + ${#RUNS[@]} - 1)) -gt 65535 ]; then
   echo "run-simulation: ports $PORT and up do not leave one for each of the ${#RUNS[@]} runs" >&2
   usage
 fi
-
-bash tools/setup.sh
-# shellcheck source=tools/game-display.sh
-source "$ROOT/tools/game-display.sh"
-ensure_configured "$BUILD"
-DATA=$(sed -n 's/^GAME_DATA_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
-TARGETS=(velmorant cabhost_cmd)
-if [ -z "$DATA" ]; then
-  DATA=$BUILD/data
-  TARGETS+=(data)
-fi
-echo "== build"
-build_targets "$BUILD" --target "${TARGETS[@]}" >/dev/null
 PROGRAM=$BUILD/app/velmorant
 CABHOST=$BUILD/tools/cabhost
 

@@ -56,6 +56,15 @@ constexpr const WeightedPickRow* kBandRows[kCategoryCount][kMaxStakeCount] = {
     {kBandStake0, kBandStake1, kBandStake2B, kBandStake3B},
     {kBandStake0, kBandStake1, kBandStake2B, kBandStake3B},
 };
+// A stake a category offers (gamemath/category.h) without a row of its own
+// would draw from a lower stake's.
+constexpr bool EveryStakeHasABandRow() {
+  for (int32_t c = 0; c < kCategoryCount; ++c)
+    for (int32_t i = 0; i < kCategoryStakes[c].count; ++i)
+      if (kBandRows[c][i] == nullptr) return false;
+  return true;
+}
+static_assert(EveryStakeHasABandRow(), "every stake a category offers has its asteroid row");
 
 constexpr WeightedPickRow kValues0[] = {{10, 1000, 0},  {15, 1000, 0}, {20, 1000, 0}, {25, 1000, 0},
                                         {35, 1000, 0},  {40, 1000, 0}, {45, 1000, 0}, {50, 1000, 0},

@@ -18,35 +18,15 @@ namespace {
 constexpr int32_t kRowBase[kPaytableSymbols] = {927, 866, 780, 703, 944, 827, 725};
 constexpr int32_t kRightColumnX = 804 - 170;
 constexpr int32_t kLeftColumnX = 472 - 170;
-constexpr int32_t kStakeRows = 4;
 
-struct DisplayRow {
-  int32_t symbol;
-  int32_t count;
-  int32_t prize;
-};
-
-// Three of a kind of every symbol, by stake index. Category B3 shows the set
-// of category C. The C set has no 200-pence stake of its own; its last row
-// is the stake-index-2 row, which is what the paytable in force pays there.
-constexpr DisplayRow kSetC[kStakeRows][kPaytableSymbols] = {
-    {{0, 3, 10}, {1, 3, 20}, {2, 3, 50}, {3, 3, 80}, {4, 3, 100}, {5, 3, 150}, {6, 3, 400}},
-    {{0, 3, 20}, {1, 3, 50}, {2, 3, 100}, {3, 3, 150}, {4, 3, 250}, {5, 3, 300}, {6, 3, 700}},
-    {{0, 3, 50}, {1, 3, 100}, {2, 3, 200}, {3, 3, 300}, {4, 3, 500}, {5, 3, 600}, {6, 3, 1000}},
-    {{0, 3, 50}, {1, 3, 100}, {2, 3, 200}, {3, 3, 300}, {4, 3, 500}, {5, 3, 600}, {6, 3, 1000}},
-};
-constexpr DisplayRow kSetB4[kStakeRows][kPaytableSymbols] = {
-    {{0, 3, 10}, {1, 3, 20}, {2, 3, 50}, {3, 3, 80}, {4, 3, 100}, {5, 3, 150}, {6, 3, 400}},
-    {{0, 3, 20}, {1, 3, 50}, {2, 3, 100}, {3, 3, 150}, {4, 3, 250}, {5, 3, 300}, {6, 3, 700}},
-    {{0, 3, 50}, {1, 3, 100}, {2, 3, 200}, {3, 3, 300}, {4, 3, 500}, {5, 3, 600}, {6, 3, 1000}},
-    {{0, 3, 100}, {1, 3, 200}, {2, 3, 400}, {3, 3, 600}, {4, 3, 1000}, {5, 3, 1200}, {6, 3, 2000}},
-};
-
-// The rows of a category and stake index; an index outside the table
-// (the host's category changing under a stake) shows nothing.
-const DisplayRow* RowsFor(int32_t category, int32_t stakeIndex) {
-  if (stakeIndex < 0 || stakeIndex >= kStakeRows) return nullptr;
-  return category == CATEGORY_B4 ? kSetB4[stakeIndex] : kSetC[stakeIndex];
+// The rows of a category and stake index: the table the game pays there
+// (gamemath/category.h), so that a stake's prizes have one home; category B3
+// and a stake beyond a category's own show what is paid there. An index
+// outside the per-stake tables (the host's category changing under a stake)
+// shows nothing.
+const PaytableRow* RowsFor(int32_t category, int32_t stakeIndex) {
+  if (stakeIndex < 0 || stakeIndex >= kMaxStakeCount) return nullptr;
+  return PaytableFor(category, stakeIndex);
 }
 
 int32_t Index(int32_t symbol, int32_t count) { return symbol * kPaytableCounts + count - 1; }
@@ -71,9 +51,9 @@ void PaytableDisplay::Reset() {
   std::memset(prizes, 0, sizeof prizes);
   category = GetMachineCategory();
   stakeIndex = GetStakeIndex();
-  if (const DisplayRow* rows = RowsFor(category, stakeIndex)) {
-    for (int32_t r = 0; r < kPaytableSymbols; ++r) {
-      const DisplayRow& row = rows[r];
+  if (const PaytableRow* rows = RowsFor(category, stakeIndex)) {
+    for (int32_t r = 0; r < kPaytableRows; ++r) {
+      const PaytableRow& row = rows[r];
       if (row.symbol >= 0 && row.symbol < kPaytableSymbols && row.count >= 1 && row.count <= kPaytableCounts)
         prizes[Index(row.symbol, row.count)] = row.prize;
     }
@@ -124,9 +104,9 @@ void DrawPaytable() {
 }
 
 int32_t PaytablePrize(int32_t category, int32_t stakeIndex, int32_t symbol) {
-  const DisplayRow* rows = RowsFor(category, stakeIndex);
+  const PaytableRow* rows = RowsFor(category, stakeIndex);
   if (!rows) return 0;
-  for (int32_t r = 0; r < kPaytableSymbols; ++r)
+  for (int32_t r = 0; r < kPaytableRows; ++r)
     if (rows[r].symbol == symbol && rows[r].count == kPaytableCounts) return rows[r].prize;
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "gamemath/category.h"
 #include "tools/cabhost/request_match.h"
 
 namespace cabhost {
@@ -140,15 +141,18 @@ std::string HostEmulator::WalletPairs() const {
   return text;
 }
 
-int32_t HostEmulator::MaxPrize() const {
-  if (category_ == "B4" || category_ == "b4") return 40000;
-  if (category_ == "B3" || category_ == "b3") return 50000;
-  return 10000;
+int32_t HostEmulator::CategoryIndex() const {
+  if (category_ == "B4" || category_ == "b4") return CATEGORY_B4;
+  if (category_ == "B3" || category_ == "b3") return CATEGORY_B3;
+  return CATEGORY_C;
 }
 
+int32_t HostEmulator::MaxPrize() const { return CategoryThresholds[CategoryIndex()]; }
+
 bool HostEmulator::StakeAllowed(int32_t stake) const {
-  const bool b4 = category_ == "B4" || category_ == "b4";
-  return stake == 25 || stake == 50 || stake == 100 || (b4 && stake == 200);
+  // The stakes the game offers in the category are the ones a host admits.
+  const CategoryStakes& stakes = StakesOffered(CategoryIndex());
+  return std::find(stakes.pence, stakes.pence + stakes.count, stake) != stakes.pence + stakes.count;
 }
 
 void HostEmulator::DropConnection(bool reset) {

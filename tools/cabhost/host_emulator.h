@@ -166,6 +166,8 @@ class HostEmulator {
   void SendNow(const std::string& bytes);
   void Error(const std::string& what);
   std::string WalletPairs() const;
+  // The category sent, as the game numbers it: C unless it is B4 or B3.
+  int32_t CategoryIndex() const;
   int32_t MaxPrize() const;
   bool StakeAllowed(int32_t stake) const;
   void DropConnection(bool reset);
