@@ -7,7 +7,9 @@ those before it. Includes are read from the sources git tracks; links from
 the dependency graph CMake writes (--graphviz), when one is given. A source
 folder or a target of ours that belongs to no layer fails too. X11, GLX and
 socket headers may appear only in the windowing layer and the host link's
-socket layer, OpenGL headers only in the engine.
+socket layer, OpenGL headers only in the engine. Inside a layer the modules
+(a header and the sources beside it) point one way too: an include circle
+among a layer's modules fails, tests aside.
 
   tools/check-layers.py [--graph build/layers.dot]
 """
@@ -176,6 +178,89 @@ def check_includes(root, files):
     return faults
 
 
+# Two-way pairs of modules that stood before the circle check: each is one
+# to break, and none may grow; any other circle fails.
+STANDING_CIRCLES = [
+    {"engine/core/engine", "engine/core/frame"},
+    {"engine/graphics/image_loaders", "engine/graphics/sprites"},
+    {"engine/render/draw_record", "engine/render/render_target"},
+    {"game/winshow/idle_lines", "game/winshow/win_show"},
+    {"gamemath/category", "gamemath/game_config"},
+]
+
+
+def module_of(path):
+    """A module is a header and its sources: the path without its extension."""
+    return os.path.splitext(path)[0]
+
+
+def check_circles(root, files):
+    """Include circles among the modules of one layer, each reported once."""
+    edges = {}
+    for path in files:
+        layer = layer_of(path)
+        if layer is None or TEST_FILE.search(path):
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        source = module_of(path)
+        edges.setdefault(source, set())
+        for m in INCLUDE.finditer(text):
+            target = m.group(1)
+            if layer_of(target) == layer and not TEST_FILE.search(target) and module_of(target) != source:
+                edges[source].add(module_of(target))
+    # Tarjan's strongly connected components: a component of more than one
+    # module is a circle.
+    index, low, on_stack, stack, components = {}, {}, set(), [], []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for nxt in sorted(edges.get(node, ())):
+            if nxt not in index:
+                visit(nxt)
+                low[node] = min(low[node], low[nxt])
+            elif nxt in on_stack:
+                low[node] = min(low[node], index[nxt])
+        if low[node] == index[node]:
+            component = []
+            while True:
+                top = stack.pop()
+                on_stack.discard(top)
+                component.append(top)
+                if top == node:
+                    break
+            if len(component) > 1:
+                components.append(sorted(component))
+
+    for node in sorted(edges):
+        if node not in index:
+            visit(node)
+    faults = []
+    for component in components:
+        members = set(component)
+        if members in STANDING_CIRCLES:
+            continue
+        # One circle through the component's first module, by the shortest way back.
+        start = component[0]
+        paths = {start: [start]}
+        queue = [start]
+        circle = None
+        while queue and circle is None:
+            node = queue.pop(0)
+            for nxt in sorted(edges.get(node, ())):
+                if nxt == start:
+                    circle = paths[node] + [start]
+                    break
+                if nxt in members and nxt not in paths:
+                    paths[nxt] = paths[node] + [nxt]
+                    queue.append(nxt)
+        faults.append(f"{layer_of(start + '.h') or layer_of(start)}: include circle "
+                      f"{' -> '.join(circle)} (modules in it: {', '.join(component)})")
+    return faults
+
+
 def target_layer(name):
     """The layer of a CMake target and whether it is a test program; (None, False) when unknown."""
     if name in TARGETS:
@@ -234,6 +319,7 @@ def main():
     listed = subprocess.run(["git", "ls-files", "*.cpp", "*.h"], cwd=root, capture_output=True, text=True,
                             check=True).stdout.split()
     faults = check_includes(root, listed)
+    faults += check_circles(root, listed)
     if args.graph:
         faults += check_links(args.graph)
     for fault in faults:

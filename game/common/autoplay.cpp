@@ -1,5 +1,9 @@
 #include "game/common/autoplay.h"
 
+#include "engine/graphics/buttons.h"
+#include "game/common/button_ids.h"
+#include "game/common/sprite_ids.h"
+
 namespace {
 
 bool autoplayOn = false;
@@ -21,4 +25,9 @@ void SetAutoplayGames(int32_t n) {
 int32_t DecrementAutoplayGames() {
   if (autoplayGames > 0) return --autoplayGames;
   return 0;
+}
+
+void SetAutoplayStoppedSprites() {
+  if (Button* row = GetButton(BTN_AUTOPLAY))
+    row->SetSprites(kAutoplayButtonSprite, kButtonOnSpriteFaded, kButtonSpriteNone);
 }

@@ -1,5 +1,7 @@
 #include "game/common/game_state.h"
 
+#include "hostlink/cabinet_interface.h"
+
 int32_t WinChoice = 2;
 uint8_t BigWinFound = 0;
 int32_t BigWinAmount = 0;
@@ -21,3 +23,10 @@ int32_t resultGrid[9] = {};
 }  // namespace
 
 int32_t* GetResultGrid() { return resultGrid; }
+
+void ArmIdleTimer() {
+  CabinetInterface* cabinet = GetCabinetInterface();
+  int32_t seconds = cabinet ? cabinet->GetIdleTimeout(cabinet->CanAffordStake()) : 0;
+  if (seconds == 0) seconds = 3600;
+  IdleExitTimer.Start(static_cast<float>(seconds));
+}

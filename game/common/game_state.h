@@ -49,6 +49,9 @@ extern int32_t BigWinAmount;
 extern uint8_t SpaceStartRequest;
 
 extern GameTimer IdleExitTimer;
+// IdleExitTimer := the cabinet's idle time-out for the current credit (3600 s
+// when the cabinet gives 0), from 0.
+void ArmIdleTimer();
 extern GameTimer StartGapTimer;
 extern GameTimer SecondScreenModeTimer;
 extern GameTimer CountUpTimer;

@@ -19,6 +19,10 @@ inline constexpr int32_t kBankPanelSprite = 5;
 inline constexpr int32_t kCreditPanelSprite = 6;
 inline constexpr int32_t kWinPanelSprite = 7;
 
+// The AUTOPLAY button's picture (its lit and blinking pictures are the
+// engine's faded form of it).
+inline constexpr int32_t kAutoplayButtonSprite = 68;
+
 // The introduction's mark over each reel (+ reel) and its banner.
 inline constexpr int32_t kReelMarkSprite = 8;
 inline constexpr int32_t kIntroBannerSprite = 195;

@@ -9,13 +9,15 @@
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
 #include "engine/render/screen.h"
+#include "game/common/autoplay.h"
+#include "game/common/game_state.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "game/dashboard/dashboard_messages.h"
 #include "game/features/repeat_feature.h"
 #include "game/flow/credit.h"
 #include "game/flow/demo_menu.h"
-#include "game/flow/main_game.h"
 #include "game/screens/info_pages.h"
 #include "game/screens/paytable_display.h"
 #include "gamemath/category.h"
@@ -33,8 +35,8 @@ Button helpRow(920, 2, OnHelpButton, 62, 63, -1, kHighlightSeconds, 0);
 Button stakeRow(737, 676, OnStakeButton, 70, 71, -1, kHighlightSeconds, 0);
 Button transferRow(516, 676, OnTransferButton, 66, 67, -1, kHighlightSeconds, 0);
 Button gambleRow(211, 676, OnGambleButton, -1, -1, -1, kHighlightSeconds, 0);
-Button autoplayRow(849, 676, OnAutoplayButton, 68, kButtonOnSpriteFaded, kButtonOnSpriteFaded,
-                   kHighlightSeconds, 0);
+Button autoplayRow(849, 676, OnAutoplayButton, kAutoplayButtonSprite, kButtonOnSpriteFaded,
+                   kButtonOnSpriteFaded, kHighlightSeconds, 0);
 Button collectRow(404, 676, OnCollectButton, 64, 65, -1, kHighlightSeconds, 0);
 Button startRow(962, 676, OnStartButton, 72, 73, -1, kHighlightSeconds, 0);
 Button infoNextRow(959, 578, 78, 42, nullptr, 0);
@@ -374,5 +376,3 @@ bool CollectBank() {
   HideInsertCreditAnim();
   return asked;
 }
-
-void SetAutoplayStoppedSprites() { autoplayRow.SetSprites(68, kButtonOnSpriteFaded, kButtonSpriteNone); }

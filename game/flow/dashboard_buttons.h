@@ -52,6 +52,3 @@ void DisableDashboardButtons();
 // Asks the cabinet to pay out the bank; true when a pay-out was asked for,
 // which MG_WAITCOLLECT then waits for (bounded, without stopping the frames).
 bool CollectBank();
-
-// The AUTOPLAY row's pictures while autoplay is stopped.
-void SetAutoplayStoppedSprites();

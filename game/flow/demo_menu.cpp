@@ -6,10 +6,10 @@
 #include "engine/graphics/bitmap_font.h"
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
+#include "game/common/button_ids.h"
 #include "game/common/game_fonts.h"
+#include "game/common/game_state.h"
 #include "game/flow/credit.h"
-#include "game/flow/dashboard_buttons.h"
-#include "game/flow/main_game.h"
 #include "gamemath/outcome.h"
 #include "hostlink/cabinet_interface.h"
 

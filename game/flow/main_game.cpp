@@ -12,7 +12,6 @@
 #include "engine/graphics/buttons.h"
 #include "engine/graphics/sprites.h"
 #include "engine/platform/platform_window.h"
-#include "game/common/media_names.h"
 #include "game/common/meter_ids.h"
 #include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
@@ -26,6 +25,7 @@
 #include "game/features/repeat_feature.h"
 #include "game/flow/credit.h"
 #include "game/flow/dashboard_buttons.h"
+#include "game/flow/flow_sounds.h"
 #include "game/flow/game_open.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_set.h"
@@ -43,21 +43,10 @@
 
 namespace {
 
-constexpr const char* kBellSound = "Sounds\\win_sounds\\trigger_bell.wav";
-
-// Meter numbers of the game's statistics.
-
 constexpr float kFallbackFrameTime = 0.02f;
 constexpr float kStartGapSeconds = 0.2f;
 
 CountUpState countUp;
-// The flow's three sounds.
-struct MainGameMedia {
-  SoundHandle bell = 0;
-  SoundHandle countUp = 0;
-  SoundHandle flash = 0;
-};
-MainGameMedia media;
 // The first step of MG_SHOWLINES counts the winning game; StateVar::Entered
 // belongs to the dashboard there, so the state machine keeps its own mark.
 bool showLinesCounted = false;
@@ -358,8 +347,8 @@ void RunCountUp(float t) {
       countUp.remaining = win;
       CountUpTimer.Start(countUp.remaining > 50 ? 0.032f : 0.06f);
       SetBankDisplayOverride(true, cabinet.GetBank());
-      PlaySoundClip(media.countUp);
-      SetSoundClipLooping(media.countUp, true);
+      PlaySoundClip(GetFlowSounds().countUp);
+      SetSoundClipLooping(GetFlowSounds().countUp, true);
       countUp.bankShown = 1;
       countUp.phase = 1;
       break;
@@ -378,8 +367,8 @@ void RunCountUp(float t) {
         countUp.phase = 2;
         CountUpTimer.Start(0.8f);
         WinFlashTimer.Start(0.1f);
-        StopSoundClip(media.countUp);
-        PlaySoundClip(media.flash);
+        StopSoundClip(GetFlowSounds().countUp);
+        PlaySoundClip(GetFlowSounds().flash);
       }
       break;
     case 2:
@@ -573,16 +562,9 @@ int32_t CountUpStep(int32_t remaining) {
   return 5;
 }
 
-void ArmIdleTimer() {
-  CabinetInterface* cabinet = GetCabinetInterface();
-  int32_t seconds = cabinet ? cabinet->GetIdleTimeout(cabinet->CanAffordStake()) : 0;
-  if (seconds == 0) seconds = 3600;
-  IdleExitTimer.Start(static_cast<float>(seconds));
-}
-
 bool CheckBigWin(int32_t win) {
   if (!IsBigWin(win)) return false;
-  PlaySoundClip(media.bell);
+  PlaySoundClip(GetFlowSounds().bell);
   GameState.Set(MG_BIGWINSHAKE);
   StartReelShake();
   GameLog.Printf("CHECK BIG WIN RETURNING TRUE\n");
@@ -596,19 +578,6 @@ void StartReelShake() {
 }
 void StopReelShake() { GetReelSet(GetReelSetIndex()).EnableShake(0); }
 void UpdateReelShake(float t) { GetReelSet(GetReelSetIndex()).UpdateShake(t); }
-
-void LoadMainGameSounds() {
-  media.bell = LoadSoundClip(kBellSound);
-  media.countUp = LoadSoundClip(kCountUpSoundName);
-  media.flash = LoadSoundClip(kFlashWinSoundName);
-}
-
-void ReleaseMainGameSounds() {
-  ReleaseSoundClip(media.bell);
-  ReleaseSoundClip(media.countUp);
-  ReleaseSoundClip(media.flash);
-  media.bell = media.countUp = media.flash = 0;
-}
 
 void UpdateMainGame(WindowHandle, float t, float) {
   IdleExitTimer.AdvanceRemaining(t);

@@ -5,8 +5,9 @@
 // frame; the state itself is the engine's GameState, its values and the
 // flow's shared globals are in game/common/game_state.h. The program needs only
 // the game library linked and the cabinet interface built before the engine
-// starts: the first step opens the game. Main thread only, except
-// RequestQuit (game/quit_request.h).
+// starts: the first step opens the game. It stands above its handlers (the
+// open, credit, buttons, input and drawing), none of which includes it.
+// Main thread only, except RequestQuit (game/quit_request.h).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,6 @@
 #include "game/common/game_state.h"
 #include "game/quit_request.h"
 
-// IdleExitTimer := the cabinet's idle time-out for the current credit (3600 s
-// when the cabinet gives 0), from 0.
-void ArmIdleTimer();
 // The big-win test of the gamble check: true (and the state moves to the
 // reel shake) when the win counts as big.
 bool CheckBigWin(int32_t win);
@@ -35,7 +33,3 @@ struct CountUpState {
 const CountUpState& GetCountUpState();
 // The amount one count-up tick counts when `remaining` pence are left.
 int32_t CountUpStep(int32_t remaining);
-
-// The three sounds of the flow, loaded when the game opens.
-void LoadMainGameSounds();
-void ReleaseMainGameSounds();
