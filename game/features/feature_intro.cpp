@@ -43,7 +43,7 @@ void LoadFeatureSelect() {
   }
   media.banner = LoadSoundClip(kBannerSound);
   SetReelStopHook(PlayWildTeaser);
-  intro.state.Set(0);
+  intro.state.Set(INTRO_CHOOSE);
   intro.bannerShown = false;
   intro.bannerAlpha = 1.0f;
 }
@@ -80,42 +80,42 @@ void DrawWildTeaser() {
 
 bool UpdateFeatureIntro(float t) {
   switch (intro.state.Get()) {
-    case 0:
+    case INTRO_CHOOSE:
       ChooseFeatureType();
       intro.timer.Start(1.0f);
       intro.bannerAlpha = 1.0f;
-      intro.state.Set(1);
+      intro.state.Set(INTRO_PAUSE);
       break;
-    case 1:
+    case INTRO_PAUSE:
       if (intro.timer.Advance(t)) break;
       intro.timer.Start(2.0f);
       if (GetFeatureType() == FEATURE_GLINTROCK || GetFeatureType() == FEATURE_GLINTROCK_POTS) {
         intro.bannerShown = true;
         PlaySoundClip(media.banner);
-        intro.state.Set(2);
+        intro.state.Set(INTRO_BANNER);
       } else {
-        intro.state.Set(4);
+        intro.state.Set(INTRO_END);
       }
       break;
-    case 2:
+    case INTRO_BANNER:
       if (intro.timer.Advance(t)) break;
       intro.timer.Start(1.0f);
-      intro.state.Set(3);
+      intro.state.Set(INTRO_FADE);
       break;
-    case 3:
+    case INTRO_FADE:
       if (intro.timer.Advance(t)) {
         intro.bannerAlpha = 1.0f - SinF(intro.timer.Progress() / 2.0f);
       } else {
         intro.bannerAlpha = 0.0f;
-        intro.state.Set(4);
+        intro.state.Set(INTRO_END);
       }
       break;
-    case 4:
-      intro.state.Set(0);
+    case INTRO_END:
+      intro.state.Set(INTRO_CHOOSE);
       intro.bannerShown = false;
       return true;
     default:
-      intro.state.Set(0);
+      intro.state.Set(INTRO_CHOOSE);
       break;
   }
   return false;

@@ -79,6 +79,23 @@ void NextOffer() {
   if (CosmeticRandom.Random(1000) < 500) pots.spinStep = -pots.spinStep;
 }
 
+// The steps the screen and its twin share: the pot decided, the value paid,
+// the bonus ended, each the same in both.
+void DecidePot() {
+  pots.outcome = ChoosePotOutcome();
+  pots.offerSprite = -1;
+  pots.panelShown = false;
+  pots.counted = 0;
+}
+
+void PayAward() { AddToGameWin(pots.counted); }
+
+void EndBonus() {
+  pots.offerSprite = -1;
+  pots.panelShown = false;
+  pots.sequence.Set(POTS_DECIDE);
+}
+
 void Rotate(float t) {
   if (pots.rotationTimer.Advance(t)) return;
   pots.rotationTimer.Rewind();
@@ -93,7 +110,7 @@ void Rotate(float t) {
 }  // namespace
 
 void OpenPlanetPotsBonus() {
-  pots.sequence.Set(0);
+  pots.sequence.Set(POTS_DECIDE);
   pots.rotationTimer.Start(kRotationSeconds);
   pots.panelX = (kWindowWidth - GetSpriteWidth(kBonusPanelSprite)) / 2;
   pots.panelY = (kWindowHeight - GetSpriteHeight(kBonusPanelSprite)) / 2;
@@ -113,24 +130,21 @@ void ClosePlanetPotsBonus() {
 bool RunPlanetPotsBonus(float t) {
   Rotate(t);
   switch (pots.sequence.current) {
-    case 0:
+    case POTS_DECIDE:
       EnableSprites(kAsteroidBackgroundSprite, false);
       EnableSprites(kPotsBackgroundSprite, true);
-      pots.outcome = ChoosePotOutcome();
+      DecidePot();
       pots.offer = -1;
-      pots.offerSprite = -1;
-      pots.panelShown = false;
-      pots.counted = 0;
-      pots.sequence.Set(1);
+      pots.sequence.Set(POTS_OFFER);
       break;
-    case 1:
+    case POTS_OFFER:
       pots.zooming = true;
       pots.zoomTimer.Start(kZoomSeconds);
       NextOffer();
       PlaySoundClip(media.whoosh);
-      pots.sequence.Set(2);
+      pots.sequence.Set(POTS_ZOOM);
       break;
-    case 2:
+    case POTS_ZOOM:
       if (pots.zooming) {
         if (pots.zoomTimer.Advance(t)) {
           pots.scale = pots.zoomTimer.Progress();
@@ -142,17 +156,17 @@ bool RunPlanetPotsBonus(float t) {
         if (PotOffersShown() >= GetPotOfferCount()) {
           pots.phaseTimer.Start(kAwardedSeconds);
           PlaySoundClip(media.awarded);
-          pots.sequence.Set(3);
+          pots.sequence.Set(POTS_AWARDED);
         }
       } else if (pots.zoomTimer.Advance(t)) {
         const int32_t centre = (kWindowHeight - GetSpriteHeight(pots.offerSprite)) / 2;
         pots.y = static_cast<int32_t>(pots.zoomTimer.Progress() * static_cast<float>(kWindowHeight - centre) +
                                       static_cast<float>(centre));
       } else {
-        pots.sequence.Set(1);
+        pots.sequence.Set(POTS_OFFER);
       }
       break;
-    case 3:
+    case POTS_AWARDED:
       if (pots.phaseTimer.Advance(t)) break;
       pots.phaseTimer.Start(kCountUpSeconds);
       pots.panelShown = true;
@@ -161,9 +175,9 @@ bool RunPlanetPotsBonus(float t) {
       pots.awardValue = PotDisplayValue(pots.outcome);
       PlaySoundClip(media.countUp);
       SetSoundClipLooping(media.countUp, true);
-      pots.sequence.Set(4);
+      pots.sequence.Set(POTS_COUNTUP);
       break;
-    case 4:
+    case POTS_COUNTUP:
       if (pots.phaseTimer.Advance(t)) {
         pots.counted = static_cast<int32_t>(static_cast<float>(pots.awardValue) * pots.phaseTimer.Progress());
         SetPotOverride(pots.outcome, pots.awardValue - pots.counted);
@@ -175,9 +189,9 @@ bool RunPlanetPotsBonus(float t) {
       pots.phaseTimer.Start(kFlashPhaseSeconds);
       StopSoundClip(media.countUp);
       PlaySoundClip(media.flash);
-      pots.sequence.Set(5);
+      pots.sequence.Set(POTS_FLASH);
       break;
-    case 5:
+    case POTS_FLASH:
       if (pots.phaseTimer.Advance(t)) {
         if (!pots.flashTimer.Advance(t)) {
           pots.flashTimer.Rewind();
@@ -189,21 +203,19 @@ bool RunPlanetPotsBonus(float t) {
       pots.flashTimer.Start(kFlashSeconds);
       pots.phaseTimer.Start(kHoldSeconds);
       StopSoundClip(media.flash);
-      pots.sequence.Set(6);
+      pots.sequence.Set(POTS_PAY);
       break;
-    case 6:
+    case POTS_PAY:
       if (pots.phaseTimer.Advance(t)) break;
-      AddToGameWin(pots.counted);
+      PayAward();
       KeepShownWin(*GetGameWin());
-      pots.sequence.Set(7);
+      pots.sequence.Set(POTS_END);
       break;
-    case 7:
+    case POTS_END:
       EnableSprites(kMainBackgroundSprite, true);
       EnableSprites(kPotsBackgroundSprite, false);
-      pots.offerSprite = -1;
-      pots.panelShown = false;
       SetPotOverride(pots.outcome, -1);
-      pots.sequence.Set(0);
+      EndBonus();
       return true;
     default:
       break;
@@ -235,26 +247,22 @@ void DrawPlanetPotsBonus() {
 
 bool SimulatePlanetPotsBonus() {
   switch (pots.sequence.current) {
-    case 0:
+    case POTS_DECIDE:
       // The presented game plays the asteroid lead-in first, whose set-up
       // draws come before the pot's: without them the two would decide the
       // pot on different generator positions.
       SetupGlintrockBonus();
-      pots.outcome = ChoosePotOutcome();
-      pots.offerSprite = -1;
-      pots.panelShown = false;
-      pots.counted = 0;
-      pots.sequence.Set(6);
+      DecidePot();
+      pots.sequence.Set(POTS_PAY);
       return false;
-    case 6:
+    case POTS_PAY:
+      // The value the screen counts up to.
       pots.counted = PotDisplayValue(pots.outcome);
-      pots.sequence.Set(7);
-      AddToGameWin(pots.counted);
+      pots.sequence.Set(POTS_END);
+      PayAward();
       return false;
-    case 7:
-      pots.offerSprite = -1;
-      pots.sequence.Set(0);
-      pots.panelShown = false;
+    case POTS_END:
+      EndBonus();
       return true;
     default:
       return false;

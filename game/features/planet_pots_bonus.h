@@ -23,8 +23,22 @@ void DrawPlanetPotsBonus();
 // choice and the award, in three calls; true on the last.
 bool SimulatePlanetPotsBonus();
 
-// The bonus's sub-state: where its sequence is (0 to 7), the planet on
-// offer and the award panel; tests read it through GetPlanetPotsBonusState.
+// The bonus's steps, in order. The simulation's twin steps through the same
+// names, playing those that decide and pay: POTS_DECIDE, POTS_PAY, POTS_END.
+enum PotsBonusStep : uint16_t {
+  POTS_DECIDE = 0,   // the pots' background on, the won pot decided
+  POTS_OFFER = 1,    // the next planet comes in
+  POTS_ZOOM = 2,     // it zooms in at the centre, then slides away (the won pot stays)
+  POTS_AWARDED = 3,  // a pause on the won pot
+  POTS_COUNTUP = 4,  // its value counts up in the award panel
+  POTS_FLASH = 5,    // the counted value flashes
+  POTS_PAY = 6,      // a hold, then the value is added to the game's win
+  POTS_END = 7,      // the main background back; the bonus ends
+};
+
+// The bonus's sub-state: the step its sequence is at (a PotsBonusStep), the
+// planet on offer and the award panel; tests read it through
+// GetPlanetPotsBonusState.
 struct PlanetPotsBonusState {
   StateVar sequence;
   GameTimer zoomTimer;

@@ -49,7 +49,7 @@ void ClearOfferRepeat() {
 void DecideRepeat() { repeat.offerRepeat = GetCompValue(COMP_JACKPOT) / 100 >= int64_t{MaxPrize()}; }
 
 void OpenRepeatFeature() {
-  repeat.sequence.Set(0);
+  repeat.sequence.Set(REPEAT_DECIDE);
   repeat.stopRequested = false;
   media.loop = LoadSoundClip(kLoopSoundName);
   media.repeat = LoadSoundClip(kRepeatSoundName);
@@ -67,8 +67,8 @@ void CloseRepeatFeature() {
 
 bool RunRepeatFeature(float t) {
   switch (repeat.sequence.current) {
-    case 0:
-      repeat.sequence.Set(1);
+    case REPEAT_DECIDE:
+      repeat.sequence.Set(REPEAT_ALTERNATE);
       repeat.phaseTimer.Start(kStopAfterSeconds);
       repeat.lampTimer.Start(kLampSeconds);
       if (!(repeat.offerRepeat && repeat.fundedPrize > 0)) {
@@ -81,20 +81,20 @@ bool RunRepeatFeature(float t) {
       SetSoundClipLooping(media.loop, true);
       *GetGameWin() = repeat.fundedPrize;
       break;
-    case 1:
+    case REPEAT_ALTERNATE:
       if (!repeat.stopRequested && !repeat.phaseTimer.Advance(t)) repeat.stopRequested = true;
       if (!repeat.lampTimer.Advance(t)) {
         repeat.lampTimer.Reset();
         repeat.phase = !repeat.phase;
       }
       if (repeat.stopRequested && repeat.phase == repeat.offerRepeat) {
-        repeat.sequence.Set(2);
+        repeat.sequence.Set(REPEAT_RESULT);
         repeat.phaseTimer.Start(kResultSeconds);
         StopSoundClip(media.loop);
         PlaySoundClip(repeat.offerRepeat ? media.repeat : media.noRepeat);
       }
       break;
-    case 2:
+    case REPEAT_RESULT:
       if (repeat.phaseTimer.Advance(t)) break;
       if (repeat.offerRepeat) {
         if (repeat.fundedPrize == 0) {
@@ -103,16 +103,16 @@ bool RunRepeatFeature(float t) {
         }
         *GetGameWin() = repeat.fundedPrize;
       }
-      repeat.sequence.Set(3);
+      repeat.sequence.Set(REPEAT_END);
       break;
-    case 3:
+    case REPEAT_END:
       SetButtonOff(BTN_START);
       RestoreButtonCallback(BTN_START);
-      repeat.sequence.Set(0);
+      repeat.sequence.Set(REPEAT_DECIDE);
       repeat.stopRequested = false;
       return true;
     default:
-      repeat.sequence.Set(0);
+      repeat.sequence.Set(REPEAT_DECIDE);
       break;
   }
   return false;
@@ -126,6 +126,8 @@ void DrawRepeatFeature() {
 }
 
 bool SimulateRepeat() {
+  // REPEAT_DECIDE's decision and REPEAT_RESULT's funding, without the
+  // pictures between them.
   DecideRepeat();
   if (repeat.offerRepeat) {
     *GetGameWin() = MaxPrize();

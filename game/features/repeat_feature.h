@@ -32,8 +32,17 @@ void DrawRepeatFeature();
 // The simulation's form: decides and pays at once; always true.
 bool SimulateRepeat();
 
-// The screen's sub-state: where its sequence is (0 to 3), the pending or
-// won repeat, and the alternating pictures; tests read it through
+// The screen's steps, in order. The simulation's twin plays the two that
+// decide and pay, REPEAT_DECIDE and REPEAT_RESULT, in one call.
+enum RepeatStep : uint16_t {
+  REPEAT_DECIDE = 0,     // decided (unless a won repeat waits), START taken over, the pictures start
+  REPEAT_ALTERNATE = 1,  // the pictures alternate until a stop lands on the decision
+  REPEAT_RESULT = 2,     // the result's sound, then a won repeat is funded and becomes the win
+  REPEAT_END = 3,        // START given back; the screen ends
+};
+
+// The screen's sub-state: the step its sequence is at (a RepeatStep), the
+// pending or won repeat, and the alternating pictures; tests read it through
 // GetRepeatFeatureState.
 struct RepeatFeatureState {
   StateVar sequence;

@@ -76,7 +76,7 @@ void KeepStakeValid() {
 }
 
 void EnterCountUp() {
-  countUp.phase = 0;
+  countUp.phase = COUNTUP_START;
   GameState.Set(MG_COUNTUP);
 }
 
@@ -343,16 +343,16 @@ void RunCountUp(float t) {
   CountUpTimer.AdvanceRemaining(t);
   const int32_t win = GameWin();
   switch (countUp.phase) {
-    case 0:
+    case COUNTUP_START:
       countUp.remaining = win;
       CountUpTimer.Start(countUp.remaining > 50 ? 0.032f : 0.06f);
       SetBankDisplayOverride(true, cabinet.GetBank());
       PlaySoundClip(GetFlowSounds().countUp);
       SetSoundClipLooping(GetFlowSounds().countUp, true);
       countUp.bankShown = 1;
-      countUp.phase = 1;
+      countUp.phase = COUNTUP_TICK;
       break;
-    case 1:
+    case COUNTUP_TICK:
       if (!CountUpTimer.Expired()) break;
       if (countUp.remaining > 0) {
         CountUpTimer.Rewind();
@@ -364,25 +364,26 @@ void RunCountUp(float t) {
       if (countUp.remaining <= 0) {
         SetBankDisplayOverride(true, cabinet.GetBank() + win);
         SetWinDisplayValue(0);
-        countUp.phase = 2;
+        countUp.phase = COUNTUP_FLASH;
         CountUpTimer.Start(0.8f);
         WinFlashTimer.Start(0.1f);
         StopSoundClip(GetFlowSounds().countUp);
         PlaySoundClip(GetFlowSounds().flash);
       }
       break;
-    case 2:
+    case COUNTUP_FLASH:
       if (CountUpTimer.Expired()) {
         SetBankDisplayVisible(true);
-        countUp.phase = 3;
+        countUp.phase = COUNTUP_DONE;
       } else if (!WinFlashTimer.Advance(t)) {
         countUp.bankShown = countUp.bankShown ? 0 : 1;
         SetBankDisplayVisible(countUp.bankShown != 0);
         WinFlashTimer.Reset();
       }
       break;
+    case COUNTUP_DONE:
     default:
-      countUp.phase = 0;
+      countUp.phase = COUNTUP_START;
       GameState.Set(MG_SETTLE);
       break;
   }

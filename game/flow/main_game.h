@@ -22,10 +22,18 @@ void StartReelShake();
 void StopReelShake();
 void UpdateReelShake(float t);
 
-// The count-up of MG_COUNTUP: phase 0 to 3, what is left to count, the last
-// tick's step, and the bank display's flash phase.
+// The count-up's phases in MG_COUNTUP, in order.
+enum CountUpPhase : int32_t {
+  COUNTUP_START = 0,  // the bank display takes over, the count-up sound starts
+  COUNTUP_TICK = 1,   // each tick moves a step of the win from the win display to the bank's
+  COUNTUP_FLASH = 2,  // the bank's value flashes
+  COUNTUP_DONE = 3,   // on to MG_SETTLE
+};
+
+// The count-up of MG_COUNTUP: its phase (a CountUpPhase), what is left to
+// count, the last tick's step, and the bank display's flash phase.
 struct CountUpState {
-  int32_t phase = 0;
+  int32_t phase = COUNTUP_START;
   int32_t remaining = 0;
   int32_t step = 0;
   uint8_t bankShown = 1;
