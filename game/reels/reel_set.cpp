@@ -137,13 +137,9 @@ int32_t ReelSet::BandLoopSymbol(ReelStrip& s) {
   return symbol;
 }
 
-void ReelSet::StartSpin(const int32_t* target, const int32_t* flags, const int32_t* extras) {
-  if (!strips || !flags) return;
-  int32_t step = rows + 2;  // stagger step
-  int32_t base = rows + 2;  // stagger base
+ReelSet::Stagger ReelSet::SetSpinSteps(const int32_t* flags) {
+  Stagger stagger{rows + 2, rows + 2};
   bool grouping = false;
-  bool fastCarry = false;
-
   for (int32_t k = 0; k < reels; ++k) {
     ReelStrip& s = strips[k];
     const int32_t f = flags[k];
@@ -155,128 +151,120 @@ void ReelSet::StartSpin(const int32_t* target, const int32_t* flags, const int32
     if (f & SPIN_NOBOUNCE) s.bounce = 0;
     if (f & SPIN_GROUPSTART) {
       grouping = true;
-      step = 0;
+      stagger.step = 0;
     }
     s.state = grouping || (f & SPIN_GROUP) ? REEL_GROUPED : REEL_IDLE;
     s.slowDownDistance = (f & SPIN_FAST) ? 16.0f * pitch : 4.0f * pitch;
     int32_t e = (f & SPIN_FAST) ? 12 : 0;
     int32_t n = f & SPIN_COUNT;
-    if (f & SPIN_RELATIVE) e += n <= step ? n : n - step;
+    if (f & SPIN_RELATIVE) e += n <= stagger.step ? n : n - stagger.step;
     if (f & SPIN_PLUS10) e += 10;
     if (f & SPIN_PLUS20) e += 20;
     if (f & SPIN_STEP) {
-      step = 1;
-      base = 1;
+      stagger.step = 1;
+      stagger.base = 1;
       if (n == 0) n = 1;
       e += n <= 1 ? n : n - 1;
     }
     s.extraSteps = std::max(e, 0);
     s.lag = 0;
   }
+  return stagger;
+}
 
-  for (int32_t k = 0; k < reels; ++k) {
-    ReelStrip& s = strips[k];
-    if (s.held != 0) continue;
-    const int32_t f = flags[k];
-    const int32_t pitch = s.GetSymbolPitch();
-    int32_t j = 1;
-    // Entries 1 to rows are the cells on show now, bottom row first.
-    for (int32_t row = rows - 1; row >= 0; --row, ++j) {
-      const SpriteElement* cell = window ? &window[row * reels + k] : nullptr;
-      s.SetEntry(j, cell ? cell->symbol : -1, cell ? cell->extra : -1);
-    }
-
-    if (f & (SPIN_STEP | SPIN_REVERSE)) {
-      // The short spin takes as many target rows as its count; a count
-      // beyond the rows there are is taken as all of them.
-      int32_t n =
-          (f & SPIN_STEP) ? std::max(f & SPIN_COUNT, 1) : s.extraSteps + ((f & SPIN_RELATIVE) ? 0 : base);
-      n = std::clamp(n, 1, rows);
-      auto targetRow = [&](int32_t row, int32_t at) {
-        const int32_t cell = row * reels + k;
-        if (extras) {
-          s.SetEntry(at, target[cell], extras[cell]);
-        } else {
-          s.SetEntrySymbol(at, target[cell]);
-        }
-      };
-      int32_t above;
-      if (f & SPIN_REVERSE) {
-        s.reverse = 1;
-        int32_t at = n + 1;
-        for (int32_t row = rows - 1; row >= 0; --row, ++at) {
-          const SpriteElement* cell = window ? &window[row * reels + k] : nullptr;
-          s.SetEntry(at, cell ? cell->symbol : -1, cell ? cell->extra : -1);
-        }
-        for (int32_t i = 0; i < n; ++i) targetRow(rows - 1 - i, 1 + i);
-        above = n + rows + 1;
-        s.totalSteps = n;
-      } else {
-        for (int32_t i = 0; i < n; ++i) targetRow(n - 1 - i, rows + 1 + i);
-        above = rows + n + 1;
-      }
-      const int32_t symbol = Query(RQ_STRIPSYMBOL, k, above, 0);
-      const int32_t extra = Query(RQ_STRIPEXTRA, k, above, 0);
-      s.SetEntry(above, symbol, extra);
-      if (outer) {
-        outer[k].SetSymbol(symbol);
-        outer[k].extra = extra;
-        outer[k].SetSprite(Query(RQ_SYMBOLSPRITE, symbol, 0, 0));
-      }
-      s.speed = kSpinSpeed;
-      s.targetDistance = static_cast<float>(pitch * n);
-      continue;
-    }
-
-    if (outer) {
-      s.SetEntry(j, outer[k].symbol, outer[k].extra);
-    } else {
-      s.SetEntry(j, -1, -1);
-    }
-    ++j;
-    if (fastCarry) {
-      s.extraSteps = (f & SPIN_FAST) ? std::max(s.extraSteps - 8, 0) : std::max(s.extraSteps + 16, 0);
-      fastCarry = false;
-    }
-    const int32_t u = s.extraSteps + ((f & (SPIN_RELATIVE | SPIN_STEP)) ? 0 : base);
-    const int32_t last = j + u - 1;
-    for (int32_t m = j; m <= last; ++m)
-      s.SetEntry(m, Query(RQ_STRIPSYMBOL, k, m, last), Query(RQ_STRIPEXTRA, k, m, last));
-    j += u;
-    s.targetDistance = static_cast<float>(pitch * (rows + 1 + u));
-    s.speed = kSpinSpeed;
-    s.totalSteps = step + u;
-    base = ((f & SPIN_NOCHAIN) ? base : u) + step;
-
-    // The cell below the reel shows what the strip leaves below the window.
-    const ReelEntry below = s.GetEntry(j - 1);
-    if (outer) {
-      SpriteElement& cell = outer[reels + k];
-      cell.SetSymbol(below.symbol);
-      cell.extra = below.extra;
-      cell.SetSprite(Query(RQ_SYMBOLSPRITE, below.symbol, 0, 0));
-    }
-    s.SetEntry(0, below.symbol, below.extra);
-
-    for (int32_t row = rows - 1; row >= 0; --row, ++j) {
-      const int32_t cell = row * reels + k;
-      if (extras) {
-        s.SetEntry(j, target[cell], extras[cell]);
-      } else {
-        s.SetEntrySymbol(j, target[cell]);
-      }
-    }
-    const int32_t symbol = Query(RQ_STRIPSYMBOL, k, j, 0);
-    const int32_t extra = Query(RQ_STRIPEXTRA, k, j, 0);
-    s.SetEntry(j, symbol, extra);
-    if (outer) {
-      outer[k].SetSymbol(symbol);
-      outer[k].extra = extra;
-      outer[k].SetSprite(Query(RQ_SYMBOLSPRITE, symbol, 0, 0));
-    }
-    fastCarry = (f & SPIN_FAST) != 0;
+void ReelSet::EntriesFromWindow(int32_t reel, int32_t from) {
+  ReelStrip& s = strips[reel];
+  int32_t at = from;
+  for (int32_t row = rows - 1; row >= 0; --row, ++at) {
+    const SpriteElement* cell = window ? &window[row * reels + reel] : nullptr;
+    s.SetEntry(at, cell ? cell->symbol : -1, cell ? cell->extra : -1);
   }
+}
 
+void ReelSet::EntryFromTarget(int32_t reel, int32_t at, int32_t row, const int32_t* target,
+                              const int32_t* extras) {
+  const int32_t cell = row * reels + reel;
+  if (extras) {
+    strips[reel].SetEntry(at, target[cell], extras[cell]);
+  } else {
+    strips[reel].SetEntrySymbol(at, target[cell]);
+  }
+}
+
+void ReelSet::EntryAboveTarget(int32_t reel, int32_t at) {
+  const int32_t symbol = Query(RQ_STRIPSYMBOL, reel, at, 0);
+  const int32_t extra = Query(RQ_STRIPEXTRA, reel, at, 0);
+  strips[reel].SetEntry(at, symbol, extra);
+  if (outer) {
+    outer[reel].SetSymbol(symbol);
+    outer[reel].extra = extra;
+    outer[reel].SetSprite(Query(RQ_SYMBOLSPRITE, symbol, 0, 0));
+  }
+}
+
+void ReelSet::FillShortSpin(int32_t reel, int32_t f, int32_t base, const int32_t* target,
+                            const int32_t* extras) {
+  ReelStrip& s = strips[reel];
+  // The short spin takes as many target rows as its count; a count beyond
+  // the rows there are is taken as all of them.
+  int32_t n = (f & SPIN_STEP) ? std::max(f & SPIN_COUNT, 1) : s.extraSteps + ((f & SPIN_RELATIVE) ? 0 : base);
+  n = std::clamp(n, 1, rows);
+  int32_t above;
+  if (f & SPIN_REVERSE) {
+    s.reverse = 1;
+    EntriesFromWindow(reel, n + 1);
+    for (int32_t i = 0; i < n; ++i) EntryFromTarget(reel, 1 + i, rows - 1 - i, target, extras);
+    above = n + rows + 1;
+    s.totalSteps = n;
+  } else {
+    for (int32_t i = 0; i < n; ++i) EntryFromTarget(reel, rows + 1 + i, n - 1 - i, target, extras);
+    above = rows + n + 1;
+  }
+  EntryAboveTarget(reel, above);
+  s.speed = kSpinSpeed;
+  s.targetDistance = static_cast<float>(s.GetSymbolPitch() * n);
+}
+
+void ReelSet::FillRunIn(int32_t reel, int32_t f, Stagger& stagger, bool& fastCarry, const int32_t* target,
+                        const int32_t* extras) {
+  ReelStrip& s = strips[reel];
+  int32_t j = rows + 1;
+  if (outer) {
+    s.SetEntry(j, outer[reel].symbol, outer[reel].extra);
+  } else {
+    s.SetEntry(j, -1, -1);
+  }
+  ++j;
+  if (fastCarry) {
+    s.extraSteps = (f & SPIN_FAST) ? std::max(s.extraSteps - 8, 0) : std::max(s.extraSteps + 16, 0);
+    fastCarry = false;
+  }
+  const int32_t u = s.extraSteps + ((f & (SPIN_RELATIVE | SPIN_STEP)) ? 0 : stagger.base);
+  const int32_t last = j + u - 1;
+  for (int32_t m = j; m <= last; ++m)
+    s.SetEntry(m, Query(RQ_STRIPSYMBOL, reel, m, last), Query(RQ_STRIPEXTRA, reel, m, last));
+  j += u;
+  s.targetDistance = static_cast<float>(s.GetSymbolPitch() * (rows + 1 + u));
+  s.speed = kSpinSpeed;
+  s.totalSteps = stagger.step + u;
+  stagger.base = ((f & SPIN_NOCHAIN) ? stagger.base : u) + stagger.step;
+
+  // The cell below the reel shows what the strip leaves below the window.
+  const ReelEntry below = s.GetEntry(j - 1);
+  if (outer) {
+    SpriteElement& cell = outer[reels + reel];
+    cell.SetSymbol(below.symbol);
+    cell.extra = below.extra;
+    cell.SetSprite(Query(RQ_SYMBOLSPRITE, below.symbol, 0, 0));
+  }
+  s.SetEntry(0, below.symbol, below.extra);
+
+  for (int32_t row = rows - 1; row >= 0; --row, ++j) EntryFromTarget(reel, j, row, target, extras);
+  EntryAboveTarget(reel, j);
+  fastCarry = (f & SPIN_FAST) != 0;
+}
+
+void ReelSet::LagGroupedReels() {
   // Grouped reels wait for the longest run-in among them, so they arrive together.
   int32_t longest = -1;
   int32_t leader = -1;
@@ -293,7 +281,9 @@ void ReelSet::StartSpin(const int32_t* target, const int32_t* flags, const int32
     if (k == leader || s.state != REEL_GROUPED || s.held != 0 || s.totalSteps <= 0) continue;
     s.lag = std::max(longest - s.totalSteps, 0);
   }
+}
 
+void ReelSet::StartLoops(const int32_t* flags) {
   for (int32_t k = 0; k < reels; ++k) {
     ReelStrip& s = strips[k];
     if (s.held != 0 || !(flags[k] & SPIN_LOOP)) continue;
@@ -305,12 +295,26 @@ void ReelSet::StartSpin(const int32_t* target, const int32_t* flags, const int32
     }
     s.SetLoopEntry(0, symbol);
   }
+}
 
+void ReelSet::StartSpin(const int32_t* target, const int32_t* flags, const int32_t* extras) {
+  if (!strips || !flags) return;
+  Stagger stagger = SetSpinSteps(flags);
+  bool fastCarry = false;
+  for (int32_t k = 0; k < reels; ++k) {
+    if (strips[k].held != 0) continue;
+    EntriesFromWindow(k, 1);
+    if (flags[k] & (SPIN_STEP | SPIN_REVERSE))
+      FillShortSpin(k, flags[k], stagger.base, target, extras);
+    else
+      FillRunIn(k, flags[k], stagger, fastCarry, target, extras);
+  }
+  LagGroupedReels();
+  StartLoops(flags);
   state.Set(RS_INIT);
 }
 
-bool ReelSet::Update(float dt) {
-  if (!strips) return false;
+void ReelSet::AdvanceTimers(float dt) {
   for (int32_t k = 0; k < reels; ++k) {
     ReelStrip& s = strips[k];
     s.startTimer.Advance(dt);
@@ -323,115 +327,122 @@ bool ReelSet::Update(float dt) {
     }
     if (s.state == REEL_BOUNCE) s.bounceTimer.Advance(dt);
   }
+}
 
+void ReelSet::StartReels() {
+  for (int32_t k = 0; k < reels; ++k) {
+    ReelStrip& s = strips[k];
+    const float start = s.state == REEL_GROUPED ? 0.25f + 0.05f * static_cast<float>(reels) +
+                                                      static_cast<float>(s.GetSymbolPitch() * s.lag) / s.speed
+                                                : 0.25f + 0.05f * static_cast<float>(k);
+    if (s.windUp != 0) {
+      s.windUpDelayTimer.Start(0.05f * static_cast<float>(k));
+      s.windUpLimitTimer.Start(0.2f * static_cast<float>(reels));
+      s.startTimer.Start(start);
+    } else {
+      s.startTimer.Start(0.0f);
+    }
+    s.state = REEL_STARTING;
+  }
+  state.Set(RS_STARTING);
+}
+
+void ReelSet::RunStarting() {
+  for (int32_t k = 0; k < reels; ++k) {
+    ReelStrip& s = strips[k];
+    if (s.held != 0) {
+      s.state = REEL_IDLE;
+      continue;
+    }
+    if (s.state != REEL_STARTING) continue;
+    if (s.startTimer.Expired()) {
+      s.state = REEL_SPINNING;
+      s.distance = s.reverse != 0 ? s.targetDistance : 0.0f;
+      s.spinTimer.Start(0.3f + 0.3f * static_cast<float>(k));
+      SetColumnOffsetY(k, 0.0f, true);
+    } else if (s.windUpDelayTimer.Expired() && s.windUpStepTimer.Expired() && !s.windUpLimitTimer.Expired()) {
+      ShiftColumnY(k, -kWindUpStep);
+      s.windUpStepTimer.Start(kWindUpStepSeconds);
+    }
+  }
+  const int32_t held = HeldCount();
+  if (CountSpinning() >= reels - held) {
+    state.Set(RS_RUNNING);
+    Query(RQ_ALLSPINNING, reels, CountSpinning(), held);
+  }
+}
+
+void ReelSet::RunReel(int32_t k) {
+  ReelStrip& s = strips[k];
+  switch (s.state) {
+    case REEL_STOPREQUEST:
+      Query(RQ_STOPPING, k, 0, 0);
+      s.state = REEL_STOPPING;
+      break;
+    case REEL_SPINNING:
+    case REEL_STOPPING: {
+      // Tested before this frame's motion: a reel that reaches its target
+      // is reported in the next frame.
+      const bool arrived = s.reverse != 0 ? s.distance <= 0.0f : s.distance >= s.targetDistance;
+      if (arrived) {
+        if (s.bounce != 0) {
+          s.state = REEL_BOUNCE;
+          s.bounceTimer.Start(kBounceSeconds);
+        } else {
+          s.state = REEL_IDLE;
+          SetColumnOffsetY(k, 0.0f, true);
+        }
+        Query(RQ_REELSTOPPED, k, 0, 0);
+      } else if (s.loopCounter != 0) {
+        s.loopCounter = 0;
+        const int32_t symbol = s.loopBandPosition >= 0 ? BandLoopSymbol(s) : Query(RQ_NEXTSYMBOL, k, 0, rows);
+        s.SetLoopEntry(0, symbol);
+      }
+      break;
+    }
+    case REEL_BOUNCE:
+      if (s.bounceTimer.Expired()) {
+        s.state = REEL_IDLE;
+        SetColumnOffsetY(k, 0.0f, true);
+      } else {
+        const float t = s.bounceTimer.Progress();
+        SetColumnOffsetY(k, kBounceDepth * SinF(std::numbers::pi_v<float> * t), false);
+      }
+      break;
+    default:
+      s.state = REEL_IDLE;
+      SetColumnOffsetY(k, 0.0f, true);
+      break;
+  }
+}
+
+bool ReelSet::RunReels() {
+  for (int32_t k = 0; k < reels; ++k)
+    if (strips[k].held == 0) RunReel(k);
+  if (CountActive() != 0) return false;
+  for (int32_t k = 0; k < reels; ++k) strips[k].state = REEL_IDLE;
+  state.Set(RS_DONE);
+  return true;
+}
+
+bool ReelSet::Update(float dt) {
+  if (!strips) return false;
+  AdvanceTimers(dt);
   switch (state.Get()) {
     case RS_INIT:
-      for (int32_t k = 0; k < reels; ++k) {
-        ReelStrip& s = strips[k];
-        const float start = s.state == REEL_GROUPED
-                                ? 0.25f + 0.05f * static_cast<float>(reels) +
-                                      static_cast<float>(s.GetSymbolPitch() * s.lag) / s.speed
-                                : 0.25f + 0.05f * static_cast<float>(k);
-        if (s.windUp != 0) {
-          s.windUpDelayTimer.Start(0.05f * static_cast<float>(k));
-          s.windUpLimitTimer.Start(0.2f * static_cast<float>(reels));
-          s.startTimer.Start(start);
-        } else {
-          s.startTimer.Start(0.0f);
-        }
-        s.state = REEL_STARTING;
-      }
-      state.Set(RS_STARTING);
+      StartReels();
       break;
-
-    case RS_STARTING: {
-      for (int32_t k = 0; k < reels; ++k) {
-        ReelStrip& s = strips[k];
-        if (s.held != 0) {
-          s.state = REEL_IDLE;
-          continue;
-        }
-        if (s.state != REEL_STARTING) continue;
-        if (s.startTimer.Expired()) {
-          s.state = REEL_SPINNING;
-          s.distance = s.reverse != 0 ? s.targetDistance : 0.0f;
-          s.spinTimer.Start(0.3f + 0.3f * static_cast<float>(k));
-          SetColumnOffsetY(k, 0.0f, true);
-        } else if (s.windUpDelayTimer.Expired() && s.windUpStepTimer.Expired() &&
-                   !s.windUpLimitTimer.Expired()) {
-          ShiftColumnY(k, -kWindUpStep);
-          s.windUpStepTimer.Start(kWindUpStepSeconds);
-        }
-      }
-      const int32_t held = HeldCount();
-      if (CountSpinning() >= reels - held) {
-        state.Set(RS_RUNNING);
-        Query(RQ_ALLSPINNING, reels, CountSpinning(), held);
-      }
+    case RS_STARTING:
+      RunStarting();
       break;
-    }
-
-    case RS_RUNNING: {
-      for (int32_t k = 0; k < reels; ++k) {
-        ReelStrip& s = strips[k];
-        if (s.held != 0) continue;
-        switch (s.state) {
-          case REEL_STOPREQUEST:
-            Query(RQ_STOPPING, k, 0, 0);
-            s.state = REEL_STOPPING;
-            break;
-          case REEL_SPINNING:
-          case REEL_STOPPING: {
-            // Tested before this frame's motion: a reel that reaches its
-            // target is reported in the next frame.
-            const bool arrived = s.reverse != 0 ? s.distance <= 0.0f : s.distance >= s.targetDistance;
-            if (arrived) {
-              if (s.bounce != 0) {
-                s.state = REEL_BOUNCE;
-                s.bounceTimer.Start(kBounceSeconds);
-              } else {
-                s.state = REEL_IDLE;
-                SetColumnOffsetY(k, 0.0f, true);
-              }
-              Query(RQ_REELSTOPPED, k, 0, 0);
-            } else if (s.loopCounter != 0) {
-              s.loopCounter = 0;
-              const int32_t symbol =
-                  s.loopBandPosition >= 0 ? BandLoopSymbol(s) : Query(RQ_NEXTSYMBOL, k, 0, rows);
-              s.SetLoopEntry(0, symbol);
-            }
-            break;
-          }
-          case REEL_BOUNCE:
-            if (s.bounceTimer.Expired()) {
-              s.state = REEL_IDLE;
-              SetColumnOffsetY(k, 0.0f, true);
-            } else {
-              const float t = s.bounceTimer.Progress();
-              SetColumnOffsetY(k, kBounceDepth * SinF(std::numbers::pi_v<float> * t), false);
-            }
-            break;
-          default:
-            s.state = REEL_IDLE;
-            SetColumnOffsetY(k, 0.0f, true);
-            break;
-        }
-      }
-      if (CountActive() == 0) {
-        for (int32_t k = 0; k < reels; ++k) strips[k].state = REEL_IDLE;
-        state.Set(RS_DONE);
-        return true;
-      }
+    case RS_RUNNING:
+      if (RunReels()) return true;
       break;
-    }
-
     case RS_DONE:
       return true;
-
     default:
       break;
   }
-
   for (int32_t k = 0; k < reels; ++k) {
     ReelStrip& s = strips[k];
     if (s.held == 0 && (s.state == REEL_SPINNING || s.state == REEL_STOPPING)) s.UpdateSpin(dt);

@@ -126,6 +126,38 @@ class ReelSet {
   void ShiftColumnY(int32_t reel, float dy);
   int32_t BandLoopSymbol(ReelStrip& s);
 
+  // StartSpin's parts, in the order it runs them. The stagger is the run-in
+  // a reel adds to the reel before it (step) and where the next reel's
+  // run-in starts from (base).
+  struct Stagger {
+    int32_t step;
+    int32_t base;
+  };
+  // Every reel's state, bounce, wind-up and extra run-in from its flags.
+  Stagger SetSpinSteps(const int32_t* flags);
+  // A reel's entries 1 to rows: the cells on show now, bottom row first.
+  void EntriesFromWindow(int32_t reel, int32_t from);
+  // A target cell's symbol (and extra, when given) into entry `at`.
+  void EntryFromTarget(int32_t reel, int32_t at, int32_t row, const int32_t* target, const int32_t* extras);
+  // The entry above the target from the query, shown in the reel's top outer cell.
+  void EntryAboveTarget(int32_t reel, int32_t at);
+  // The short spin of SPIN_STEP and SPIN_REVERSE: a few target rows in.
+  void FillShortSpin(int32_t reel, int32_t f, int32_t base, const int32_t* target, const int32_t* extras);
+  // The full spin: the run-in from the query, then the target; moves the stagger on.
+  void FillRunIn(int32_t reel, int32_t f, Stagger& stagger, bool& fastCarry, const int32_t* target,
+                 const int32_t* extras);
+  // Grouped reels wait for the longest run-in among them.
+  void LagGroupedReels();
+  void StartLoops(const int32_t* flags);
+
+  // Update's parts: the timers of every reel, then the set's state.
+  void AdvanceTimers(float dt);
+  void StartReels();
+  void RunStarting();
+  // True once every reel has stopped.
+  bool RunReels();
+  void RunReel(int32_t reel);
+
   uint8_t visible = 0;
   int32_t reels = 0;
   int32_t rows = 0;
