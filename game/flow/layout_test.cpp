@@ -18,6 +18,7 @@
 #include "engine/render/draw_record.h"
 #include "engine/render/render_target.h"
 #include "game/common/stake_index.h"
+#include "game/dashboard/dashboard.h"
 #include "game/features/big_win.h"
 #include "game/features/feature_intro.h"
 #include "game/features/glintrock_bonus.h"
@@ -59,13 +60,6 @@ const LayoutAllowance kAllowances[] = {
     {LayoutAllowance::Overlap, "*", "ReelsBG", "wild", "a symbol on the reels' background"},
     {LayoutAllowance::Overlap, "*", "ReelsBG", "Blank", "a symbol on the reels' background"},
     {LayoutAllowance::Overlap, "*", "ReelsBG", "clip *", "a symbol's clip on the reels' background"},
-    {LayoutAllowance::Overlap, "*", "Credit", "\"*\"", "a value in its box"},
-    {LayoutAllowance::Overlap, "*", "Bank", "\"*\"", "a value in its box"},
-    {LayoutAllowance::Overlap, "*", "LastWin", "\"*\"", "a value in its box"},
-    {LayoutAllowance::Overlap, "*", "*Value-Box", "\"*\"", "a value in its box"},
-    {LayoutAllowance::Overlap, "*", "win_box", "\"*\"", "a value in its box"},
-    {LayoutAllowance::Overlap, "*", "transfer_to_credit_panel", "\"*\"", "a value in its panel"},
-    {LayoutAllowance::Overlap, "*", "*Popup", "\"*\"", "a value in its panel"},
     {LayoutAllowance::Overlap, "help page*", "HelpScreen-*", "\"*\"", "a value on its page"},
     {LayoutAllowance::Overlap, "*", "Bronze", "*Value-Box", "a pot's value box over its planet's lower part"},
     {LayoutAllowance::Overlap, "*", "Silver", "*Value-Box", "a pot's value box over its planet's lower part"},
@@ -93,7 +87,8 @@ const LayoutAllowance kAllowances[] = {
      "the award panel over the finished bonus"},
     {LayoutAllowance::Overlap, "planet pots *", "*", "CongratsPopup",
      "the award panel over the finished bonus"},
-    {LayoutAllowance::Overlap, "big win*", "*", "WM_Coin_*", "the celebration's coins fly over everything"},
+    {LayoutAllowance::Overlap, "big win*", "[!\"]*", "WM_Coin_*",
+     "the celebration's coins fly over the game"},
     {LayoutAllowance::Edge, "big win*", "WM_Coin_*", "", "coins fly out of the window"},
     {LayoutAllowance::Overlap, "big win*", "*", "clip *win*", "the celebration over the dimmed game"},
     {LayoutAllowance::Overlap, "big win*", "*", "\"*\"", "the celebration's amount over the dimmed game"},
@@ -117,6 +112,22 @@ const LayoutAllowance kAllowances[] = {
     // Not meant, and not the pictures' to mend: the simulation leaves the dashboard's rows lit
     // under its statistics (a click there presses them instead of ending the run).
     {LayoutAllowance::HitArea, "simulation statistics*", "*", "", "rows the simulation leaves lit"},
+};
+
+// The box of each value and label the game prints on a picture: the window the data
+// generator draws for it, in the pixels of the picture's art.
+const gametest::TextBox kTextBoxes[] = {
+    {"*", "Bank", "\"*\"", 140, 80, 10, 9, 130, 61, "the bank's window"},
+    {"*", "Credit", "\"*\"", 140, 80, 10, 9, 130, 61, "the credit's window"},
+    {"*", "LastWin", "\"*\"", 140, 80, 10, 9, 130, 61, "the win's window"},
+    {"*", "Small-Value-Box", "\"*\"", 230, 130, 10, 9, 220, 83, "a pot's window"},
+    {"*", "Centre-Value-Box", "\"*\"", 400, 152, 6, 9, 394, 105, "the jackpot's window"},
+    {"*", "win_box", "\"*\"", 260, 84, 12, 11, 248, 73, "an opened asteroid's window"},
+    {"*", "transfer_to_credit_panel", "\"*\"", 700, 320, 8, 242, 308, 308, "the offer's window"},
+    // The stake's window in the dashboard band, between TRANSFER and STAKE (window x 462-562,
+    // y 679-724).
+    {"*", "Main-Game-Background", "\"*\"", 1920, 1080, 890, 955, 1030, 1018, "the stake's window"},
+    {"*", "CongratsPopup", "\"*\"", 1000, 820, 309, 495, 668, 595, "the award's window"},
 };
 
 std::vector<std::string>& AllProblems() {
@@ -248,7 +259,7 @@ class Layout : public GameTest {
 
   // One frame of the state as it stands (no game time passes), recorded and judged, and its
   // screens added to the contact sheet.
-  // The texts the frame drew on screen 0 are returned.
+  // The texts the frame drew are returned.
   std::vector<std::string> Check(const std::string& state) {
     StartDrawRecord();
     Frames(1, 0.0f);
@@ -256,7 +267,7 @@ class Layout : public GameTest {
     Judge(state, drawn, true);
     std::vector<std::string> texts;
     for (const DrawnItem& i : drawn)
-      if (i.kind == DrawnKind::Text && i.screen == 0 && !i.box.Empty()) texts.push_back(i.text);
+      if (i.kind == DrawnKind::Text && !i.box.Empty()) texts.push_back(i.text);
     return texts;
   }
 
@@ -279,10 +290,12 @@ class Layout : public GameTest {
       gametest::WritePng(BuildDir() / "screenshots" / "layout" / (label + ".png"), p.rgba, p.width, p.height);
     }
     const gametest::LayoutChecker checker(
-        kAllowances, std::size(kAllowances), [](int row, const std::string& seen) {
+        kAllowances, std::size(kAllowances),
+        [](int row, const std::string& seen) {
           return (row == BTN_INFONEXT || row == BTN_INFOPREV || row == BTN_INFOEXIT) &&
                  seen.rfind("help page", 0) == 0;
-        });
+        },
+        kTextBoxes, std::size(kTextBoxes));
     const std::vector<std::string> problems =
         checker.Check(state, drawn, screens, lines, &cells, pixels, kButtonNames,
                       static_cast<int>(std::size(kButtonNames)));
@@ -516,6 +529,42 @@ TEST_F(Layout, TheBigWinTheRepeatTheDemoMenuAndSimulationStatistics) {
   Check("simulation statistics, run complete");
   SendTestClick(0, 1010, 750);
   FramesUntil([] { return TestQuitSeen(); }, 60000);
+}
+
+// Every value at the widest it can show: credit and bank at £99,999.99, the win and the jackpot
+// at category B3's maximum prize (the largest), the pots at the largest maximum any category
+// gives them, at every stake. The displays' digits are all of one width, so these are the
+// widest texts each box takes.
+TEST_F(Layout, EveryValueAtItsWidest) {
+  host().SetCategory("B3");
+  host().SetStartWallet(9999999, 9999999);
+  ASSERT_TRUE(Open(2));
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
+  const int32_t maxPrize = GlobalHWInterface->GetMaxPrize();
+  ASSERT_EQ(maxPrize, 50000) << "category B3 in force";
+  int32_t widestPot[kGrowingPotCount] = {};
+  for (const auto& category : PotConfigs)
+    for (int32_t pot = 0; pot < kGrowingPotCount; ++pot)
+      widestPot[pot] = std::max(widestPot[pot], category[pot].maximum);
+  for (int32_t i = 0; i < StakeCount(); ++i) {
+    GlobalHWInterface->SetStake(GetStakeList()[i]);
+    SyncStakeOffset();
+    ASSERT_EQ(GetStakeIndex(), i);
+    GetCompMeter(COMP_BRONZE_POT + i)->Set(widestPot[POT_BRONZE]);
+    GetCompMeter(COMP_SILVER_POT + i)->Set(widestPot[POT_SILVER]);
+    SetWinDisplayValue(maxPrize);
+    Frames(2, kGameFrame);
+    const std::vector<std::string> texts = Check("widest values, stake " + std::to_string(GetStakeList()[i]));
+    for (const char* widest : {"\xA3"
+                               "99999.99",
+                               "\xA3"
+                               "500.00",
+                               "\xA3"
+                               "60.00",
+                               "\xA3"
+                               "150.00"})
+      EXPECT_NE(std::find(texts.begin(), texts.end(), widest), texts.end()) << widest << " shown";
+  }
 }
 
 // Each win line's picture drawn where the line show draws it, against the cells it pays.

@@ -7,6 +7,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,19 @@ struct LayoutAllowance {
 
 inline bool Matches(const char* pattern, const std::string& s) { return fnmatch(pattern, s.c_str(), 0) == 0; }
 
+// The box a text belongs to: a window of a picture, given in the pixels of the picture's art
+// (`width` x `height`, as the data generator draws it), wherever and at whatever size the
+// picture is drawn. A text that reaches into the window must lie wholly inside it, clear of
+// its edges; lying so, it may be drawn on the picture.
+struct TextBox {
+  const char* state;
+  const char* picture;
+  const char* text;
+  int width, height;
+  int x0, y0, x1, y1;
+  const char* what;
+};
+
 // A full-window picture is the screen's background: everything lies on it.
 inline bool IsBackground(const DrawnItem& item) {
   return item.kind != DrawnKind::Text && Area(item.box) * 10 >= int64_t{kLayoutWidth} * kLayoutHeight * 9;
@@ -101,8 +115,9 @@ class LayoutChecker {
 
   // `consulted` says which rows without a handler of their own the game hit-tests in a state.
   LayoutChecker(const LayoutAllowance* allowances, size_t count,
-                bool (*consulted)(int row, const std::string& state))
-      : allowances_(allowances, allowances + count), consulted_(consulted) {}
+                bool (*consulted)(int row, const std::string& state), const TextBox* boxes = nullptr,
+                size_t boxCount = 0)
+      : allowances_(allowances, allowances + count), boxes_(boxes, boxes + boxCount), consulted_(consulted) {}
 
   // What a screen showed, for the hit areas drawn into a background.
   struct ScreenPixels {
@@ -144,6 +159,34 @@ class LayoutChecker {
           !Allowed(LayoutAllowance::Edge, state, *shown[i], *shown[i]))
         problems.push_back(state + ": " + where(*shown[i]) + " is cut by the window's edge");
     }
+    // Each text against the boxes of the pictures it reaches into: inside, it belongs there.
+    std::vector<std::vector<size_t>> homes(shown.size());
+    for (size_t t = 0; t < shown.size(); ++t) {
+      const DrawnItem& text = *shown[t];
+      if (text.kind != DrawnKind::Text || visible[t].Empty()) continue;
+      for (size_t p = 0; p < shown.size(); ++p) {
+        const DrawnItem& picture = *shown[p];
+        if (p == t || picture.kind == DrawnKind::Text || picture.screen != text.screen) continue;
+        for (const TextBox& box : boxes_) {
+          if (!Matches(box.state, state) || !Matches(box.picture, ItemName(picture)) ||
+              !Matches(box.text, ItemName(text)))
+            continue;
+          const DrawnBox window = WindowOf(picture, box);
+          if (Area(Intersection(window, text.box)) == 0) continue;
+          if (text.box.x0 > window.x0 && text.box.y0 > window.y0 && text.box.x1 < window.x1 &&
+              text.box.y1 < window.y1) {
+            homes[t].push_back(p);
+          } else {
+            problems.push_back(state + ": " + where(text) + " runs out of its box in " + where(picture) +
+                               ", " + BoxText(window) + " (" + box.what + ")");
+            homes[t].push_back(p);  // reported once, as out of its box
+          }
+        }
+      }
+    }
+    auto home = [&](size_t t, size_t p) {
+      return std::find(homes[t].begin(), homes[t].end(), p) != homes[t].end();
+    };
     for (size_t i = 0; i < shown.size(); ++i) {
       if (IsBackground(*shown[i])) continue;
       for (size_t j = i + 1; j < shown.size(); ++j) {
@@ -153,6 +196,7 @@ class LayoutChecker {
         const DrawnBox common = Intersection(a.box, b.box);
         if (common.x1 - common.x0 < 3 || common.y1 - common.y0 < 3 || !cover.Meet(shown, i, j, common))
           continue;
+        if (home(i, j) || home(j, i)) continue;
         if (Allowed(LayoutAllowance::Overlap, state, a, b) || Allowed(LayoutAllowance::Overlap, state, b, a))
           continue;
         problems.push_back(state + ": " + where(b) + " overlaps " + where(a) + " by " + BoxText(common));
@@ -312,6 +356,23 @@ class LayoutChecker {
     }
   }
 
+  // A box's window on the window: the art's pixels, x from its left and y from its top, over
+  // the window box of the picture's whole quad (pictures are drawn upright).
+  static DrawnBox WindowOf(const DrawnItem& picture, const TextBox& box) {
+    if (picture.quads.empty() || box.width <= 0 || box.height <= 0) return picture.box;
+    const DrawnQuad& q = picture.quads.front();
+    const float xs[4] = {q.ox, q.ox + q.ux, q.ox + q.vx, q.ox + q.ux + q.vx};
+    const float ys[4] = {q.oy, q.oy + q.uy, q.oy + q.vy, q.oy + q.uy + q.vy};
+    const float left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);
+    const float top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+    auto at = [](float from, float to, int v, int of) {
+      return static_cast<int32_t>(
+          std::lround(from + (to - from) * static_cast<float>(v) / static_cast<float>(of)));
+    };
+    return {at(left, right, box.x0, box.width), at(top, bottom, box.y0, box.height),
+            at(left, right, box.x1, box.width), at(top, bottom, box.y1, box.height)};
+  }
+
   bool Allowed(LayoutAllowance::Kind kind, const std::string& state, const DrawnItem& under,
                const DrawnItem& over) const {
     const std::string u = ItemName(under), o = ItemName(over);
@@ -364,6 +425,7 @@ class LayoutChecker {
   }
 
   std::vector<LayoutAllowance> allowances_;
+  std::vector<TextBox> boxes_;
   bool (*consulted_)(int row, const std::string& state);
 };
 

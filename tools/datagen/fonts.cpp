@@ -43,8 +43,10 @@ struct Glyph {
 
 class Face {
  public:
-  Face(FT_Library lib, const std::string& file, int pixels) {
-    ok_ = FT_New_Face(lib, file.c_str(), 0, &face_) == 0 && FT_Set_Pixel_Sizes(face_, 0, pixels) == 0;
+  // `widthPixels` other than 0 narrows (or widens) the glyphs against their height.
+  Face(FT_Library lib, const std::string& file, int pixels, int widthPixels = 0) {
+    ok_ = FT_New_Face(lib, file.c_str(), 0, &face_) == 0 &&
+          FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(widthPixels), static_cast<FT_UInt>(pixels)) == 0;
     if (ok_) {
       ascent_ = static_cast<int>(face_->size->metrics.ascender >> 6);
       descent_ = static_cast<int>(-(face_->size->metrics.descender >> 6));
@@ -118,6 +120,7 @@ struct BffFontDef {
   const char* face;
   int pixels;
   int bitsPerPixel;
+  int widthPixels = 0;  // 0: the face's own proportions
 };
 
 // Sizes are in design pixels (the engine scales the cells to the window). The loading font
@@ -127,9 +130,9 @@ struct BffFontDef {
 constexpr BffFontDef kBitmapFonts[] = {
     {"Graphics\\Fonts\\System.bff", "DejaVuSans-Bold.ttf", 24, 8},
     {"Graphics\\Fonts\\SmallDashboard.bff", "DejaVuSansCondensed-Bold.ttf", 22, 32},
-    {"Graphics\\Fonts\\Transistor30.bff", "DejaVuSansMono-Bold.ttf", 30, 32},
+    {"Graphics\\Fonts\\Transistor30.bff", "DejaVuSansMono-Bold.ttf", 30, 32, 20},
     {"Graphics\\Fonts\\Transistor40.bff", "DejaVuSansMono-Bold.ttf", 40, 32},
-    {"Graphics\\Fonts\\Transistor70.bff", "DejaVuSansMono-Bold.ttf", 70, 32},
+    {"Graphics\\Fonts\\Transistor70.bff", "DejaVuSansMono-Bold.ttf", 70, 32, 44},
     {"Graphics\\Fonts\\WinMeterFont.bff", "DejaVuSansMono-Bold.ttf", 48, 32},
     {"Graphics\\Fonts\\ButtonLegends.bff", "DejaVuSansCondensed-Bold.ttf", 22, 32},
     {"Graphics\\Fonts\\Arial.bff", "DejaVuSans.ttf", 28, 32},
@@ -141,7 +144,7 @@ constexpr int kBffColumns = 16;
 constexpr int kBffRows = 14;  // 224 cells: codes 32 to 255
 
 bool WriteBitmapFont(FT_Library lib, const std::filesystem::path& root, const BffFontDef& def) {
-  Face face(lib, std::string(kFontDir) + def.face, def.pixels);
+  Face face(lib, std::string(kFontDir) + def.face, def.pixels, def.widthPixels);
   if (!face.ok()) return false;
   std::vector<Glyph> glyphs(kBffColumns * kBffRows);
   int cellWidth = 1;

@@ -55,7 +55,8 @@ constexpr float kCellY[3] = {192, 377, 562};
 void Panel(Canvas& c, Rgba rim, const std::string& title, const std::string& body = "") {
   const float r = float(std::min(c.Width(), c.Height())) / 7.f;
   Plate(c, 0, 0, float(c.Width()), float(c.Height()), r, rim);
-  const int m = std::max(10, std::min(c.Width(), c.Height()) / 10);
+  // Clear of the rim and its rounded corners by a few window pixels on every side.
+  const int m = std::max(18, std::min(c.Width(), c.Height()) / 5);
   if (body.empty()) {
     Title(c, title, m, m / 2, c.Width() - 2 * m, c.Height() - m, rim);
   } else {
@@ -123,10 +124,11 @@ void ReelsBackground(Canvas& c) {
 }
 
 // The value boxes: a window for the value the game prints and the box's name below it.
+// The window reaches below the value's descenders (the "p" of "50p").
 void ValueBox(Canvas& c, const std::string& label) {
   Plate(c, 0, 0, float(c.Width()), float(c.Height()), 16);
-  Inset(c, 10, 9, float(c.Width() - 20), float(c.Height()) * 0.58f, 8);
-  c.Text(label, 8, int(c.Height() * 0.73f), c.Width() - 16, int(c.Height() * 0.22f), pal::kGold);
+  Inset(c, 10, 9, float(c.Width() - 20), float(c.Height()) * 0.66f, 8);
+  c.Text(label, 8, int(c.Height() * 0.77f), c.Width() - 16, int(c.Height() * 0.19f), pal::kGold);
 }
 
 // A wild-teaser mark above a reel: clear at the top so the value boxes above stay apart.
@@ -531,7 +533,7 @@ std::vector<Art> GlobalArt() {
   });
   add(182, 700, 72, Group::Features, [](Canvas& c) { Panel(c, pal::kGold, "PICK A GLINTROCK"); });
   for (int n = 0; n < 4; ++n) {
-    add(183 + n, 420, 76, Group::Features, [n](Canvas& c) {
+    add(183 + n, 460, 84, Group::Features, [n](Canvas& c) {
       Panel(c, pal::kCyan, std::to_string(n) + (n == 1 ? " PICK LEFT" : " PICKS LEFT"));
     });
   }
@@ -558,15 +560,30 @@ std::vector<Art> GlobalArt() {
     c.Text("PICK A REEL", int(x0) + 8, 105, int(x1 - x0) - 16, 22, Rgba{0, 20, 50, 255});
   });
   add(193, 700, 300, Group::Features, [](Canvas& c) { Panel(c, pal::kGold, "TOTAL WIN"); });
-  const char* const kPopups[] = {"BONUS SPIN", "GLINTROCK BONUS", "COMMUNITY BONUS", "PLANET POTS"};
-  for (int i = 0; i < 4; ++i) {
+  // Between free spins: a ribbon on the reel frame's bottom edge (window y 658-675, the
+  // picture centred on the window), clear of the cells and the award they show.
+  add(194, 1100, 832, Group::Features, [](Canvas& c) {
+    c.Box(200, 800, 700, 30, 14, Rgba{0, 0, 0, 230});
+    c.Box(202, 801, 696, 28, 13, {Rgba{120, 230, 255, 255}, Rgba{20, 110, 180, 255}, 801, 829});
+    c.Text("PICK A REEL FREE SPINS", 220, 802, 660, 26, Rgba{0, 20, 50, 255});
+  });
+  const char* const kPopups[] = {"", "GLINTROCK BONUS", "COMMUNITY BONUS"};
+  for (int i = 1; i < 3; ++i) {
     const std::string t = kPopups[i];
     add(194 + i, 800, 300, Group::Features, [t](Canvas& c) { Panel(c, pal::kCyan, t, "FEATURE"); });
   }
+  // The hand-over from the asteroids to the pots, centred on the window: over the whole field
+  // and the picks banner (window y 64 on), whose count no longer holds, below the title.
+  add(197, 1420, 930, Group::Features, [](Canvas& c) {
+    Plate(c, 0, 0, 1420, 930, 70, pal::kCyan);
+    Title(c, "PLANET POTS", 120, 285, 1180, 200, pal::kCyan);
+    Title(c, "FEATURE", 120, 505, 1180, 150, pal::kInk);
+  });
   // The win panel: its value is printed between window x 234 and 461 from the panel's left,
   // at 362 from its top.
-  add(198, 1000, 640, Group::Features, [](Canvas& c) {
-    Plate(c, 0, 0, 1000, 640, 60);
+  // As tall as the asteroid field's rocks (window y 177 to 674), so none shows beneath it.
+  add(198, 1000, 820, Group::Features, [](Canvas& c) {
+    Plate(c, 0, 0, 1000, 820, 60);
     Title(c, "CONGRATULATIONS", 60, 70, 880, 120, pal::kGold);
     c.Text("YOU WIN", 60, 250, 880, 90, pal::kInk);
     // The amount's cells start at the given top and are about 70 design pixels tall.

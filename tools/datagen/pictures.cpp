@@ -15,16 +15,19 @@ bool WritePng(const std::filesystem::path& root, const char* name, const Canvas&
 
 bool WritePictures(const std::filesystem::path& root) {
   // Drawn at its scaled size, 1440 x 1080 fills the window. The game prints its version at
-  // the bottom-left corner (window 6, 745-760): the frame stays above that strip.
+  // the bottom-left corner (window 6, 745-760): the frame stays above that strip. The panel
+  // is centred over the loading bar (427, 825, 416 x 97, stretched by the progress), which
+  // the game puts left of the window's middle.
+  constexpr int kBarX = 427, kBarWidth = 416, kMiddle = kBarX + kBarWidth / 2;
   Canvas loading(1440, 1080);
   SpaceBackdrop(loading, 3);
-  loading.Ball(240, 250, 120, {120, 80, 210, 255});
+  loading.Ball(150, 250, 120, {120, 80, 210, 255});
   loading.Ball(1210, 330, 70, {70, 160, 220, 255});
-  Plate(loading, 260, 380, 920, 280, 60);
-  Title(loading, "PLANET POTS", 300, 410, 840, 150, palette::kGold);
-  loading.Text("PLEASE WAIT", 300, 560, 840, 70, palette::kInk);
-  // The track the loading bar (427, 825, 416 x 97, stretched by the progress) fills.
-  Inset(loading, 419, 817, 432, 113, 24);
+  Plate(loading, kMiddle - 460, 380, 920, 580, 60);
+  Title(loading, "PLANET POTS", kMiddle - 420, 410, 840, 150, palette::kGold);
+  loading.Text("PLEASE WAIT", kMiddle - 420, 560, 840, 70, palette::kInk);
+  // The track the bar fills.
+  Inset(loading, kBarX - 8, 817, kBarWidth + 16, 113, 24);
   loading.FillRect(0, 1030, 1440, 50, {4, 4, 14, 255});
   loading.FillRect(0, 1030, 1440, 2, palette::kGoldDeep);
 
