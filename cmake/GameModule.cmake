@@ -150,22 +150,44 @@ function(game_test_pch)
   target_precompile_headers(game_test_pch PRIVATE <gtest/gtest.h>)
 endfunction()
 
+# The defaults of the test environment's folders (see
+# tests/support/test_environment.cpp), compiled once and linked into every
+# test program.
+function(game_test_environment)
+  if(TARGET game_test_environment)
+    return()
+  endif()
+  add_library(game_test_environment OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_environment.cpp)
+  target_compile_options(game_test_environment PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
+  target_compile_definitions(game_test_environment PRIVATE
+    GAME_DEFAULT_DATA_DIR="${GAME_DATA_FOLDER}"
+    GAME_DEFAULT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    GAME_DEFAULT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
+# A skipped GoogleTest case exits 0: the skip rule makes ctest report the
+# test as skipped instead of passed.
+set(GAME_GTEST_SKIP_RULE "\\[  SKIPPED \\]")
+
 # game_add_test(<name> SOURCES ... LIBS ... [LABELS ...])
 # The target "test_programs" builds every test program made here: all that
 # ctest runs except the whole-program tests (label "program").
 function(game_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   game_test_pch()
+  game_test_environment()
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
   game_mark_unoptimised(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} game_test_environment GTest::gtest GTest::gtest_main
+    Threads::Threads)
   if(TARGET game_test_pch)
     target_precompile_headers(${name} REUSE_FROM game_test_pch)
   endif()
   set_property(GLOBAL APPEND PROPERTY GAME_TEST_PROGRAMS ${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${GAME_TEST_ENV}" TIMEOUT 900)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${GAME_TEST_ENV}" TIMEOUT 900
+    SKIP_REGULAR_EXPRESSION "${GAME_GTEST_SKIP_RULE}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -394,9 +394,10 @@ TEST_F(HWInterfaceTest, LateStakeAnswerJustBeforeAKillIsEndedAfterTheRestart) {
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
   env.push_back(const_cast<char*>(role.c_str()));
   env.push_back(nullptr);
-  char filter[] = "--gtest_filter=LateStakeChild.GameSideUntilKilled";
+  char filter[] = "--gtest_filter=LateStakeChild.DISABLED_GameSideUntilKilled";
+  char disabled[] = "--gtest_also_run_disabled_tests";
   char self[] = "/proc/self/exe";
-  char* argv[] = {self, filter, nullptr};
+  char* argv[] = {self, filter, disabled, nullptr};
   pid_t child = -1;
   ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, env.data()), 0);
   close(toParent[1]);
@@ -436,12 +437,13 @@ TEST_F(HWInterfaceTest, LateStakeAnswerJustBeforeAKillIsEndedAfterTheRestart) {
   std::filesystem::remove_all(folder);
 }
 
-// The game's side of the test above, run only in the process it starts:
-// each step is told to the test through a pipe, and nothing here returns
-// once it has begun.
-TEST(LateStakeChild, GameSideUntilKilled) {
+// The game's side of the test above, run only in the process it starts
+// (disabled, so that a run of the tests neither runs nor skips it): each
+// step is told to the test through a pipe, and nothing here returns once it
+// has begun.
+TEST(LateStakeChild, DISABLED_GameSideUntilKilled) {
   const char* role = std::getenv("HOSTLINK_LATE_CHILD");
-  if (role == nullptr) GTEST_SKIP() << "started by LateStakeAnswerJustBeforeAKillIsEndedAfterTheRestart";
+  ASSERT_NE(role, nullptr) << "started by LateStakeAnswerJustBeforeAKillIsEndedAfterTheRestart";
   int port = 0, fromParent = -1, toParent = -1, used = 0;
   if (std::sscanf(role, "%d:%d:%d:%n", &port, &fromParent, &toParent, &used) != 3) _exit(4);
   HostLinkSettings settings = TestSettings(static_cast<uint16_t>(port));

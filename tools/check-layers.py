@@ -41,6 +41,8 @@ ALLOWED = {
                 "platform_testing"],
     "cabinet": [],
     "signals": [],
+    # The test programs' default folders (tests/support), linked into every one.
+    "test_environment": [],
     "gamemath": ["cabinet", "base", "files", "sys"],
     "hostlink": ["gamemath", "cabinet", "signals", "base", "files", "sys"],
     **{layer: GAME_LAYERS[:i] + BELOW_GAME for i, layer in enumerate(GAME_LAYERS)},
@@ -51,20 +53,21 @@ ALLOWED = {
               "platform", "base", "files", "sys"],
     # The cross-subsystem tests and the benchmarks and fuzz targets: anything
     # but the windowing libraries themselves.
-    "tests": GAME_LAYERS + ["game_testing", "app", "tools", "testing", "platform_testing"] + BELOW_GAME,
+    "tests": GAME_LAYERS + ["game_testing", "app", "tools", "testing", "platform_testing", "test_environment"]
+    + BELOW_GAME,
 }
 
 # What tests (and benchmarks and fuzz targets) may use besides their layer's
 # own list. The mathematics is tested without windows, GL or the stand-in game.
 TEST_EXTRA = {
-    "gamemath": [],
+    "gamemath": ["test_environment"],
     # A game test runs the whole game, whichever library it tests.
-    **{layer: GAME_LAYERS + ["game_testing", "core", "testing", "platform_testing", "tools"]
+    **{layer: GAME_LAYERS + ["game_testing", "core", "testing", "platform_testing", "tools", "test_environment"]
        for layer in GAME_LAYERS},
 }
 # Others may run the engine whole (its core and test helpers) and drive the
 # tools (the host emulator, the data generator's tables).
-TEST_EXTRA_DEFAULT = ["core", "testing", "platform_testing", "tools"]
+TEST_EXTRA_DEFAULT = ["core", "testing", "platform_testing", "tools", "test_environment"]
 
 # Folders (longest prefix wins) and single headers that form a layer.
 FOLDERS = [
@@ -110,7 +113,7 @@ TARGETS = {
     "hostlink": "hostlink", "app_entry": "app", "velmorant": "app",
     "cabhost": "tools", "cabhost_cmd": "tools", "category_stakes": "tools", "datagen": "tools", "datagen_steps": "tools",
     **{layer: layer for layer in GAME_LAYERS}, "game_testing": "game_testing", "game": "game_flow",
-    "program_test": "tests",
+    "program_test": "tests", "program_kill_child": "tests", "game_test_environment": "test_environment",
 }
 # Test programs take the layer of the library they are named after
 # (<library>_<file>_test; game_<file>_test for every game library, whose

@@ -12,6 +12,10 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-5}
 # No picture, sound or pack entry the game reads needs a single allocation near this; a reader
 # that lets a header ask for more fails the fuzz run at once instead of after minutes.
 FUZZ_MALLOC_MB=${FUZZ_MALLOC_MB:-256}
+# AddressSanitizer keeps freed memory in a quarantine of 256 MB by default, which the
+# limit above counts: a fuzz run of more than a few seconds reached it with about 24 MB
+# live. A quarter of the limit still catches a use after free of any recent input.
+FUZZ_QUARANTINE_MB=$((FUZZ_MALLOC_MB / 4))
 
 bash tools/setup.sh
 # shellcheck source=tools/game-display.sh
@@ -130,12 +134,13 @@ fuzz_one() {
   local seeds=()
   [ -d "$ROOT/tests/fuzz-seeds/$name" ] && seeds=("$ROOT/tests/fuzz-seeds/$name")
   echo "-- $name"
-  "$f" -max_total_time="$FUZZ_SECONDS" -malloc_limit_mb="$FUZZ_MALLOC_MB" -rss_limit_mb=2048 -print_final_stats=0 \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=$FUZZ_QUARANTINE_MB" \
+    "$f" -max_total_time="$FUZZ_SECONDS" -malloc_limit_mb="$FUZZ_MALLOC_MB" -rss_limit_mb=2048 -print_final_stats=0 \
     "$corpus" "${seeds[@]}" 2>"build-asan/$name.log" \
     || { tail -50 "build-asan/$name.log"; echo "fuzz target $name failed"; return 1; }
 }
 export -f fuzz_one
-export ROOT FUZZ_SECONDS FUZZ_MALLOC_MB
+export ROOT FUZZ_SECONDS FUZZ_MALLOC_MB FUZZ_QUARANTINE_MB
 shopt -s nullglob
 fuzzers=(build-asan/fuzz/fuzz_*)
 if [ ${#fuzzers[@]} -gt 0 ]; then

@@ -280,7 +280,9 @@ TEST_F(VideoPlayerTest, WantedSizeSetsTheQuad) {
 }
 
 TEST_F(VideoPlayerTest, ClipThatCannotBeOpenedDrawsNothing) {
-  TraceFlags = TRACE_CONSOLE;
+  // To standard output, where the test reads it, and standard error instead
+  // of "Trace.txt": the test runs in the shared data folder.
+  TraceFlags = TRACE_CONSOLE | TRACE_DEBUGGER;
   testing::internal::CaptureStdout();
   FFMPegPlayer p;
   EXPECT_EQ(p.Open("Graphics\\Video\\Missing.bik"), 1);
