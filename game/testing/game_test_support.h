@@ -117,14 +117,14 @@ inline int32_t EvaluateGrid(const int32_t* grid, int32_t maxPrize) {
   return total < maxPrize ? total : maxPrize;
 }
 
-// The first seed from which the outcome the game would decide now is one `wanted` takes (0
-// when none of the first 20,000 is); `wanted` sees the grid after the wild teaser's decision
-// and may choose the feature. The feature flags it leaves are cleared, so the test seeds
-// again before the game decides.
+// The first seed from `from` on from which the outcome the game would decide now is one
+// `wanted` takes (0 when none below 20,000 is); `wanted` sees the grid after the wild
+// teaser's decision and may choose the feature. The feature flags it leaves are cleared, so
+// the test seeds again before the game decides.
 template <typename Wanted>
-uint32_t FindOutcomeSeed(Wanted wanted) {
+uint32_t FindOutcomeSeed(Wanted wanted, uint32_t from = 1) {
   int32_t grid[9] = {};
-  for (uint32_t seed = 1; seed < 20000; ++seed) {
+  for (uint32_t seed = from; seed < 20000; ++seed) {
     SeedState(seed);
     PredetermineOutcome(grid);
     DecideWildTeaser(grid);
@@ -137,14 +137,19 @@ uint32_t FindOutcomeSeed(Wanted wanted) {
   return 0;
 }
 
-// An outcome that draws the asteroid pick bonus.
-inline uint32_t FindAsteroidSeed() {
-  return FindOutcomeSeed([](const int32_t*) {
-    if (!IsFeatureTriggered() || GetTeaserConvertedFlag()) return false;
-    ChooseFeatureType();
-    return GetFeatureType() == FEATURE_GLINTROCK;
-  });
+// An outcome that draws the feature `type` (FEATURE_GLINTROCK, ...), from seed `from` on.
+inline uint32_t FindFeatureSeed(int32_t type, uint32_t from = 1) {
+  return FindOutcomeSeed(
+      [type](const int32_t*) {
+        if (!IsFeatureTriggered() || GetTeaserConvertedFlag()) return false;
+        ChooseFeatureType();
+        return GetFeatureType() == type;
+      },
+      from);
 }
+
+// An outcome that draws the asteroid pick bonus.
+inline uint32_t FindAsteroidSeed() { return FindFeatureSeed(FEATURE_GLINTROCK); }
 
 inline bool InState(uint16_t s) { return GameState.current == s; }
 

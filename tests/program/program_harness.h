@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +25,6 @@
 #include "engine/platform/testing/test_display.h"
 #include "game/testing/kept_play_test_support.h"
 #include "gamemath/category.h"
-#include "gamemath/compensation.h"
 #include "tools/cabhost/host_emulator.h"
 #include "tools/cabhost/scripted_play.h"
 
@@ -50,10 +50,6 @@ constexpr int kStepMs = 30000;
 // to a feature plays it with nobody at the screen: every pick waits out its
 // 30 s time-out and pick-a-reel may spin twenty free spins, about two minutes.
 constexpr int kGameMs = 240000;
-// A losing game reports its end within a second or two of its reels
-// stopping; one that has not after this long is playing a feature.
-constexpr int kFeatureLeadMs = 3000;
-
 // The player's presses. Beside the compilers the program may draw only a
 // frame or two a second, and it reads the buttons once a frame: a press it
 // does not take is made again, held longer each time.
@@ -122,6 +118,15 @@ class GameProcess {
   ~GameProcess() { Kill(); }
 
   bool Start(const fs::path& folder, uint16_t port) {
+    // GAME_PROGRAM runs another build of the program against the same tests.
+    const char* program = std::getenv("GAME_PROGRAM") ? std::getenv("GAME_PROGRAM") : PROGRAM_PATH;
+    return Start(folder, port, program, {}, "program-output.txt");
+  }
+
+  // `program` with `args`, as the program is started; its output goes to
+  // `log` in the folder.
+  bool Start(const fs::path& folder, uint16_t port, const std::string& program,
+             const std::vector<std::string>& args, const std::string& log) {
     Kill();
     // Everything the child needs is made before the fork: the parent has
     // threads, so the child only changes folder, redirects and execs.
@@ -136,20 +141,22 @@ class GameProcess {
     for (std::string& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
     const std::string dir = folder.string();
-    const std::string log = (folder / "program-output.txt").string();
-    // GAME_PROGRAM runs another build of the program against the same tests.
-    const char* program = std::getenv("GAME_PROGRAM") ? std::getenv("GAME_PROGRAM") : PROGRAM_PATH;
+    const std::string logPath = (folder / log).string();
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
-      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (fd >= 0) {
         dup2(fd, 1);
         dup2(fd, 2);
       }
-      char* const argv[] = {const_cast<char*>(program), nullptr};
-      execve(program, argv, envp.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     return true;
@@ -244,108 +251,12 @@ inline bool ReadKeptPlay(const fs::path& folder, KeptPlay& kept) {
   return ReadKeptPlayFile(folder / "variable" / "HostPlay.dat", kept);
 }
 
-// When "System\Reels.dat" was last written (the end of each main spin).
-inline fs::file_time_type StoredGridTime(const fs::path& folder) {
-  std::error_code error;
-  const fs::file_time_type t = fs::last_write_time(folder / "System" / "Reels.dat", error);
-  return error ? fs::file_time_type::min() : t;
-}
-
-// The compensation file ("variable\Comp.dat"): the meters' defaults with a
-// stake balance (hundredths of a penny) for the stake the game opens with
-// and, when given, a jackpot reserve, in the file's layout: the record block,
-// its byte sum and the sum's complement, twice.
-inline void WriteCompBalance(const fs::path& folder, int64_t balance, int64_t jackpot = -1) {
-  constexpr int kStakeIndex = 2;  // of 25, 50, 100, 200
-  CompRecord* records = GetCompRecords();
-  const size_t size = sizeof(CompRecord) * COMP_METER_COUNT;
-  DefaultCompData(records, static_cast<uint32_t>(size));
-  GetCompMeter(COMP_STAKE_IDX_0 + kStakeIndex)->Set(balance);
-  if (jackpot >= 0) GetCompMeter(COMP_JACKPOT)->Set(jackpot);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(records);
-  const std::vector<uint8_t> block(bytes, bytes + size);
-  uint8_t sum = 0;
-  for (uint8_t v : block) sum = static_cast<uint8_t>(sum + v);
-  std::vector<uint8_t> file;
-  for (int copy = 0; copy < 2; ++copy) {
-    file.insert(file.end(), block.begin(), block.end());
-    file.push_back(sum);
-    file.push_back(static_cast<uint8_t>(~sum));
-  }
-  FILE* f = std::fopen((folder / "variable" / "Comp.dat").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
-}
-
-// Wins come often: compensated play on, with a stake balance that covers
-// them. kWinBalance covers the prizes of the three commonest winning classes
-// at this stake (up to 1600 pence) and lies below the level from which a
-// losing game turns into a feature one time in five (400000); each stake
-// feeds the balance about 9000, so it stays below for twenty games or so.
-// From kFeatureBalance on, every class is covered and features come often.
-// A jackpot reserve above the maximum prize makes a pots bonus pay the GOLD
-// pot at this stake and the repeat after it win.
-constexpr int64_t kWinBalance = 170000;
-constexpr int64_t kFeatureBalance = 49000000;
-constexpr int64_t kJackpotReady = 5000000;
-inline void UseFrequentWins(const fs::path& folder, int64_t balance, int64_t jackpot = -1) {
-  const fs::path config = folder / "GameConfig.xml";
-  std::vector<uint8_t> text = ReadFile(config);
-  std::string xml(text.begin(), text.end());
-  const std::string off = "<Comp>false</Comp>";
-  const size_t at = xml.find(off);
-  ASSERT_NE(at, std::string::npos) << "GameConfig.xml holds the compensation switch";
-  xml.replace(at, off.size(), "<Comp>true</Comp>");
-  fs::remove(config);  // a link to the shared data folder
-  {
-    FILE* f = std::fopen(config.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(xml.data(), 1, xml.size(), f);
-    std::fclose(f);
-  }
-  WriteCompBalance(folder, balance, jackpot);
-}
-
 // The win an end-of-play report carries, -1 for another text.
 inline int32_t ReportedWin(const std::string& text, int32_t* playId = nullptr) {
   int32_t play = 0, win = 0;
   if (std::sscanf(text.c_str(), "endp?pId=%d&win=%d", &play, &win) != 2) return -1;
   if (playId != nullptr) *playId = play;
   return win;
-}
-
-// What screen 0 shows, told apart as a player would: the reels' orange frame
-// (the main game and pick-a-reel), else the title of a bonus screen, the
-// asteroid bonus's gold or the pots bonus's teal. Pixel counts are taken in
-// the frame's left edge and the title band of screen 0 (at the display's
-// origin), where the screens differ most.
-enum class Screen { Reels, AsteroidBonus, PotsBonus, Other };
-inline Screen ShownScreen() {
-  auto count = [](int x0, int x1, int y0, int y1, auto is) {
-    std::vector<unsigned char> rgb;
-    if (!ReadTestScreenPixels(x0, y0, x1 - x0, y1 - y0, rgb)) return 0;
-    int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += is(rgb[i], rgb[i + 1], rgb[i + 2]) ? 1 : 0;
-    return n;
-  };
-  if (count(100, 109, 300, 500,
-            [](int r, int g, int b) { return r > 220 && g > 110 && g < 200 && b < 120; }) > 700)
-    return Screen::Reels;
-  if (count(200, 830, 5, 56, [](int r, int g, int b) { return g > 200 && b > 170 && r < 170; }) > 3000)
-    return Screen::PotsBonus;
-  if (count(200, 830, 5, 56, [](int r, int g, int b) { return r > 220 && g > 170 && b < 130; }) > 3000)
-    return Screen::AsteroidBonus;
-  return Screen::Other;
-}
-
-// A window pixel in the middle of each of the asteroid bonus's picks that
-// lies on a reel too (the second to fifth columns, the middle rows), so that
-// one touch picks an asteroid or a reel, whichever is on offer; a pick the
-// game takes no longer (an asteroid open, a reel held) is skipped by the next.
-inline std::pair<int, int> PickPoint(int n) {
-  const int column = 1 + n % 4, row = 1 + (n / 4) % 2;
-  return {85 + column * 512 / 3, 239 + row * 124};
 }
 
 class ProgramTest : public ::testing::Test {
@@ -414,35 +325,48 @@ class ProgramTest : public ::testing::Test {
     return StartAndConnect();
   }
 
-  // START pressed until the host takes a stake, then the wait until the main
-  // spin's reels have stopped (the grid is stored) or the play has ended.
-  // `after` is where the play's traffic starts.
-  ::testing::AssertionResult PlayUntilTheReelsStop(size_t& after) {
-    if (!cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs))
-      return ::testing::AssertionFailure() << "START lamp not lit";
-    const fs::file_time_type stored = StoredGridTime(folder_);
-    std::string why;
-    const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
-    if (newPlay < 0) return ::testing::AssertionFailure() << why;
-    after = static_cast<size_t>(newPlay) + 1;
-    // The player stops the spinning reels at once (the space bar), which
-    // halves a game's length and changes nothing of what was decided.
-    auto slam = std::chrono::steady_clock::now();
-    if (!Eventually(
-            [&] {
-              if (StoredGridTime(folder_) != stored || Ended(after)) return true;
-              if (std::chrono::steady_clock::now() >= slam) {
-                PressKey("space");
-                slam = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-              }
-              return false;
-            },
-            kGameMs))
-      return ::testing::AssertionFailure() << "the reels did not stop";
-    return ::testing::AssertionSuccess();
+  // The game played to `moment` by the kill child (tests/program/kill_child.cpp:
+  // the game linked into a test program, the outcome chosen by seed, frames
+  // of game time as fast as they draw), which stops there and says so with
+  // the win it has kept; then a kill -9 at that frame, `whileDown` on the
+  // files as the kill left them, and the real program started on them.
+  ::testing::AssertionResult KillAtMomentAndRestart(const std::string& moment, int32_t& keptWin,
+                                                    const std::function<void()>& whileDown = {}) {
+    int fds[2];
+    if (pipe(fds) != 0) return ::testing::AssertionFailure() << "no pipe";
+    GameProcess child;
+    const bool started =
+        child.Start(folder_, host.Port(), KILL_CHILD_PATH,
+                    {moment, std::to_string(fds[1]), (shots_ / moment).string()}, "kill-child-output.txt");
+    close(fds[1]);
+    std::string said;
+    if (started) {
+      // The child's game opens as the program's does and then plays a game
+      // or two on its own frames; on a loaded machine that may take minutes.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGameMs);
+      pollfd p{fds[0], POLLIN, 0};
+      char c = 0;
+      while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        if (poll(&p, 1, 200) > 0) {
+          if (read(fds[0], &c, 1) != 1) break;
+          said += c;
+        }
+      }
+    }
+    close(fds[0]);
+    child.Kill();
+    const std::vector<uint8_t> output = ReadFile(folder_ / "kill-child-output.txt");
+    int32_t win = -1;
+    char named[64] = "";
+    if (std::sscanf(said.c_str(), "%63s %d", named, &win) != 2 || moment != named)
+      return ::testing::AssertionFailure() << "the kill child did not reach " << moment << ":\n"
+                                           << std::string(output.begin(), output.end());
+    keptWin = win;
+    if (whileDown) whileDown();
+    if (!host.WaitDisconnected(kStepMs))
+      return ::testing::AssertionFailure() << "the host saw no disconnection";
+    return StartAndConnect();
   }
-
-  bool Ended(size_t after) const { return host.WaitFrame("endp", 0, after) >= 0; }
 
   // The win the restart reported for `playId`, -1 when none; each play is
   // reported once.
@@ -459,13 +383,6 @@ class ProgramTest : public ::testing::Test {
     }
     if (reports != nullptr) *reports = n;
     return reported;
-  }
-
-  // A key pressed on the game's keyboard: the pointer over screen 0 gives it
-  // the keyboard (the private server has no window manager).
-  static void PressKey(const char* key) {
-    const std::string command = std::string("xdotool mousemove 512 384 key ") + key;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
   // Tells the game to end and expects a normal exit.

@@ -275,58 +275,18 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
 }
 
 // A kill while the winning lines of the grid on screen are shown: the player
-// has seen the win, and the restart reports it, once.
+// has seen the win, and the restart reports it, once. The kill child plays
+// a game whose seed gives a winning grid until a second into its line show.
 TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown) {
-  UseFrequentWins(folder_, kWinBalance);
-  host.SetStartWallet(20000, 0);
-  ASSERT_TRUE(StartAndConnect());
-  int32_t shownWin = -1, playId = -1;
-  // About one game in 50 wins a line. A losing grid whose play does not end
-  // at once leads to a feature, which nobody here plays: it is cut short by
-  // a kill (its restart reports what it had kept, which the ledger checks)
-  // instead of waiting out its time-outs. Every twenty games the balance the
-  // stakes have fed is put back, between a kill and a restart, so that
-  // losing games do not turn into features. The search is bounded by time as
-  // well as by games.
-  const auto began = std::chrono::steady_clock::now();
-  const auto searchEnds = began + std::chrono::minutes(8);
-  int played = 0, cut = 0, sinceBalance = 0;
-  for (; played < 300 && shownWin < 0 && std::chrono::steady_clock::now() < searchEnds; ++played) {
-    if (++sinceBalance > 20) {
-      sinceBalance = 0;
-      ASSERT_TRUE(KillAndRestart([&] { WriteCompBalance(folder_, kWinBalance); }));
-    }
-    size_t after = 0;
-    ASSERT_TRUE(PlayUntilTheReelsStop(after)) << "game " << played;
+  host.SetStartWallet(2000, 0);
+  int32_t kept = -1, shownWin = -1, playId = -1;
+  ASSERT_TRUE(KillAtMomentAndRestart("line-show", kept, [&] {
     int32_t grid[9];
-    if (Ended(after)) continue;
-    if (ReadStoredGrid(folder_, grid) && GridWin(grid, 2) > 0) {
-      ASSERT_TRUE(KillAndRestart([&] {
-        // The kill came too late when the game had reported its end already.
-        if (!Ended(after)) {
-          shownWin = GridWin(grid, 2);
-          playId = host.OpenPlayId();
-        }
-      }));
-      continue;
-    }
-    const int end = host.WaitFrame("endp", kFeatureLeadMs, after);
-    if (end < 0) {
-      ++cut;
-      ASSERT_TRUE(KillAndRestart()) << "game " << played;
-      continue;
-    }
-    // The reels the player stopped showed a losing grid: the play pays
-    // nothing, or the grid shown was not the one decided.
-    EXPECT_EQ(ReportedWin(host.Frames()[static_cast<size_t>(end)].text), 0)
-        << "game " << played << " ended on a losing grid";
-  }
-  const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 60;
-  std::printf("search: %d games, %d features cut short, %.1f min\n", played, cut, minutes);
-  std::fflush(stdout);
-  // Chance alone can keep every grid of the search losing: the kill is then
-  // not tried, which is said rather than counted as a failure of the game.
-  if (shownWin < 0) GTEST_SKIP() << "no winning grid in " << played << " games; the kill was not tried";
+    if (ReadStoredGrid(folder_, grid)) shownWin = GridWin(grid, 2);
+    playId = host.OpenPlayId();
+  }));
+  EXPECT_GT(shownWin, 0) << "the grid shown wins a line";
+  EXPECT_EQ(kept, shownWin) << "the win shown is kept with the open play";
   ASSERT_GE(playId, 0) << "the host holds the play open";
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   size_t reports = 0;
@@ -339,177 +299,61 @@ TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown
 }
 
 // A kill in each kind of feature once the player has been awarded something
-// there (pick-a-reel: twice), then a restart: it reports what had been
-// awarded. The program keeps each award with the open play as it is made
-// ("variable\HostPlay.dat"), which is how the moment is found; the screen
-// tells which feature it is. Features come often at a high stake balance; a
-// jackpot reserve above the maximum prize makes every pots bonus pay the
-// GOLD pot, after which the next game is a won repeat, kept from its stake
-// on. The asteroid bonus and pick-a-reel are one game in ten or so each, the
-// pots bonus one in seventy, so the search is bounded and says which kinds
-// it did not reach.
+// there (pick-a-reel: twice, as its free spins' wins add up), then a
+// restart: it reports what had been awarded. The program keeps each award
+// with the open play as it is made ("variable\HostPlay.dat"). The kill
+// child plays a game whose seed draws the feature and stops at the frame
+// the award is kept; for the won repeat, a pots bonus that pays the GOLD pot
+// (a jackpot reserve above the maximum prize) and the repeat it offers,
+// stopped on the repeat, whose prize is kept with the next stake.
 TEST_F(ProgramTest, KilledInEachFeatureTheRestartReportsWhatItHadAwarded) {
-  UseFrequentWins(folder_, kFeatureBalance, kJackpotReady);
   host.SetStartWallet(200000, 0);
-  ASSERT_TRUE(StartAndConnect());
-  enum Kind { kAsteroid, kPickAReel, kPots, kRepeat, kKinds };
-  struct Row {
-    const char* name;
-    bool needed;  // reached in every run but by the rarest chance
-    int32_t playId = -1;
-    int32_t kept = 0;
-  } rows[kKinds] = {
-      {"asteroid bonus", true}, {"pick-a-reel", true}, {"pots bonus", false}, {"repeat", false}};
-  auto covered = [&](int k) { return rows[k].playId >= 0; };
-  // A kill right after an award of kind k: what was kept is what the restart
-  // must report for the play. A play that ended while the screens were
-  // being kept is not counted (the kill came too late).
-  auto killAfterAward = [&](int k) {
-    Shot(std::string(rows[k].name) + " award");
-    return KillAndRestart([&] {
-      KeptPlay kept;
-      if (ReadKeptPlay(folder_, kept) && kept.open && host.OpenPlayId() == kept.playId) {
-        rows[k].playId = kept.playId;
-        rows[k].kept = kept.win;
-      }
-    });
-  };
-  // The rare kinds are looked for five minutes; the two common ones as long
-  // as it takes a slow machine (a two-core one beside a sanitizer build
-  // plays a game, with its features and restarts, in about 45 s) to reach
-  // them.
-  const auto began = std::chrono::steady_clock::now();
-  const auto rareEnds = began + std::chrono::minutes(5);
-  const auto searchEnds = began + std::chrono::minutes(11);
-  bool repeatDue = false;
-  int played = 0, features = 0;
-  auto searching = [&] {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= searchEnds) return false;
-    if (!covered(kAsteroid) || !covered(kPickAReel)) return true;
-    return now < rareEnds && !(covered(kPots) && covered(kRepeat));
-  };
-  for (; played < 300 && searching(); ++played) {
-    SCOPED_TRACE("game " + std::to_string(played));
-    if (repeatDue) {
-      // The repeat screen is on: START stops it on the repeat, whose prize
-      // is taken with the stake and kept at once.
-      repeatDue = false;
-      ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
-      std::string why;
-      const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
-      ASSERT_GE(newPlay, 0) << why;
-      const size_t after = static_cast<size_t>(newPlay) + 1;
-      KeptPlay kept;
-      ASSERT_TRUE(Eventually(
-          [&] { return Ended(after) || (ReadKeptPlay(folder_, kept) && kept.open && kept.win > 0); },
-          kStepMs))
-          << "the repeat's prize is kept from its stake";
-      if (!Ended(after)) {
-        ASSERT_TRUE(killAfterAward(kRepeat));
-        continue;
-      }
-    }
-    size_t after = 0;
-    ASSERT_TRUE(PlayUntilTheReelsStop(after));
-    int32_t grid[9];
-    if (Ended(after)) continue;
-    if (!ReadStoredGrid(folder_, grid) || GridWin(grid, 2) != 0) {
-      ASSERT_TRUE(Eventually([&] { return Ended(after); }, kGameMs)) << "a winning game ends";
-      continue;
-    }
-    if (host.WaitFrame("endp", kFeatureLeadMs, after) >= 0) continue;
-    // A feature: watched until its first award, with a touch on a pick now
-    // and then, as a player would make.
-    ++features;
-    bool sawAsteroids = false, sawPots = false;
-    int touches = 0;
+  const struct Row {
+    const char* moment;
+  } rows[] = {{"asteroid-bonus"}, {"pick-a-reel"}, {"pots-bonus"}, {"won-repeat"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.moment);
+    int32_t said = -1, open = -1;
     KeptPlay kept;
-    const auto featureBegan = std::chrono::steady_clock::now();
-    const auto featureEnds = featureBegan + std::chrono::milliseconds(kGameMs);
-    // The other features leave the reels for their own screen within a few
-    // seconds of their introduction: a pick-a-reel once it is covered is cut
-    // short at once, as it would take a minute of free spins to play.
-    auto knownPickAReel = [&] {
-      return covered(kPickAReel) && !sawAsteroids && !sawPots &&
-             std::chrono::steady_clock::now() - featureBegan > std::chrono::seconds(10);
-    };
-    // Pick-a-reel looks like the main game on screen, where the play's win
-    // is kept too as it ends: its kill waits for a second award, which only
-    // a program that keeps each award as it is made has kept by then.
-    int32_t firstFreeSpinAward = 0;
-    while (!Ended(after) && std::chrono::steady_clock::now() < featureEnds && !knownPickAReel()) {
-      if (ReadKeptPlay(folder_, kept) && kept.open && kept.win > 0) {
-        if (sawAsteroids || sawPots || covered(kPickAReel)) break;
-        if (firstFreeSpinAward == 0) firstFreeSpinAward = kept.win;
-        if (kept.win != firstFreeSpinAward) break;
-      }
-      const Screen shown = ShownScreen();
-      sawAsteroids = sawAsteroids || shown == Screen::AsteroidBonus;
-      sawPots = sawPots || shown == Screen::PotsBonus;
-      if (shown == Screen::AsteroidBonus || shown == Screen::Reels) {
-        const auto [x, y] = PickPoint(touches++);
-        Touch(x, y);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(KillAtMomentAndRestart(row.moment, said, [&] {
+      ReadKeptPlay(folder_, kept);
+      open = host.OpenPlayId();
+    }));
+    EXPECT_TRUE(kept.open) << "a play kept open";
+    EXPECT_EQ(kept.playId, open) << "the kept play is the one the host holds open";
+    EXPECT_GT(kept.win, 0) << "an award kept";
+    EXPECT_EQ(kept.win, said) << "what the kill left is what the game had kept at its moment";
+    if (std::string(row.moment) == "won-repeat") {
+      EXPECT_EQ(kept.win, 10000) << "the repeat pays the maximum prize";
     }
-    if (Ended(after)) continue;
-    if (knownPickAReel()) {
-      ASSERT_TRUE(KillAndRestart());
-      continue;
-    }
-    ASSERT_GT(kept.win, 0) << "the feature awarded nothing in " << kGameMs / 1000 << " s";
-    // The pots bonus begins with the asteroid lead-in, which awards nothing.
-    const int kind = sawPots ? kPots : sawAsteroids ? kAsteroid : kPickAReel;
-    if (kind != kPots && (kind == kAsteroid) != (ShownScreen() == Screen::AsteroidBonus))
-      ADD_FAILURE() << rows[kind].name << ": the feature's screen is not on show after its first award";
-    if (!covered(kind)) {
-      ASSERT_TRUE(killAfterAward(kind));
-    } else if (kind == kPots && !covered(kRepeat)) {
-      ASSERT_TRUE(Eventually([&] { return Ended(after); }, kGameMs)) << "the pots bonus ends";
-      repeatDue = true;
-    } else {
-      ASSERT_TRUE(KillAndRestart());
-    }
-  }
-  const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 60;
-  std::printf("search: %d games, %d features, %.1f min\n", played, features, minutes);
-  std::fflush(stdout);
-  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
-  std::string missing;
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    if (r.playId < 0) {
-      if (r.needed) ADD_FAILURE() << "no kill after an award in " << played << " games";
-      missing += std::string(missing.empty() ? "" : ", ") + r.name;
-      continue;
-    }
-    EXPECT_GT(r.kept, 0) << "an award kept";
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
     size_t reports = 0;
-    EXPECT_EQ(RestartReport(r.playId, &reports), r.kept) << "the restart reports what had been awarded";
+    EXPECT_EQ(RestartReport(kept.playId, &reports), kept.win) << "the restart reports what had been awarded";
     EXPECT_EQ(reports, 1u) << "once";
+    Shot(std::string("after-the-restart-") + row.moment);
+    TermAndExpectNormalExit();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
-  if (covered(kRepeat)) {
-    EXPECT_EQ(rows[kRepeat].kept, 10000) << "the repeat pays the maximum prize";
-  }
-  Shot("after-the-restart");
-  TermAndExpectNormalExit();
   ExpectLedgerWhole("after the restarts");
-  if (!missing.empty()) GTEST_SKIP() << "not reached in " << played << " games: " << missing;
 }
 
-// The two idle time-outs: a minute without credit, three with it. They run
-// on the game's clock, which lags the real one while frames take over half a
-// second: the upper bounds allow for a program starved that far.
 // The idle time-outs (a minute without credit, three with) run on the game's
-// clock, which counts a frame of more than half a second as half a second:
-// on two cores beside the sanitizer builds the program's frames are that
-// slow, and its minute took more than two and a half. The program must end
-// within four times its time-out, or six for the shorter one.
+// clock, which counts a frame of more than half a second as half a second,
+// so the program never ends before its time-out and may end well after it:
+// on two cores beside the sanitizer builds its minute took more than two and
+// a half. The program must end within four times its time-out, or six for
+// the shorter one.
 TEST_F(ProgramTest, IdleWithoutCreditEndsTheProgram) {
   ASSERT_TRUE(StartAndConnect());
+  // The time-out counts from the game's open, which comes after the
+  // start-up exchange: a few seconds short of the minute it still runs.
+  const auto connected = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(5));
   Shot("idle");
+  const auto early = connected + std::chrono::seconds(55) - std::chrono::steady_clock::now();
+  EXPECT_EQ(game.Wait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(early).count())),
+            INT_MIN)
+      << "the program ended before its idle time-out";
   EXPECT_EQ(game.Wait(6 * 60000), 0) << "the idle time-out without credit ends the program";
 }
 

@@ -1,0 +1,224 @@
+// The game as the program runs it (its working folder the play folder, the
+// folder locked, the host on CABHOST_PORT, two screens), but on this test
+// program's private X server, on frames of chosen length and with outcomes
+// chosen by seed: the whole-program kill tests start it to reach a moment
+// by choice. It plays to the moment named on its command line, keeps
+// screenshots of it, says so on the file descriptor it was given, and waits
+// there, frozen, for its kill; the test then starts the real program on the
+// folder it left.
+//
+//   program_kill_child <moment> <fd> <screenshot folder>
+//
+// Moments: "line-show" (the winning lines of a winning grid on show),
+// "asteroid-bonus", "pick-a-reel", "pots-bonus" (each after its first award,
+// pick-a-reel after its second, all of them kept with the open play) and
+// "won-repeat" (a won repeat's prize kept from its stake, after a pots bonus
+// that paid the GOLD pot). The line it writes is "<moment> <win>\n", the
+// win kept with the open play at the moment; it exits with a message on
+// standard error when the moment cannot be reached.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/game_identity.h"
+#include "engine/files/folder_lock.h"
+#include "engine/testing/test_engine.h"
+#include "game/common/game_state.h"
+#include "game/common/stake_index.h"
+#include "game/features/repeat_feature.h"
+#include "game/testing/cabinet_inputs_test_support.h"
+#include "game/testing/forwarding_cabinet_test_support.h"
+#include "game/testing/game_test_support.h"
+#include "game/testing/kept_play_test_support.h"
+#include "game/testing/screen_test_support.h"
+#include "gamemath/compensation.h"
+#include "gamemath/feature_select.h"
+#include "gamemath/random.h"
+#include "hostlink/hw_interface.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gametest::InState;
+
+// The cabinet the program has, with its START button held down by this
+// program instead of the host's player. The decided win goes to the host
+// link too, which keeps it with the open play.
+class Cabinet : public gametest::ForwardingCabinet {
+ public:
+  using ForwardingCabinet::ForwardingCabinet;
+  bool startHeld = false;
+  void NoteDecidedWin(int32_t win) override { inner->NoteDecidedWin(win); }
+  bool ReadInput(int32_t input) override {
+    return (startHeld && (kStartInput >> input & 1u) != 0) || inner->ReadInput(input);
+  }
+};
+
+[[noreturn]] void Fail(const std::string& why) {
+  std::fprintf(stderr, "program_kill_child: %s (state %u)\n", why.c_str(), GameState.current);
+  std::fflush(stderr);
+  _exit(2);
+}
+
+// Frames of `dt` seconds of game time until `until` holds; the host answers
+// in real time, so the bound is real time too. Fails when it does not hold.
+void FramesUntil(const std::function<bool()>& until, const std::string& what, float dt = 0.05f,
+                 int realMs = 240000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+  while (!until()) {
+    if (TestQuitSeen()) Fail("the game quit before " + what);
+    if (std::chrono::steady_clock::now() > end) Fail("no " + what + " in " + std::to_string(realMs) + " ms");
+    gametest::virtualTicks += static_cast<std::uint64_t>(static_cast<double>(dt) * 1e9);
+    RunTestFrames(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+}
+
+KeptPlay Kept() {
+  KeptPlay kept;
+  if (!ReadKeptPlayFile("variable/HostPlay.dat", kept)) kept = KeptPlay{};
+  return kept;
+}
+
+// START held until the game leaves the wait for it (the stake is asked for).
+void PressStart(Cabinet& cabinet) {
+  FramesUntil([] { return InState(MG_WAITSTART); }, "wait for START");
+  cabinet.startHeld = true;
+  FramesUntil([] { return !InState(MG_WAITSTART); }, "start of a game");
+  cabinet.startHeld = false;
+}
+
+// A stake balance that covers every prize, so that the outcome is the seed's.
+void CoverEveryPrize() { GetCompMeter(COMP_STAKE_IDX_0 + GetStakeIndex())->Set(100000000); }
+
+// A game started and, once its stake is taken, the generator seeded with
+// the first seed from `from` that `find` gives; the seed used.
+uint32_t StartSeededGame(Cabinet& cabinet, const std::function<uint32_t(uint32_t)>& find, uint32_t from) {
+  CoverEveryPrize();
+  PressStart(cabinet);
+  FramesUntil([] { return InState(MG_PREDET); }, "stake");
+  const uint32_t seed = find(from);
+  if (seed == 0) Fail("no seed gives the outcome");
+  SeedState(seed);
+  return seed;
+}
+
+// A game with the feature `type` played until it has made `awards` kept
+// awards while the feature's state `state` is on; the game is started from
+// the next seed that gives the feature when one ends before. The win kept.
+int32_t PlayFeatureToAward(Cabinet& cabinet, int32_t type, uint16_t state, int awards) {
+  uint32_t seed = 0;
+  for (int game = 0; game < 20; ++game) {
+    seed = StartSeededGame(
+        cabinet, [type](uint32_t from) { return gametest::FindFeatureSeed(type, from); }, seed + 1);
+    FramesUntil([state] { return InState(state) || InState(MG_WAITSTART); }, "feature", 0.05f);
+    if (GetFeatureType() != type) Fail("seed " + std::to_string(seed) + " gave another feature");
+    int seen = 0;
+    int32_t last = 0;
+    FramesUntil(
+        [&] {
+          if (!InState(state)) return true;
+          const KeptPlay kept = Kept();
+          if (kept.open && kept.win > last) {
+            last = kept.win;
+            ++seen;
+          }
+          return seen >= awards;
+        },
+        "award", 0.1f);
+    if (seen >= awards) return last;
+    FramesUntil([] { return InState(MG_WAITSTART); }, "end of the game", 0.1f);
+  }
+  Fail("no seed's feature made the awards");
+}
+
+// The win kept with the open play once the winning lines of a winning grid
+// are on show.
+int32_t LineShow(Cabinet& cabinet) {
+  const int32_t max = GlobalHWInterface->GetMaxPrize();
+  StartSeededGame(
+      cabinet,
+      [max](uint32_t from) {
+        return gametest::FindOutcomeSeed(
+            [max](const int32_t* grid) {
+              return !IsFeatureTriggered() && gametest::EvaluateGrid(grid, max) > 0;
+            },
+            from);
+      },
+      1);
+  FramesUntil([] { return InState(MG_SHOWLINES) || InState(MG_WAITSTART); }, "line show");
+  if (!InState(MG_SHOWLINES)) Fail("the winning grid's lines were not shown");
+  // A second into the show, the first line on screen.
+  int frames = 0;
+  FramesUntil([&] { return ++frames > 20 || !InState(MG_SHOWLINES); }, "second of the line show");
+  if (!InState(MG_SHOWLINES)) Fail("the line show ended within a second");
+  return Kept().win;
+}
+
+int32_t WonRepeat(Cabinet& cabinet) {
+  // A jackpot reserve above the maximum prize: the pots bonus pays the GOLD
+  // pot, and the repeat it offers is won.
+  GetCompMeter(COMP_JACKPOT)->Set(5000000);
+  PlayFeatureToAward(cabinet, FEATURE_GLINTROCK_POTS, MG_POTSBONUS, 1);
+  const int32_t potsPlay = Kept().playId;
+  FramesUntil([] { return InState(MG_REPEAT); }, "repeat screen", 0.1f);
+  if (!GetOfferRepeat()) Fail("the pots bonus offered no repeat");
+  cabinet.startHeld = true;
+  FramesUntil([] { return GetRepeatFeatureState().stopRequested; }, "START on the repeat screen", 0.1f);
+  cabinet.startHeld = false;
+  FramesUntil(
+      [potsPlay] {
+        const KeptPlay kept = Kept();
+        return kept.open && kept.playId != potsPlay && kept.win > 0;
+      },
+      "repeat's prize kept", 0.1f);
+  return Kept().win;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) Fail("usage: program_kill_child <moment> <fd> <screenshot folder>");
+  const std::string moment = argv[1];
+  const int fd = std::atoi(argv[2]);
+  const fs::path shots = argv[3];
+  std::string why;
+  if (!LockDataFolder(&why)) Fail(why);
+  InitGlobalHWInterface(kApplicationId, kGameVersion);
+  if (GlobalHWInterface->StartFailed()) Fail("no host");
+  SetCabinetInterface(GlobalHWInterface);
+  if (!StartGameTestEngine(2)) Fail("the engine did not start");
+  SetTestPixelsOnDemand(true);
+  SetClockSource(gametest::VirtualClock);
+  FramesUntil([] { return InState(MG_WAITSTART); }, "credit");
+  // The game installs the host link's cabinet as it opens.
+  Cabinet cabinet(GlobalHWInterface);
+  SetCabinetInterface(&cabinet);
+
+  int32_t win = 0;
+  if (moment == "line-show")
+    win = LineShow(cabinet);
+  else if (moment == "asteroid-bonus")
+    win = PlayFeatureToAward(cabinet, FEATURE_GLINTROCK, MG_GLINTROCKBONUS, 1);
+  else if (moment == "pick-a-reel")
+    win = PlayFeatureToAward(cabinet, FEATURE_PICKAREEL, MG_PICKAREEL, 2);
+  else if (moment == "pots-bonus")
+    win = PlayFeatureToAward(cabinet, FEATURE_GLINTROCK_POTS, MG_POTSBONUS, 1);
+  else if (moment == "won-repeat")
+    win = WonRepeat(cabinet);
+  else
+    Fail("no moment " + moment);
+
+  fs::create_directories(shots);
+  for (int screen = 0; screen < 2; ++screen)
+    gametest::SaveScreenshot(screen, shots / ("screen" + std::to_string(screen) + ".png"));
+  const std::string said = moment + " " + std::to_string(win) + "\n";
+  if (write(fd, said.data(), said.size()) != static_cast<ssize_t>(said.size())) Fail("the test is gone");
+  for (;;) pause();
+}
