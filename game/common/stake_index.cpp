@@ -2,6 +2,8 @@
 
 #include "engine/files/log_file.h"
 #include "gamemath/category.h"
+#include "gamemath/compensation.h"
+#include "gamemath/planet_pots.h"
 #include "hostlink/cabinet_interface.h"
 
 namespace {
@@ -35,6 +37,10 @@ void IncrementStakeOffset() {
     cabinet->SetStake(stakes[stakeIndex]);
   } while (cabinet->GetBalance() < stakes[stakeIndex] && stakeIndex != 0);
   SyncStakeOffset();
+  // The stake's pots hold at least what its first game tops them up to before anything can be
+  // won: without kept balances a stake not yet played starts them at nothing, and they would
+  // show that until its first game.
+  if (PotsExist()) TopUpPots();
   GameLog.Printf("STAKE OFFSET NOW %d, STAKE = %d\n", stakeIndex, cabinet->GetStake());
 }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "gamemath/category.h"
+#include "gamemath/compensation.h"
+#include "gamemath/planet_pots.h"
 #include "gamemath/test_cabinet.h"
 
 namespace {
@@ -59,6 +61,30 @@ TEST_F(StakeIndex, B3NeverStepsToAStakeItsCheckRejects) {
     IncrementStakeOffset();
     ASSERT_TRUE(IsStakeValid()) << "step " << i << " stake " << cabinet.stake;
   }
+}
+
+// Without kept balances every meter starts at nothing: a stake the player steps to shows its
+// pots at the minimums its first game tops them up to, charged to its own balance as that
+// game's top-up would be, and not at nothing.
+TEST_F(StakeIndex, SteppingToAStakeTopsItsPotsUp) {
+  for (int32_t m = 0; m < COMP_METER_COUNT; ++m) GetCompMeter(m)->Set(0);
+  Start(CATEGORY_C, 0, 1000);
+  CreatePots();
+  IncrementStakeOffset();
+  ASSERT_EQ(GetStakeIndex(), 1);
+  EXPECT_EQ(PotDisplayValue(POT_BRONZE), PotMinimums[1][POT_BRONZE]);
+  EXPECT_EQ(PotDisplayValue(POT_SILVER), PotMinimums[1][POT_SILVER]);
+  EXPECT_EQ(GetCompValue(COMP_STAKE_IDX_0 + 1),
+            -100 * int64_t{PotMinimums[1][POT_BRONZE] + PotMinimums[1][POT_SILVER]});
+  // Stepping on and back again charges nothing more.
+  IncrementStakeOffset();
+  IncrementStakeOffset();
+  IncrementStakeOffset();
+  ASSERT_EQ(GetStakeIndex(), 1);
+  EXPECT_EQ(GetCompValue(COMP_STAKE_IDX_0 + 1),
+            -100 * int64_t{PotMinimums[1][POT_BRONZE] + PotMinimums[1][POT_SILVER]});
+  DestroyPots();
+  for (int32_t m = 0; m < COMP_METER_COUNT; ++m) GetCompMeter(m)->Set(0);
 }
 
 TEST_F(StakeIndex, SyncFallsBackToTheFirstStake) {
