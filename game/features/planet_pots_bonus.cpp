@@ -107,6 +107,63 @@ void Rotate(float t) {
   }
 }
 
+// POTS_ZOOM: the offer zooms in at the centre; the won pot stays there,
+// any other slides down and away before the next comes.
+void ZoomOffer(float t) {
+  if (pots.zooming) {
+    if (pots.zoomTimer.Advance(t)) {
+      pots.scale = pots.zoomTimer.Progress();
+      return;
+    }
+    pots.scale = 1.0f;
+    pots.zooming = false;
+    pots.zoomTimer.Start(kSlideSeconds);
+    if (PotOffersShown() >= GetPotOfferCount()) {
+      pots.phaseTimer.Start(kAwardedSeconds);
+      PlaySoundClip(media.awarded);
+      pots.sequence.Set(POTS_AWARDED);
+    }
+  } else if (pots.zoomTimer.Advance(t)) {
+    const int32_t centre = (kWindowHeight - GetSpriteHeight(pots.offerSprite)) / 2;
+    pots.y = static_cast<int32_t>(pots.zoomTimer.Progress() * static_cast<float>(kWindowHeight - centre) +
+                                  static_cast<float>(centre));
+  } else {
+    pots.sequence.Set(POTS_OFFER);
+  }
+}
+
+// POTS_COUNTUP: the panel counts up as the pot's display counts down.
+void CountUpAward(float t) {
+  if (pots.phaseTimer.Advance(t)) {
+    pots.counted = static_cast<int32_t>(static_cast<float>(pots.awardValue) * pots.phaseTimer.Progress());
+    SetPotOverride(pots.outcome, pots.awardValue - pots.counted);
+    return;
+  }
+  pots.counted = pots.awardValue;
+  SetPotOverride(pots.outcome, 0);
+  pots.flashTimer.Start(kFlashSeconds);
+  pots.phaseTimer.Start(kFlashPhaseSeconds);
+  StopSoundClip(media.countUp);
+  PlaySoundClip(media.flash);
+  pots.sequence.Set(POTS_FLASH);
+}
+
+// POTS_FLASH: the counted value flashes, then holds.
+void FlashAward(float t) {
+  if (pots.phaseTimer.Advance(t)) {
+    if (!pots.flashTimer.Advance(t)) {
+      pots.flashTimer.Rewind();
+      pots.textShown = !pots.textShown;
+    }
+    return;
+  }
+  pots.textShown = true;
+  pots.flashTimer.Start(kFlashSeconds);
+  pots.phaseTimer.Start(kHoldSeconds);
+  StopSoundClip(media.flash);
+  pots.sequence.Set(POTS_PAY);
+}
+
 }  // namespace
 
 void OpenPlanetPotsBonus() {
@@ -145,26 +202,7 @@ bool RunPlanetPotsBonus(float t) {
       pots.sequence.Set(POTS_ZOOM);
       break;
     case POTS_ZOOM:
-      if (pots.zooming) {
-        if (pots.zoomTimer.Advance(t)) {
-          pots.scale = pots.zoomTimer.Progress();
-          break;
-        }
-        pots.scale = 1.0f;
-        pots.zooming = false;
-        pots.zoomTimer.Start(kSlideSeconds);
-        if (PotOffersShown() >= GetPotOfferCount()) {
-          pots.phaseTimer.Start(kAwardedSeconds);
-          PlaySoundClip(media.awarded);
-          pots.sequence.Set(POTS_AWARDED);
-        }
-      } else if (pots.zoomTimer.Advance(t)) {
-        const int32_t centre = (kWindowHeight - GetSpriteHeight(pots.offerSprite)) / 2;
-        pots.y = static_cast<int32_t>(pots.zoomTimer.Progress() * static_cast<float>(kWindowHeight - centre) +
-                                      static_cast<float>(centre));
-      } else {
-        pots.sequence.Set(POTS_OFFER);
-      }
+      ZoomOffer(t);
       break;
     case POTS_AWARDED:
       if (pots.phaseTimer.Advance(t)) break;
@@ -178,32 +216,10 @@ bool RunPlanetPotsBonus(float t) {
       pots.sequence.Set(POTS_COUNTUP);
       break;
     case POTS_COUNTUP:
-      if (pots.phaseTimer.Advance(t)) {
-        pots.counted = static_cast<int32_t>(static_cast<float>(pots.awardValue) * pots.phaseTimer.Progress());
-        SetPotOverride(pots.outcome, pots.awardValue - pots.counted);
-        break;
-      }
-      pots.counted = pots.awardValue;
-      SetPotOverride(pots.outcome, 0);
-      pots.flashTimer.Start(kFlashSeconds);
-      pots.phaseTimer.Start(kFlashPhaseSeconds);
-      StopSoundClip(media.countUp);
-      PlaySoundClip(media.flash);
-      pots.sequence.Set(POTS_FLASH);
+      CountUpAward(t);
       break;
     case POTS_FLASH:
-      if (pots.phaseTimer.Advance(t)) {
-        if (!pots.flashTimer.Advance(t)) {
-          pots.flashTimer.Rewind();
-          pots.textShown = !pots.textShown;
-        }
-        break;
-      }
-      pots.textShown = true;
-      pots.flashTimer.Start(kFlashSeconds);
-      pots.phaseTimer.Start(kHoldSeconds);
-      StopSoundClip(media.flash);
-      pots.sequence.Set(POTS_PAY);
+      FlashAward(t);
       break;
     case POTS_PAY:
       if (pots.phaseTimer.Advance(t)) break;

@@ -433,6 +433,106 @@ void OpenOrFail() {
   }
 }
 
+void RunSelectMode(float t) { UpdateDashboardButtons(t); }
+
+void RunOpenDone(float t) {
+  EnableSprites(kMainBackgroundSprite, true);
+  EnableSprites(kBankPanelSprite, true);
+  SetReelsVisible(true);
+  if (Button* b = GetButton(BTN_PLAYGAME)) b->SetEnabled(false);
+  if (Button* b = GetButton(BTN_SIMULATE)) b->SetEnabled(false);
+  for (int row = BTN_EXIT; row <= BTN_START; ++row)
+    if (Button* b = GetButton(row)) b->SetEnabled(true);
+  UpdateDashboardButtons(t);
+  GameLog.Printf("MAIN GAME - OPEN GAME COMPLETE, GOING TO WAIT FOR CREDIT\n");
+  GameState.Set(MG_WAITCREDIT);
+}
+
+void RunSimulationMode(float) {
+  if (GameState.Entered()) StartSimulation();
+  GameLog.Printf("MAIN GAME - SIMULATION RUNNING\n");
+  if (RunSimulationBatch()) GameState.Set(MG_QUIT);
+}
+
+void RunRepeat(float t) {
+  UpdateDashboardButtons(t);
+  if (RunRepeatFeature(t)) GameState.Set(GetOfferRepeat() ? MG_TAKECREDIT : MG_WAITSTART);
+}
+
+void RunAsteroidBonus(float t) {
+  if (!RunGlintrockBonus(t)) return;
+  if (GetFeatureType() == FEATURE_GLINTROCK_POTS) {
+    GameState.Set(MG_POTSBONUS);
+  } else {
+    ShowMainScreen();
+    GameState.Set(MG_TIDYUP);
+  }
+}
+
+void RunFreeSpins(float t) {
+  if (RunPickAReel(t)) GameState.Set(GetFeatureType() == FEATURE_GLINTROCK_POTS ? MG_POTSBONUS : MG_TIDYUP);
+}
+
+void RunPotsBonus(float t) {
+  if (!RunPlanetPotsBonus(t)) return;
+  SetReelsVisible(true);
+  GameState.Set(MG_TIDYUP);
+}
+
+void RunFeatureDone(float t) {
+  UpdateDashboardButtons(t);
+  GameState.Set(MG_TIDYUP);
+  GameMeters.Increment(kMeterFeatures);
+}
+
+void RunQuit(float) { PostQuitMessage(quitCode); }
+
+// Each state's handler, by state; the unused values have none.
+using StateHandler = void (*)(float t);
+struct StateRow {
+  MainGameState state;
+  StateHandler run;
+};
+constexpr StateRow kStateRows[] = {
+    {MG_OPEN, [](float) { OpenOrFail(); }},
+    {MG_SELECTMODE, RunSelectMode},
+    {MG_OPENDONE, RunOpenDone},
+    {MG_SIMULATION, RunSimulationMode},
+    {MG_WAITCREDIT, RunWaitCredit},
+    {MG_WAITSTART, RunWaitStart},
+    {MG_REPEAT, RunRepeat},
+    {MG_TAKECREDIT, RunTakeCredit},
+    {MG_PREDET, RunPredet},
+    {MG_SPIN, UpdateReelSpin},
+    {MG_GAMBLECHECK, RunGambleCheck},
+    {MG_SHOWLINES, RunShowLines},
+    {MG_BIGWINSHAKE, RunBigWinShake},
+    {MG_FEATURESELECT, RunFeatureSelect},
+    {MG_GLINTROCKBONUS, RunAsteroidBonus},
+    {MG_PICKAREEL, RunFreeSpins},
+    {MG_POTSBONUS, RunPotsBonus},
+    {MG_FEATUREDONE, RunFeatureDone},
+    {MG_OFFERCOLLECT, RunOfferCollect},
+    {MG_TIDYUP, [](float) { RunTidyUp(); }},
+    {MG_PAYOUT, RunPayout},
+    {MG_SETTLE, RunSettle},
+    {MG_WAITCOLLECT, RunWaitCollect},
+    {MG_COUNTUP, RunCountUp},
+    {MG_HELP, RunHelp},
+    {MG_BIGWINANIM, RunBigWinAnim},
+    {MG_QUIT, RunQuit},
+};
+constexpr int32_t kStateCount = MG_QUIT + 1;
+struct StateTable {
+  StateHandler run[kStateCount] = {};
+};
+constexpr StateTable MakeStateTable() {
+  StateTable table;
+  for (const StateRow& row : kStateRows) table.run[row.state] = row.run;
+  return table;
+}
+constexpr StateTable kStateTable = MakeStateTable();
+
 void RunState(uint16_t state, float t) {
   if (state != MG_OPEN && state != MG_QUIT && GetCabinetInterface() == nullptr) {
     // Without the cabinet there is no money to play with.
@@ -440,115 +540,7 @@ void RunState(uint16_t state, float t) {
     RequestQuit();
     return;
   }
-  switch (state) {
-    case MG_OPEN:
-      OpenOrFail();
-      break;
-    case MG_SELECTMODE:
-      UpdateDashboardButtons(t);
-      break;
-    case MG_OPENDONE:
-      EnableSprites(kMainBackgroundSprite, true);
-      EnableSprites(kBankPanelSprite, true);
-      SetReelsVisible(true);
-      if (Button* b = GetButton(BTN_PLAYGAME)) b->SetEnabled(false);
-      if (Button* b = GetButton(BTN_SIMULATE)) b->SetEnabled(false);
-      for (int row = BTN_EXIT; row <= BTN_START; ++row)
-        if (Button* b = GetButton(row)) b->SetEnabled(true);
-      UpdateDashboardButtons(t);
-      GameLog.Printf("MAIN GAME - OPEN GAME COMPLETE, GOING TO WAIT FOR CREDIT\n");
-      GameState.Set(MG_WAITCREDIT);
-      break;
-    case MG_SIMULATION:
-      if (GameState.Entered()) StartSimulation();
-      GameLog.Printf("MAIN GAME - SIMULATION RUNNING\n");
-      if (RunSimulationBatch()) GameState.Set(MG_QUIT);
-      break;
-    case MG_WAITCREDIT:
-      RunWaitCredit(t);
-      break;
-    case MG_WAITSTART:
-      RunWaitStart(t);
-      break;
-    case MG_REPEAT:
-      UpdateDashboardButtons(t);
-      if (RunRepeatFeature(t)) GameState.Set(GetOfferRepeat() ? MG_TAKECREDIT : MG_WAITSTART);
-      break;
-    case MG_TAKECREDIT:
-      RunTakeCredit(t);
-      break;
-    case MG_PREDET:
-      RunPredet(t);
-      break;
-    case MG_SPIN:
-      UpdateReelSpin(t);
-      break;
-    case MG_GAMBLECHECK:
-      RunGambleCheck(t);
-      break;
-    case MG_SHOWLINES:
-      RunShowLines(t);
-      break;
-    case MG_BIGWINSHAKE:
-      RunBigWinShake(t);
-      break;
-    case MG_FEATURESELECT:
-      RunFeatureSelect(t);
-      break;
-    case MG_GLINTROCKBONUS:
-      if (RunGlintrockBonus(t)) {
-        if (GetFeatureType() == FEATURE_GLINTROCK_POTS) {
-          GameState.Set(MG_POTSBONUS);
-        } else {
-          ShowMainScreen();
-          GameState.Set(MG_TIDYUP);
-        }
-      }
-      break;
-    case MG_PICKAREEL:
-      if (RunPickAReel(t)) GameState.Set(GetFeatureType() == 3 ? MG_POTSBONUS : MG_TIDYUP);
-      break;
-    case MG_POTSBONUS:
-      if (RunPlanetPotsBonus(t)) {
-        SetReelsVisible(true);
-        GameState.Set(MG_TIDYUP);
-      }
-      break;
-    case MG_FEATUREDONE:
-      UpdateDashboardButtons(t);
-      GameState.Set(MG_TIDYUP);
-      GameMeters.Increment(kMeterFeatures);
-      break;
-    case MG_OFFERCOLLECT:
-      RunOfferCollect(t);
-      break;
-    case MG_TIDYUP:
-      RunTidyUp();
-      break;
-    case MG_PAYOUT:
-      RunPayout(t);
-      break;
-    case MG_SETTLE:
-      RunSettle(t);
-      break;
-    case MG_WAITCOLLECT:
-      RunWaitCollect(t);
-      break;
-    case MG_COUNTUP:
-      RunCountUp(t);
-      break;
-    case MG_HELP:
-      RunHelp(t);
-      break;
-    case MG_BIGWINANIM:
-      RunBigWinAnim(t);
-      break;
-    case MG_QUIT:
-      PostQuitMessage(quitCode);
-      break;
-    default:
-      break;
-  }
+  if (state < kStateCount && kStateTable.run[state]) kStateTable.run[state](t);
 }
 
 }  // namespace
