@@ -4,11 +4,9 @@
 #include "game/dashboard/dashboard.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "engine/core/game_hooks.h"
 #include "engine/graphics/bitmap_font.h"
@@ -554,7 +552,7 @@ TEST_F(Dashboard, LampsPerStateReachTheHostOncePerChange) {
   ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }, 15000));
   check("waiting again", {{0, 3}, {7, 1}, {5, 3}});
   Frames(60);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_GE(MarkSent(), 0) << "every request of the frames arrived";
   // No two reports in a row of the same lamp in the same state.
   std::map<std::string, std::string> last;
   for (const auto& f : host().FramesWith("sops?")) {

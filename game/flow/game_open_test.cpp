@@ -82,8 +82,9 @@ TEST_F(GameTest, LampReportsMapToTheCabinetsLampRequests) {
       ASSERT_GE(at, 0) << row.name;
       EXPECT_EQ(host().Frames()[at].text, row.request) << row.name;
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      EXPECT_EQ(host().Frames().size(), before) << row.name;
+      const int marker = MarkSent();
+      ASSERT_GE(marker, 0) << row.name;
+      EXPECT_EQ(static_cast<size_t>(marker), before) << row.name;
     }
   }
 }

@@ -82,8 +82,9 @@ TEST_F(MainGame, CreditLightsStartAndTheLampIsReportedOnce) {
   // may reach the host().
   const size_t before = host().Frames().size();
   Frames(120);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(host().Frames().size(), before) << "lamp reports of an unchanged dashboard reached the host";
+  const int marker = MarkSent();
+  ASSERT_GE(marker, 0) << "the marker behind the frames' requests arrived";
+  EXPECT_EQ(static_cast<size_t>(marker), before) << "lamp reports of an unchanged dashboard reached the host";
   EXPECT_EQ(CountLampFrames(host().Frames(), 7), 1u) << "START's flash sent once";
 }
 
@@ -120,9 +121,8 @@ TEST_F(MainGame, HeldStartPlaysOneGameUntilReleased) {
   ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
   host().SetInputs(kStartInput);
   ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() == 1 && InState(MG_WAITSTART); }));
-  Frames(120);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  Frames(60);
+  Frames(180);
+  ASSERT_GE(MarkSent(), 0) << "every request of the frames arrived";
   EXPECT_EQ(Sent("newp").size(), 1u) << "a held START started another game";
   EXPECT_TRUE(IsCabinetKeyLatched(BTN_START));
   host().SetInputs(0);
@@ -134,9 +134,10 @@ TEST_F(MainGame, HeldStartPlaysOneGameUntilReleased) {
 
 TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
   // Credit for every game the loop below may play and more: wins go to the
-  // bank, and a game left without credit stops autoplay. The teaser turns
-  // most wins into features, so a win comes about once in forty games and may
-  // take many; longer frames keep their introductions short.
+  // bank, and a game left without credit stops autoplay. Each game's outcome
+  // is chosen as its stake is taken: the first wins a line, so that a win is
+  // counted up, and every other comes from a seed of its own (features among
+  // them); longer frames keep their introductions short.
   constexpr size_t kMostGames = 300;
   host().SetStartWallet(static_cast<int32_t>(kMostGames + 5) * 100, 0);
   ASSERT_TRUE(Open());
@@ -154,8 +155,19 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
   int wildGridWins = 0;
   bool spun = false, wildGridCounted = false;
   uint16_t last = GameState.current;
+  const int32_t maxPrize = GlobalHWInterface->GetMaxPrize();
+  auto lineWin = [maxPrize] {
+    return gametest::FindOutcomeSeed([maxPrize](const int32_t* grid) {
+      return !IsFeatureTriggered() && gametest::EvaluateGrid(grid, maxPrize) > 0;
+    });
+  };
+  uint32_t seeded = 0;
   FramesUntil(
       [&] {
+        if (InState(MG_PREDET) && last != MG_PREDET) {
+          SeedState(seeded == 0 ? lineWin() : 1000 + seeded);
+          ++seeded;
+        }
         const bool show = InState(MG_SHOWLINES);
         if (show && !inShow) {
           decided.push_back(gametest::EvaluateGrid(GetResultGrid(), GlobalHWInterface->GetMaxPrize()));
@@ -201,6 +213,7 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
   const auto endp = Sent("endp");
   ASSERT_GE(endp.size(), 12u);
   ASSERT_EQ(decided.size(), endp.size());
+  EXPECT_GT(decided[0], 0) << "the first game's seed wins a line";
   int64_t wins = 0;
   int winning = 0, lineWinning = 0;
   for (size_t i = 0; i < endp.size(); ++i) {

@@ -228,6 +228,17 @@ class GameTest : public ::testing::Test {
 
   std::vector<cabhost::Frame> Sent(const std::string& prefix) const { return emulator_->FramesWith(prefix); }
 
+  // The host's index of a marker request sent now, behind every request the
+  // game has sent so far, over the same link and so in order: a forced "off"
+  // of lamp 4, which no part of the game lights. The host's frames before it
+  // are all that the game sent before; -1 when it did not arrive.
+  int MarkSent() {
+    const size_t from = emulator_->Frames().size();
+    const int32_t lamp = 4;
+    if (!GlobalHWInterface->Client()->OutputArray(OUTPUT_OFF, 1, &lamp, true)) return -1;
+    return emulator_->WaitFrame("sops?ops=16&state=0", 10000, from);
+  }
+
   cabhost::HostEmulator& host() { return *emulator_; }
   // A fresh emulator (wallet, ledger and frames), for a test that starts
   // the game again from nothing; the game must be closed.
