@@ -38,6 +38,7 @@ int WinMain() {
     // A failed start is not a normal quit: release what was made and tell
     // whoever started the program.
     ReleaseFailedStart();
+    std::fprintf(stderr, "velmorant: %s; not starting\n", EngineStartFailure());
     return 1;
   }
   ShowCursor(false);

@@ -11,3 +11,13 @@
 inline constinit std::atomic<bool> QuitRequested{false};
 
 inline void RequestQuit() { QuitRequested.store(true); }
+
+// A quit for a fault the game cannot play on past (the host refused a play's
+// report): the program then ends with a failure status, so that whoever
+// restarts a cabinet's game does not take it for a normal end.
+inline constinit std::atomic<bool> QuitForFault{false};
+
+inline void RequestFaultQuit() {
+  QuitForFault.store(true);
+  QuitRequested.store(true);
+}

@@ -139,6 +139,12 @@ void CabClient::RaiseError() {
   if (ErrorCallback callback = errorCallback_.load()) callback();
 }
 
+void CabClient::RaiseRefusal(int32_t playId, int32_t win) {
+  terminate_ = true;
+  if (RefusalCallback callback = refusalCallback_.load()) callback(playId, win);
+  RaiseError();
+}
+
 int32_t CabClient::Query(const char* text, bool waitReply, ReplyCallback callback, bool noId) {
   return QueryWithAnswer(text, waitReply, callback, noId).id;
 }

@@ -36,6 +36,10 @@ enum OutputState : int32_t {
 // a "fail". Called with -1 it reports whether an accepted answer came.
 using ReplyCallback = bool (*)(int32_t);
 using ErrorCallback = void (*)();
+// Told of an end-of-play report the game will not get booked now (the host
+// refused it, or the play's stake was never answered), before the error
+// callback runs.
+using RefusalCallback = void (*)(int32_t playId, int32_t win);
 constexpr int32_t REPLY_REFUSED = -2;
 
 bool NewPlayAnswered(int32_t value);
@@ -187,9 +191,12 @@ class CabClient {
   int32_t GetOutputState(int32_t output) const;
 
   void SetErrorCallback(ErrorCallback callback) { errorCallback_ = callback; }
+  void SetRefusalCallback(RefusalCallback callback) { refusalCallback_ = callback; }
   // Where the host's category and return-to-player setting go (I/O thread).
   void SetCategoryHandler(void (*handler)(int32_t)) { categoryHandler_ = handler; }
   void SetRtpHandler(void (*handler)(int32_t)) { rtpHandler_ = handler; }
+  // Where the host's "cursor=" goes (I/O thread): whether to show the cursor.
+  void SetCursorHandler(void (*handler)(bool)) { cursorHandler_ = handler; }
   void BindBank(std::atomic<int32_t>* binding);
   void BindSpendable(std::atomic<int32_t>* binding);
   void BindCredit(std::atomic<int32_t>* binding);
@@ -229,6 +236,8 @@ class CabClient {
   void SendPendingRequest();
   void LinkLost();
   void RaiseError();
+  // The report of the play is refused: the game is to end.
+  void RaiseRefusal(int32_t playId, int32_t win);
   void SaveOpenPlay();
   void SaveOpenPlayLocked();
   void NoteLateStakeAnswer(const Answer& answer);
@@ -302,8 +311,10 @@ class CabClient {
   // Taken by the first to find the link lost, before linkLost_ is published.
   std::atomic<bool> linkLosing_{false};
   std::atomic<ErrorCallback> errorCallback_{nullptr};
+  std::atomic<RefusalCallback> refusalCallback_{nullptr};
   std::atomic<void (*)(int32_t)> categoryHandler_{nullptr};
   std::atomic<void (*)(int32_t)> rtpHandler_{nullptr};
+  std::atomic<void (*)(bool)> cursorHandler_{nullptr};
   std::atomic<bool> cursorShown_{false};
   std::atomic<int32_t> rtp_{80};
   std::atomic<int32_t> category_{0};

@@ -310,9 +310,10 @@ void CabClient::ParsePair(std::string_view pair, Answer& answer) {
       break;
     }
     case Key::Cursor:
-      // Only recorded: the windows belong to the main thread, which shows or
-      // hides its cursor itself.
+      // The windows belong to the main thread: the handler only hands the
+      // request over, and the game's frame shows or hides the cursor.
       cursorShown_ = isNumber && number > 0;
+      if (auto handler = cursorHandler_.load()) handler(cursorShown_);
       break;
     case Key::GSounds:
       if (isNumber) gameSounds_ = number;
@@ -451,8 +452,7 @@ bool CabClient::EndOnePlay(int32_t playId, int32_t win) {
     // A host that refuses the report will not book the play now: the game
     // quits, and the kept play is reported at the next start.
     TraceLog("End of play %d refused; the game quits\n", playId);
-    terminate_ = true;
-    RaiseError();
+    RaiseRefusal(playId, win);
   }
   return result.id >= 0 && result.answer.outcome == 1;
 }
@@ -527,8 +527,7 @@ bool CabClient::SendNewPlay(int32_t spend) {
 
 bool CabClient::SendEndPlay() {
   if (!NewPlayAnswered(-1)) {
-    terminate_ = true;
-    RaiseError();
+    RaiseRefusal(playId_, pendingWin_);
     return false;
   }
   return SettleOpenPlay();

@@ -9,6 +9,7 @@
 #include "engine/files/file_system.h"
 #include "engine/files/safe_data_file.h"
 #include "engine/files/trace.h"
+#include "game/cursor_request.h"
 #include "game/quit_request.h"
 #include "gamemath/category.h"
 
@@ -17,6 +18,17 @@ namespace {
 constexpr const char* kHostLetters = "QVX";
 constexpr int32_t kHostMinimum = 5;
 constexpr int32_t kLampOutputs = 28;
+
+// The trace is off on a cabinet: whoever supervises the game reads this and
+// the failure status the quit ends with.
+void ReportRefused(int32_t playId, int32_t win) {
+  std::fprintf(stderr,
+               "velmorant: the cabinet host refused the end-of-play report of play %d (win %d); the play is "
+               "kept and reported again at the next start; ending\n",
+               playId, win);
+  std::fflush(stderr);
+  RequestFaultQuit();
+}
 
 }  // namespace
 
@@ -137,8 +149,10 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
   // Installed before the start-up request, so a "term" in its answer is
   // obeyed, and a lost link too.
   client->SetErrorCallback(RequestQuit);
+  client->SetRefusalCallback(ReportRefused);
   client->SetCategoryHandler(SetHostCategory);
   client->SetRtpHandler(SetHostRtp);
+  client->SetCursorHandler(RequestHostCursor);
   if (client->GetLinkMode() == LINK_LOOPBACK) {
     std::fputs("Failed to create Cab interface\n", stdout);
     TraceLog("No link to the cabinet host at %s port %u\n", settings.host.c_str(), settings.port);

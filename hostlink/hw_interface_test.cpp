@@ -54,6 +54,7 @@ class HWInterfaceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(host.Listening());
     QuitRequested = false;
+    QuitForFault = false;
     SetMachineCategory(CATEGORY_C);
   }
   void TearDown() override {
@@ -62,6 +63,7 @@ class HWInterfaceTest : public ::testing::Test {
     SetMachineCategory(CATEGORY_C);
     SetHostRtp(88);
     QuitRequested = false;
+    QuitForFault = false;
   }
   std::unique_ptr<HWInterface> Open() {
     return std::make_unique<HWInterface>("Velmorant.?", "1.0.15", TestSettings(host.Port()));
@@ -136,6 +138,7 @@ TEST_F(HWInterfaceTest, StartUpChecksQuitTheGame) {
   rows[6].ini.termAfter = true;
   for (const Row& row : rows) {
     QuitRequested = false;
+    QuitForFault = false;
     HostEmulator h(0);
     h.SetVersion(row.version);
     h.SetPolicy(RequestKind::Ini, row.ini);
@@ -147,6 +150,7 @@ TEST_F(HWInterfaceTest, StartUpChecksQuitTheGame) {
   }
   // Nobody listening at all.
   QuitRequested = false;
+  QuitForFault = false;
   uint16_t port;
   {
     HostEmulator gone(0);
@@ -193,6 +197,7 @@ TEST_F(HWInterfaceTest, StakesAndWins) {
   EXPECT_EQ(cab->TakeStake(100), 1);
   EXPECT_FALSE(cab->EndPlay(0)) << "no answered stake: refused, and the game quits";
   EXPECT_TRUE(QuitRequested);
+  EXPECT_TRUE(QuitForFault) << "a refused report ends the program with a failure";
   std::string why;
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
 }
@@ -320,6 +325,7 @@ TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
       never.reply = Reply::Never;
       h.SetPolicy(RequestKind::EndPlay, never);
       QuitRequested = false;
+      QuitForFault = false;
       HWInterface cab("Velmorant.?", "1.0.15", settings);
       cab.SetStake(100);
       ASSERT_EQ(cab.TakeStake(100), 0) << row.name;
@@ -345,6 +351,7 @@ TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
 
     h.SetPolicy(RequestKind::EndPlay, ReplyPolicy{});
     QuitRequested = false;
+    QuitForFault = false;
     HWInterface cab("Velmorant.?", "1.0.15", settings);
     EXPECT_FALSE(QuitRequested) << row.name;
     auto frames = h.Frames();

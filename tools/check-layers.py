@@ -84,6 +84,7 @@ FOLDERS = [
     ("engine/testing/", "testing"),
     ("hostlink/cabinet_interface.h", "cabinet"),
     ("game/quit_request.h", "signals"),
+    ("game/cursor_request.h", "signals"),
     ("gamemath/", "gamemath"),
     ("hostlink/", "hostlink"),
     ("game/common/", "game_common"),

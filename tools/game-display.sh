@@ -144,7 +144,12 @@ wait_cabhost_port() {
 # (9>&-), or it would keep the folder locked against the game.
 lock_data_folder() {
   local data=$1 name=$2
-  exec 9<>"$data/Game.lock"
+  # `exec` with a failed redirection would end the script with the shell's
+  # own words; the folder's state is told instead.
+  if ! { exec 9<>"$data/Game.lock"; } 2>/dev/null; then
+    echo "$name: the data folder $data cannot be written (cannot open its lock file Game.lock); not starting" >&2
+    exit 1
+  fi
   if ! flock -n 9; then
     exec 9>&-
     echo "$name: the data folder $data is in use by another running game; not starting" >&2
@@ -176,17 +181,31 @@ make_play_folder() {
   done
 }
 
-# touch_main_screen: one click on the game's main screen, the leftmost of
-# its windows; false while it has no window to click.
+# game_windows: a line "x y n width height" for each of the game's visible
+# windows, its client area's place on the root window (inside any border) and
+# its size, sorted left to right, top to bottom, then in the order the
+# windows were made (n). A window that goes between the search and the look
+# (the game ending) is left out, silently.
+game_windows() {
+  local id n=0
+  for id in $(xdotool search --onlyvisible --class '^Velmorant$' 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | awk -v n="$n" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /Width:/ { w = $2 } /Height:/ { h = $2 }
+      END { if (h != "") print x, y, n, w, h }'
+    n=$((n + 1))
+  done | sort -n -k1,1 -k2,2 -k3,3
+}
+
+# touch_main_screen [X Y]: one click on the game's main screen, the leftmost
+# of its windows, at window pixel (X, Y) (default (200, 200)); false while it
+# has no window to click.
 touch_main_screen() {
   local at wx wy
-  at=$(for id in $(xdotool search --onlyvisible --class '^Velmorant$' 2>/dev/null); do
-    xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-      END { print x, y }'
-  done | sort -n | head -1)
+  at=$(game_windows | head -1)
   [ -n "$at" ] || return 1
-  read -r wx wy <<<"$at"
-  xdotool mousemove "$((wx + 200))" "$((wy + 200))" click 1 2>/dev/null
+  read -r wx wy _ <<<"$at"
+  xdotool mousemove "$((wx + ${1:-200}))" "$((wy + ${2:-200}))" click 1 2>/dev/null
 }
 
 # run_simulation PROGRAM FOLDER PORT GAMES STAKE LOG: runs the program in

@@ -6,23 +6,15 @@ set -euo pipefail
 dir=${1:?usage: screenshot-game.sh FOLDER}
 mkdir -p "$dir"
 
-ids=$(xdotool search --onlyvisible --class '^Velmorant$' 2>/dev/null || true)
-if [ -z "$ids" ]; then
+# shellcheck source=tools/game-display.sh
+source "$(dirname "$0")/game-display.sh"
+# Screen 0 opens left of (or above) screen 1; windows at the same place keep
+# the order in which they were made.
+order=$(game_windows)
+if [ -z "$order" ]; then
   echo "screenshot-game: no game window on $DISPLAY" >&2
   exit 1
 fi
-
-# Screen 0 opens left of (or above) screen 1; windows at the same place keep
-# the order in which they were made.
-order=$(n=0
-  for id in $ids; do
-    # The client area's place on the root window, inside any border.
-    xwininfo -id "$id" | awk -v n="$n" '
-      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-      /Width:/ { w = $2 } /Height:/ { h = $2 }
-      END { print x, y, n, w, h }'
-    n=$((n + 1))
-  done | sort -n -k1,1 -k2,2 -k3,3)
 
 # The screen's area of the root window: what the player sees there.
 i=0

@@ -10,7 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libvorbis-dev libogg-dev libpng-dev zlib1g-dev libopenal-dev libopenal1
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
-  libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxtst-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxtst-dev libxfixes-dev
   libtinyxml2-dev librapidxml-dev
   libfreetype-dev fonts-dejavu-core
   xvfb xauth xdotool x11-xserver-utils x11-utils ffmpeg

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 #include "engine/audio/sound.h"
 #include "engine/core/frame.h"
@@ -153,12 +154,23 @@ void InitError() {
   ShowMessageBox(FirstWindow, "Init Error", "Error: Unable to initialize OpenGL\n", MB_ICONERROR);
 }
 
+// The trace, where the reasons of a failed start go, is off on a cabinet:
+// the reason is kept for the program to say.
+std::string startFailure;
+
+void NoteStartFailure(const char* what) {
+  if (!startFailure.empty()) return;
+  const std::string detail = LastSystemErrorText();
+  startFailure = detail.empty() ? what : std::string(what) + " (" + detail + ")";
+}
+
 }  // namespace
 
 WindowHandle StartEngine(const EngineInitParams& p) {
   TraceLog("Starting Engine - Version %s\n", kEngineVersion);
   TraceLog("Init Options - %x\n", p.options);
   TraceLog("Num Screens - %d\n", p.screens);
+  startFailure.clear();
   EngineOrientation = OrientationFromOptions(p.options);
   SetScreenMetrics(p);
 
@@ -188,12 +200,18 @@ WindowHandle StartEngine(const EngineInitParams& p) {
     else
       AutomaticPlacement(p, i, x, y);
     if (!CreateTargetWindow(targets[i], p.className, p.title, x, y, p.width, p.height, spanning)) {
+      // Every window is made with the one visual OpenGL can draw on.
+      NoteStartFailure(PlatformChooseVisual() ? "the window of a screen could not be made"
+                                              : "no OpenGL context could be made");
       ok = false;
       break;
     }
     if (spanning) {
       if (i == 0) {
-        if (!EnableOpenGL(targets[0])) ok = false;
+        if (!EnableOpenGL(targets[0])) {
+          NoteStartFailure("no OpenGL context could be made");
+          ok = false;
+        }
       } else {
         targets[i].deviceContext = targets[0].deviceContext;
         targets[i].context = targets[0].context;
@@ -202,7 +220,10 @@ WindowHandle StartEngine(const EngineInitParams& p) {
       if (i > 0) TraceLog("Share rendering contexts\n");
       // Sharing is given when the context is made, so the later screens and
       // the loader see screen 0's textures and display lists.
-      if (!EnableOpenGL(targets[i], i > 0 ? targets[0].context : nullptr)) ok = false;
+      if (!EnableOpenGL(targets[i], i > 0 ? targets[0].context : nullptr)) {
+        NoteStartFailure("no OpenGL context could be made");
+        ok = false;
+      }
     }
     if (ok && i == 0 && !LoaderContextCreated) {
       // Made and shared once: a failed share must not leave a handle that a
@@ -232,6 +253,7 @@ WindowHandle StartEngine(const EngineInitParams& p) {
       if (!InitOpenGL(t)) ok = false;
     }
     if (!ok) {
+      NoteStartFailure("OpenGL could not be initialised");
       FirstWindow = targets[0].window;
       InitError();
     }
@@ -264,6 +286,8 @@ WindowHandle StartEngine(const EngineInitParams& p) {
   SelectRenderTarget(0);
   return FirstWindow;
 }
+
+const char* EngineStartFailure() { return startFailure.c_str(); }
 
 int ShutdownEngine() {
   FWShutdown();

@@ -56,6 +56,9 @@ extern StateVar GameState;
 // Throws std::runtime_error("Error - Could not enumerate display Monitors")
 // when there is no display.
 WindowHandle StartEngine(const EngineInitParams& p);
+// Why the last StartEngine returned 0, in words for whoever started the
+// program ("no OpenGL context could be made (...)"); empty after a success.
+const char* EngineStartFailure();
 // Releases everything StartEngine and the running engine made; returns 0.
 int ShutdownEngine();
 // Ends the loading screen; from now on frames draw the game.

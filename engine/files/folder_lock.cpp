@@ -11,11 +11,13 @@
 
 bool FolderLock::Take(const char* gamePath, std::string* why) {
   Release();
+  unwritable_ = false;
   const std::string path = NativePath(gamePath);
   // Close-on-exec: a program the game starts must not keep the folder
   // locked after the game has gone.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
+    unwritable_ = errno == EACCES || errno == EPERM || errno == EROFS;
     if (why) *why = "cannot open the lock file " + FullNativePath(gamePath) + ": " + std::strerror(errno);
     return false;
   }
@@ -41,11 +43,37 @@ void FolderLock::Release() {
   fd_ = -1;
 }
 
+namespace {
+
+// A folder the game writes its records to that it may not write: the game
+// would run and lose every record. Empty when all can be written.
+std::string UnwritableFolder() {
+  for (const char* folder : {".", "System", "variable"}) {
+    const std::string path = NativePath(folder);
+    if (::access(path.c_str(), F_OK) != 0) continue;  // made when first written
+    if (::access(path.c_str(), W_OK) != 0) {
+      const int error = errno;
+      return std::string(folder[0] == '.' ? "the folder itself" : path) + ": " + std::strerror(error);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 bool LockDataFolder(std::string* why) {
   static FolderLock lock;
   if (lock.Held()) return true;
   std::string reason;
-  if (lock.Take(kDataFolderLockFile, &reason)) return true;
-  if (why) *why = "the data folder " + CurrentDirectory() + " is in use (" + reason + ")";
+  if (!lock.Take(kDataFolderLockFile, &reason)) {
+    if (why)
+      *why = "the data folder " + CurrentDirectory() +
+             (lock.LastTakeUnwritable() ? " cannot be written (" : " is in use (") + reason + ")";
+    return false;
+  }
+  reason = UnwritableFolder();
+  if (reason.empty()) return true;
+  lock.Release();
+  if (why) *why = "the data folder " + CurrentDirectory() + " cannot be written (" + reason + ")";
   return false;
 }

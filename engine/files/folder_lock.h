@@ -22,14 +22,19 @@ class FolderLock {
   // cannot be opened; nothing is then changed.
   bool Take(const char* gamePath, std::string* why);
   bool Held() const { return fd_ >= 0; }
+  // The last Take failed because the file could not be made or opened for
+  // writing (permissions, a read-only file system), not because it is held.
+  bool LastTakeUnwritable() const { return unwritable_; }
   void Release();
 
  private:
   int fd_ = -1;
+  bool unwritable_ = false;
 };
 
 // Takes the data folder (the working directory) for this process until it
 // ends; to be called at start-up before anything in the folder is written.
 // False, with a message that names the folder, when another running program
-// has it.
+// has it, or when the folder (or its System or variable folder) cannot be
+// written.
 bool LockDataFolder(std::string* why);

@@ -263,6 +263,11 @@ void RegisterEngineWindowClass(const char* className, WindowProcFn proc) { class
 bool PlatformChooseVisual() {
   if (visual) return true;
   if (!display) return false;
+  int errorBase = 0, eventBase = 0;
+  if (!glXQueryExtension(display, &errorBase, &eventBase)) {
+    SetLastSystemErrorText("the X display has no GLX extension");
+    return false;
+  }
   int attribs[] = {GLX_RGBA,
                    GLX_DOUBLEBUFFER,
                    GLX_RED_SIZE,

@@ -15,6 +15,7 @@
 #include "game/common/meter_ids.h"
 #include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
+#include "game/cursor_request.h"
 #include "game/dashboard/dashboard.h"
 #include "game/dashboard/pots_display.h"
 #include "game/features/big_win.h"
@@ -27,6 +28,7 @@
 #include "game/flow/dashboard_buttons.h"
 #include "game/flow/flow_sounds.h"
 #include "game/flow/game_open.h"
+#include "game/quit_request.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_set.h"
 #include "game/screens/info_pages.h"
@@ -411,8 +413,8 @@ void RunBigWinAnim(float t) {
 }
 
 // The program's exit status: 0 for a normal end, 1 when the game could not
-// open, so that whoever restarts a cabinet's game does not take the failure
-// for a normal end.
+// open or quit for a fault (QuitForFault), so that whoever restarts a
+// cabinet's game does not take the failure for a normal end.
 int quitCode = 0;
 bool openFailed = false;
 
@@ -485,7 +487,7 @@ void RunFeatureDone(float t) {
   GameMeters.Increment(kMeterFeatures);
 }
 
-void RunQuit(float) { PostQuitMessage(quitCode); }
+void RunQuit(float) { PostQuitMessage(QuitForFault.load() ? 1 : quitCode); }
 
 // Each state's handler, by state; the unused values have none.
 using StateHandler = void (*)(float t);
@@ -572,6 +574,20 @@ void StartReelShake() {
 void StopReelShake() { GetReelSet(GetReelSetIndex()).EnableShake(0); }
 void UpdateReelShake(float t) { GetReelSet(GetReelSetIndex()).UpdateShake(t); }
 
+namespace {
+
+// The host's "cursor=": the cursor is hidden (the display count brought
+// below 0), then for a request to show it, shown once, so that it shows
+// whether the program had hidden it or the host had shown it before.
+void ApplyHostCursorRequest() {
+  const int request = TakeHostCursorRequest();
+  if (request < 0) return;
+  while (CursorDisplayCount() >= 0) ShowCursor(false);
+  if (request > 0) ShowCursor(true);
+}
+
+}  // namespace
+
 void UpdateMainGame(WindowHandle, float t, float) {
   IdleExitTimer.AdvanceRemaining(t);
   if (t <= 0.0f || t > 0.5f) {
@@ -590,6 +606,7 @@ void UpdateMainGame(WindowHandle, float t, float) {
   ResetSecondScreenMode();
   UpdateWildExpand(t);
   PollCabinetKeys();
+  ApplyHostCursorRequest();
   UpdatePaytable(t);
 
   const uint16_t state = GameState.Get();

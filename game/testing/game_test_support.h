@@ -164,6 +164,7 @@ class GameTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(host().Listening());
     QuitRequested = false;
+    QuitForFault = false;
     SetMachineCategory(CATEGORY_C);
     std::error_code ec;
     std::filesystem::remove("variable/HostPlay.dat", ec);
@@ -175,6 +176,7 @@ class GameTest : public ::testing::Test {
     SetMachineCategory(CATEGORY_C);
     SetHostRtp(88);
     QuitRequested = false;
+    QuitForFault = false;
   }
 
   // Connects the cabinet interface, starts the engine and runs the first

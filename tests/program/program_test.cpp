@@ -137,9 +137,10 @@ TEST_F(ProgramTest, TermInTheMiddleOfAGameEndsNormallyAndTheRestartSettlesThePla
   ExpectLedgerWhole("after the restart");
 }
 
-// An end-of-play report the host refuses ends the program; so does "term"
-// while the report waits for an answer that does not come, without waiting
-// the answer out. The play stays kept, and the next start reports it.
+// An end-of-play report the host refuses ends the program with a failure and
+// says so; "term" while the report waits for an answer that does not come
+// ends it normally, as the host asked, without waiting the answer out. The
+// play stays kept, and the next start reports it.
 TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestartReportsIt) {
   host.SetStartWallet(2000, 0);
   const struct Row {
@@ -147,9 +148,11 @@ TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestar
     cabhost::Reply reply;
     bool term;
     int exitMs;  // the answer wait alone is 8 s
+    int status;
+    const char* message;  // in the program's output; null for none
   } rows[] = {
-      {"refused", cabhost::Reply::Fail, false, 20000},
-      {"term while unanswered", cabhost::Reply::Never, true, 4000},
+      {"refused", cabhost::Reply::Fail, false, 20000, 1, "refused the end-of-play report of play"},
+      {"term while unanswered", cabhost::Reply::Never, true, 4000, 0, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -169,8 +172,16 @@ TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestar
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       host.Term();
     }
-    EXPECT_EQ(game.Wait(row.exitMs), 0) << "the program ends normally";
+    EXPECT_EQ(game.Wait(row.exitMs), row.status);
     game.Kill();
+    if (row.message != nullptr) {
+      const std::vector<uint8_t> output = ReadFile(folder_ / "program-output.txt");
+      const std::string text(output.begin(), output.end());
+      EXPECT_NE(text.find(row.message), std::string::npos) << text;
+      EXPECT_NE(text.find("play " + std::to_string(playId) + " (win " + std::to_string(win) + ")"),
+                std::string::npos)
+          << text;
+    }
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
 
     host.SetPolicy(cabhost::RequestKind::EndPlay, cabhost::ReplyPolicy{});
@@ -186,6 +197,28 @@ TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestar
     TermAndExpectNormalExit();
   }
   ExpectLedgerWhole("after the restarts");
+}
+
+// The host's "cursor=" shows the cursor over the game and hides it again,
+// from the start-up answer on; the program hides it while the host says
+// nothing. What the server shows at the pointer, over screen 0, is read from
+// outside as a player would see it.
+TEST_F(ProgramTest, TheHostShowsAndHidesTheCursorOverTheGame) {
+  host.SetStartWallet(300, 0);
+  host.SetIniExtra("cursor=1");
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  SendTestPointerTo(512, 300);
+  bool known = false;
+  TestCursorVisible(&known);
+  ASSERT_TRUE(known) << "the server tells the cursor it shows";
+  EXPECT_TRUE(Eventually([] { return TestCursorVisible(); }, kStepMs)) << "shown by the start-up answer";
+  for (const bool shown : {false, true, false}) {
+    SCOPED_TRACE(shown ? "cursor=1" : "cursor=0");
+    host.PushSettings(shown ? "cursor=1" : "cursor=0");
+    EXPECT_TRUE(Eventually([&] { return TestCursorVisible() == shown; }, kStepMs));
+  }
+  TermAndExpectNormalExit();
 }
 
 // A start that fails ends the program with a failure, for whoever restarts

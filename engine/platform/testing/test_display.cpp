@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -176,6 +177,27 @@ bool ReadTestScreenPixels(int x, int y, int w, int h, std::vector<unsigned char>
   }
   XDestroyImage(image);
   return true;
+}
+
+void SendTestPointerTo(int x, int y) {
+  if (!helper) return;
+  XTestFakeMotionEvent(helper, DefaultScreen(helper), x, y, CurrentTime);
+  XSync(helper, False);
+}
+
+bool TestCursorVisible(bool* known) {
+  if (known != nullptr) *known = false;
+  int eventBase = 0, errorBase = 0;
+  if (!helper || !XFixesQueryExtension(helper, &eventBase, &errorBase)) return false;
+  XFixesCursorImage* image = XFixesGetCursorImage(helper);
+  if (image == nullptr) return false;
+  if (known != nullptr) *known = true;
+  bool visible = false;
+  // ARGB, one pixel to a long.
+  const size_t count = static_cast<size_t>(image->width) * image->height;
+  for (size_t i = 0; i < count && !visible; ++i) visible = (image->pixels[i] >> 24) != 0;
+  XFree(image);
+  return visible;
 }
 
 void SendTestCloseRequestTo(WindowHandle w) {

@@ -24,6 +24,12 @@ void SendTestMouseButton(bool down);
 // as RGB triplets row by row: what a player sees there, read without a
 // screenshot program. False when the box cannot be read.
 bool ReadTestScreenPixels(int x, int y, int w, int h, std::vector<unsigned char>& rgb);
+// Moves the pointer to pixel (x, y) of the whole display.
+void SendTestPointerTo(int x, int y);
+// Whether the cursor the server shows at the pointer has any visible pixel:
+// false under a window that hides it with a blank cursor. False in *known
+// when the server cannot say.
+bool TestCursorVisible(bool* known = nullptr);
 // What a window manager does when the user closes window w.
 void SendTestCloseRequestTo(WindowHandle w);
 // Another client destroys window w.
