@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 
 GAMES=0
-CREDIT=1000
+CREDIT=""
 PORT=6669
 BUILD=$ROOT/build
 DATA=""
@@ -38,7 +38,8 @@ usage: bash tools/run-game.sh [--games N] [--credit PENCE] [--port N] [--build D
                               [--screenshots DIR] [--new-cabinet] [--jobs N]
   --games N          scripted: the emulator presses START for N games, then the screens are
                      saved as PNG files, the summary printed and the game told to end
-  --credit PENCE     the credit the emulator starts with (default 1000, ten pounds)
+  --credit PENCE     the credit the emulator starts with (default 1000, ten pounds; with --games
+                     what the games need, 100 pence a game)
   --port N           the emulator's port on 127.0.0.1, 0 to 65535 (default 6669; 0 takes a free one)
   --build DIR        the build tree (default build/, configured when it has none)
   --data DIR         the data folder to run in (default <build>/cabinet, made from the
@@ -116,10 +117,25 @@ if ! is_port "$PORT"; then
   echo "run-game: --port $PORT is not a port from 0 to 65535" >&2
   usage
 fi
-for n in "$GAMES" "$CREDIT" "${BUILD_JOBS:-1}"; do
+for n in "$GAMES" "${CREDIT:-0}" "${BUILD_JOBS:-1}"; do
   case "$n" in ''|*[!0-9]*) echo "run-game: $n is not a whole number" >&2; usage ;; esac
 done
 [ "${BUILD_JOBS:-1}" -gt 0 ] || { echo "run-game: --jobs needs at least 1" >&2; usage; }
+# Each scripted game takes its stake from the credit: without --credit the
+# emulator starts with what the games need (at the largest stake of its
+# category C, 100 pence); a credit given that pays for fewer games is refused
+# here, before anything is built.
+STAKE=100
+if [ "${#GAMES}" -gt 7 ] || [ "$((10#$GAMES))" -gt 1000000 ]; then
+  echo "run-game: --games $GAMES is more than the 1000000 games a run plays" >&2
+  usage
+fi
+GAMES=$((10#$GAMES))
+if [ "$GAMES" -gt 0 ] && [ -n "$CREDIT" ] && [ "${#CREDIT}" -le 10 ] && [ "$((10#$CREDIT))" -lt $((GAMES * STAKE)) ]; then
+  echo "run-game: --credit $CREDIT pays for $((10#$CREDIT / STAKE)) games at ${STAKE}p, not $GAMES;" \
+    "give --credit $((GAMES * STAKE)) or leave it out" >&2
+  exit 2
+fi
 SHOTS=${SHOTS:-$BUILD/screenshots/run-game}
 
 bash tools/setup.sh
@@ -179,13 +195,21 @@ fi
 # run's host left unbooked belongs to a host that is gone.
 rm -f "$DATA/variable/HostPlay.dat"
 
-CAB_ARGS=(--port "$PORT" --credit "$CREDIT")
+CAB_ARGS=(--port "$PORT")
+if [ -n "$CREDIT" ]; then
+  CAB_ARGS+=(--credit "$CREDIT")
+elif [ "$GAMES" -eq 0 ]; then
+  CAB_ARGS+=(--credit 1000)
+fi
 # The emulator and its echo must not hold the folder's lock (descriptor 9).
 if [ "$GAMES" -gt 0 ]; then
   rm -rf "$SHOTS"
   export GAME_ROOT=$ROOT GAME_SHOTS=$SHOTS
   # The emulator runs this when the games are done and before it says "term".
   CAB_ARGS+=(--games "$GAMES" --before-term 'bash "$GAME_ROOT/tools/screenshot-game.sh" "$GAME_SHOTS"')
+  # The player at the screen: a feature's picks are touched as a player
+  # touches them, and a play is waited for while the screen changes.
+  CAB_ARGS+=(--player 'bash "$GAME_ROOT/tools/game-player.sh"')
   "$CABHOST" "${CAB_ARGS[@]}" </dev/null > >(exec 9>&- tee "$RUN/cabhost.log") 2>&1 9>&- &
 else
   exec 3<&0

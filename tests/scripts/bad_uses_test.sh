@@ -40,6 +40,93 @@ for option in --port --credit --bank --category --rtp --version --games --before
   expect "cabhost $option" 2 "usage: cabhost" "$CABHOST" "$option"
 done
 
+# The emulator's other number options: a word, a sign, a number with more
+# after it, one out of range.
+for use in "--credit 12x" "--credit -5" "--bank ten" "--bank 1000000001" "--rtp 101" "--rtp 8.5" \
+  "--games abc" "--games 0" "--games 12 --credit 99999999999"; do
+  # shellcheck disable=SC2086
+  expect "cabhost $use" 2 "is not" "$CABHOST" $use
+done
+# A scripted run whose credit pays for fewer games than asked is refused up
+# front, by the emulator and by the run command, before anything is built.
+expect "cabhost --games 30 --credit 1000" 2 "pays for 10 games at 100p, not the 30 asked for" \
+  "$CABHOST" --games 30 --credit 1000 --port 0
+expect "run-game --games 30 --credit 1000" 2 "pays for 10 games at 100p, not 30" \
+  "${RUN_GAME[@]}" --games 30 --credit 1000 --port 0
+
+# Without a credit given, a scripted run's credit pays for its games: 12
+# games at the largest stake of category C, of B4.
+for category in C B4; do
+  "$CABHOST" --port 0 --games 12 --category "$category" </dev/null >"$SCRATCH/scripted.log" 2>&1 &
+  scripted=$!
+  for _ in $(seq 100); do
+    grep -q "scripted run" "$SCRATCH/scripted.log" && break
+    sleep 0.1
+  done
+  kill "$scripted" 2>/dev/null
+  wait "$scripted" 2>/dev/null
+  want=$([ "$category" = B4 ] && echo 2400 || echo 1200)
+  grep -q "scripted run of 12 games on a credit of $want pence" "$SCRATCH/scripted.log" ||
+    fail "cabhost --games 12 --category $category: $(head -3 "$SCRATCH/scripted.log")"
+done
+
+# An X server without GLX: the program says that it could make no OpenGL
+# context. The host it needs first is an emulator of its own.
+"$CABHOST" --port 0 --credit 500 </dev/null >"$SCRATCH/cabhost.log" 2>&1 &
+cab=$!
+Xvfb -displayfd 3 -screen 0 2048x768x24 -extension GLX -nolisten tcp -noreset \
+  3>"$SCRATCH/display" >"$SCRATCH/xvfb.log" 2>&1 &
+xvfb=$!
+port="" display=""
+for _ in $(seq 300); do
+  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$SCRATCH/cabhost.log")
+  display=$(head -1 "$SCRATCH/display" 2>/dev/null)
+  [ -n "$port" ] && [ -n "$display" ] && break
+  sleep 0.1
+done
+NOGLX=$SCRATCH/noglx
+mkdir -p "$NOGLX/variable"
+cp "$GENERATED/GameConfig.xml" "$NOGLX/"
+cp -r "$GENERATED/System" "$NOGLX/"
+for entry in "$GENERATED"/*/; do
+  leaf=$(basename "$entry")
+  case "$leaf" in System | variable | drives) ;; *) ln -s "$GENERATED/$leaf" "$NOGLX/$leaf" ;; esac
+done
+if [ -n "$port" ] && [ -n "$display" ]; then
+  expect "program without GLX" 1 "velmorant: no OpenGL context could be made (the X display has no GLX" \
+    env -C "$NOGLX" DISPLAY=":$display" CABHOST_PORT="$port" ALSOFT_DRIVERS=null "$BUILD/app/velmorant"
+else
+  fail "the emulator or the display without GLX did not start"
+fi
+kill "$cab" "$xvfb" 2>/dev/null
+wait "$cab" "$xvfb" 2>/dev/null
+
+# A data folder that cannot be written: the program and the run scripts say
+# so, not that it is in use. Permission bits do not stop root, so the folder
+# is mounted read-only in a namespace of its own where one can be made, else
+# (not root) its write permission is taken away.
+ROFOLDER=$SCRATCH/readonly
+mkdir -p "$ROFOLDER/System"
+cp "$GENERATED/GameConfig.xml" "$ROFOLDER/"
+read_only() {
+  if unshare -rm true 2>/dev/null; then
+    unshare -rm sh -c 'mount --bind -o ro "$0" "$0" && exec "$@"' "$ROFOLDER" "$@"
+  elif [ "$(id -u)" -ne 0 ]; then
+    chmod a-w "$ROFOLDER"
+    "$@"
+    local status=$?
+    chmod u+w "$ROFOLDER"
+    return "$status"
+  else
+    echo "no read-only data folder can be made here (no user namespaces, and root ignores permissions)"
+    return 99
+  fi
+}
+expect "program on a read-only folder" 1 "the data folder $ROFOLDER cannot be written" \
+  read_only env -C "$ROFOLDER" CABHOST_PORT=1 "$BUILD/app/velmorant"
+expect "run-game's lock on a read-only folder" 1 "the data folder $ROFOLDER cannot be written" \
+  read_only bash -c 'source "$0/tools/game-display.sh" && lock_data_folder "$1" run-game' "$SRC" "$ROFOLDER"
+
 # A data folder held by a running game: the run command and a second
 # program refuse it and change nothing in it, not even the play record a
 # run would otherwise clear.

@@ -141,11 +141,18 @@ std::string HostEmulator::WalletPairs() const {
   return text;
 }
 
-int32_t HostEmulator::CategoryIndex() const {
-  if (category_ == "B4" || category_ == "b4") return CATEGORY_B4;
-  if (category_ == "B3" || category_ == "b3") return CATEGORY_B3;
+int32_t HostEmulator::CategoryNamed(const std::string& name) {
+  if (name == "B4" || name == "b4") return CATEGORY_B4;
+  if (name == "B3" || name == "b3") return CATEGORY_B3;
   return CATEGORY_C;
 }
+
+int32_t HostEmulator::HighestStake(const std::string& category) {
+  const CategoryStakes& stakes = StakesOffered(CategoryNamed(category));
+  return stakes.pence[stakes.count - 1];
+}
+
+int32_t HostEmulator::CategoryIndex() const { return CategoryNamed(category_); }
 
 int32_t HostEmulator::MaxPrize() const { return CategoryThresholds[CategoryIndex()]; }
 

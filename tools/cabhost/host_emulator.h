@@ -142,6 +142,10 @@ class HostEmulator {
 
   // Frames a message with an id: STX id "/" text ETX.
   static std::string Framed(int32_t id, const std::string& text);
+  // The category a name given to SetCategory stands for (C for any other),
+  // and the largest stake it offers.
+  static int32_t CategoryNamed(const std::string& name);
+  static int32_t HighestStake(const std::string& category);
 
  private:
   struct Scheduled {

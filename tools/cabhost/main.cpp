@@ -16,7 +16,11 @@
 // each when the game has lit the START lamp, and waits for each play's end
 // before the next; then it runs the --before-term command (the run script
 // takes its screenshots there), prints a summary, tells the game to end and
-// waits for it to go. The exit status is 0 only when every game was played,
+// waits for it to go. Without --credit the credit is what the N games need
+// at the category's largest stake. With --player, the player at the screen
+// makes a feature's picks (`COMMAND X Y` touches window pixel (X, Y) of the
+// main screen and prints a digest of it), and a play is waited for as long
+// as the screen changes; without it, three minutes. The exit status is 0 only when every game was played,
 // the accounts balance, no play is left open, the game broke no protocol rule
 // and it left after "term".
 #include <atomic>
@@ -32,31 +36,80 @@
 #include <thread>
 #include <vector>
 
+#include "hostlink/cab_client.h"
 #include "tools/cabhost/host_emulator.h"
 #include "tools/cabhost/scripted_play.h"
 
 namespace {
 
+// The most money one sum may hold, as the game reads it.
+constexpr long kMaxPence = CabClient::kMaxMoney;
+
 void Usage() {
-  std::fprintf(stderr,
-               "usage: cabhost [--port N] [--credit PENCE] [--bank PENCE] [--category C|B4|B3] [--rtp N]\n"
-               "               [--version TEXT] [--lenient] [--games N [--before-term COMMAND]]\n");
+  std::fprintf(
+      stderr,
+      "usage: cabhost [--port N] [--credit PENCE] [--bank PENCE] [--category C|B4|B3] [--rtp N]\n"
+      "               [--version TEXT] [--lenient] [--games N [--before-term COMMAND] [--player COMMAND]]\n");
 }
 
-// A port is 0 (any free one) to 65535; anything else, or a number with
-// more after it, is refused rather than wrapped onto another port.
-bool ParsePort(const char* text, uint16_t* port) {
+// A whole number from `low` to `high` and nothing after it; anything else is
+// refused rather than read as some other number (atoi's 0 for a word, a port
+// wrapped onto another).
+bool ParseNumber(const char* text, long low, long high, long* value) {
   if (*text < '0' || *text > '9') return false;
   char* end = nullptr;
   errno = 0;
-  const unsigned long value = std::strtoul(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value > 65535) return false;
-  *port = static_cast<uint16_t>(value);
+  const long number = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || number < low || number > high) return false;
+  *value = number;
   return true;
 }
 
-int RunScripted(cabhost::HostEmulator& host, int wanted, const std::string& beforeTerm) {
-  std::printf("cabhost: scripted run of %d games\n", wanted);
+// The number options: their names, ranges and the words of their refusal.
+struct NumberOption {
+  const char* name;
+  long low, high;
+  const char* what;
+};
+constexpr NumberOption kPortOption{"--port", 0, 65535, "a port from 0 to 65535"};
+constexpr NumberOption kMoneyOptions[] = {
+    {"--credit", 0, kMaxPence, "a sum of pence from 0 to 1000000000"},
+    {"--bank", 0, kMaxPence, "a sum of pence from 0 to 1000000000"},
+};
+constexpr NumberOption kRtpOption{"--rtp", 0, 100, "a percentage from 0 to 100"};
+constexpr NumberOption kGamesOption{"--games", 1, 1000000, "a number of games from 1 to 1000000"};
+
+long NumberOrExit(const NumberOption& option, const char* text) {
+  long value = 0;
+  if (!ParseNumber(text, option.low, option.high, &value)) {
+    std::fprintf(stderr, "cabhost: %s %s is not %s\n", option.name, text, option.what);
+    Usage();
+    std::exit(2);
+  }
+  return value;
+}
+
+// The scripted player's touches on the game's screen: `command X Y` touches
+// window pixel (X, Y) of the main screen and prints a digest of the screen.
+cabhost::ScreenPlayer CommandPlayer(const std::string& command) {
+  cabhost::ScreenPlayer player;
+  if (command.empty()) return player;
+  player.touch = [command](int x, int y, std::string* look) {
+    const std::string line = command + " " + std::to_string(x) + " " + std::to_string(y);
+    std::fflush(stdout);
+    FILE* out = popen(line.c_str(), "r");
+    if (out == nullptr) return false;
+    char chunk[256];
+    look->clear();
+    while (std::fgets(chunk, sizeof chunk, out) != nullptr) *look += chunk;
+    return pclose(out) == 0;
+  };
+  return player;
+}
+
+int RunScripted(cabhost::HostEmulator& host, int wanted, const std::string& beforeTerm,
+                const cabhost::ScreenPlayer& player) {
+  std::printf("cabhost: scripted run of %d games on a credit of %d pence\n", wanted, host.Credit());
   std::fflush(stdout);
   std::vector<cabhost::PlayedGame> games;
   std::string why;
@@ -64,9 +117,12 @@ int RunScripted(cabhost::HostEmulator& host, int wanted, const std::string& befo
     why = "no game connected and initialised within a minute";
   for (int i = 0; why.empty() && i < wanted; ++i) {
     cabhost::PlayedGame game;
-    if (!cabhost::PlayOneGame(host, game, &why)) break;
+    if (!cabhost::PlayOneGame(host, game, &why, {}, &player)) break;
     games.push_back(game);
-    std::printf("cabhost: game %d: play %d, stake %d, win %d\n", i + 1, game.playId, game.stake, game.win);
+    const std::string touched =
+        game.touches > 0 ? ", " + std::to_string(game.touches) + " touches on the screen" : std::string();
+    std::printf("cabhost: game %d: play %d, stake %d, win %d%s\n", i + 1, game.playId, game.stake, game.win,
+                touched.c_str());
     std::fflush(stdout);
   }
   if (!why.empty()) std::printf("cabhost: %s\n", why.c_str());
@@ -96,10 +152,11 @@ int RunScripted(cabhost::HostEmulator& host, int wanted, const std::string& befo
 int main(int argc, char** argv) {
   uint16_t port = cabhost::kDefaultPort;
   int32_t credit = 0, bank = 0, rtp = 85;
+  bool creditGiven = false;
   std::string category = "C", version = "QVX.5";
   bool strict = true;
   int games = 0;
-  std::string beforeTerm;
+  std::string beforeTerm, playerCommand;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&]() -> const char* {
@@ -110,30 +167,48 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--port") {
-      const char* text = next();
-      if (!ParsePort(text, &port)) {
-        std::fprintf(stderr, "cabhost: --port %s is not a port from 0 to 65535\n", text);
-        Usage();
-        return 2;
-      }
-    } else if (arg == "--credit")
-      credit = std::atoi(next());
-    else if (arg == "--bank")
-      bank = std::atoi(next());
+      port = static_cast<uint16_t>(NumberOrExit(kPortOption, next()));
+    } else if (arg == "--credit") {
+      credit = static_cast<int32_t>(NumberOrExit(kMoneyOptions[0], next()));
+      creditGiven = true;
+    } else if (arg == "--bank")
+      bank = static_cast<int32_t>(NumberOrExit(kMoneyOptions[1], next()));
     else if (arg == "--category")
       category = next();
     else if (arg == "--rtp")
-      rtp = std::atoi(next());
+      rtp = static_cast<int32_t>(NumberOrExit(kRtpOption, next()));
     else if (arg == "--version")
       version = next();
     else if (arg == "--lenient")
       strict = false;
     else if (arg == "--games")
-      games = std::atoi(next());
+      games = static_cast<int>(NumberOrExit(kGamesOption, next()));
     else if (arg == "--before-term")
       beforeTerm = next();
+    else if (arg == "--player")
+      playerCommand = next();
     else {
       Usage();
+      return 2;
+    }
+  }
+
+  // A scripted run's games are paid for from the credit: without a credit
+  // given, the credit is what the games need; a credit given that pays for
+  // fewer is refused before anything runs, rather than failing at the game
+  // it runs out at.
+  if (games > 0) {
+    // Paid for at the category's largest stake, whichever stake the game plays.
+    const int32_t stake = cabhost::HostEmulator::HighestStake(category);
+    const int64_t needed = int64_t{games} * stake;
+    if (!creditGiven) {
+      credit = static_cast<int32_t>(needed);  // at most 1000000 games of 200p
+    } else if (credit < needed) {
+      std::fprintf(
+          stderr,
+          "cabhost: --credit %d pays for %d games at %dp, not the %d asked for; give --credit %lld or "
+          "leave it out\n",
+          credit, credit / stake, stake, games, static_cast<long long>(needed));
       return 2;
     }
   }
@@ -150,7 +225,7 @@ int main(int argc, char** argv) {
   host.SetVersion(version);
   std::printf("cabhost: listening on 127.0.0.1:%u\n", host.Port());
   std::fflush(stdout);
-  if (games > 0) return RunScripted(host, games, beforeTerm);
+  if (games > 0) return RunScripted(host, games, beforeTerm, CommandPlayer(playerCommand));
 
   // Echo the game's frames and the host's complaints as they come.
   std::atomic<bool> done{false};

@@ -52,7 +52,54 @@ int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeo
   return -1;
 }
 
-bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const ScriptTimeouts& timeouts) {
+namespace {
+
+// The wait for a play's end. Nobody at the screen: endPlayMs. A player at
+// the screen makes a feature's picks and waits as long as the game visibly
+// plays, however slowly its frames come: the game's own clock, which counts
+// at most half a second a frame, runs behind the wall's on a loaded machine.
+int WaitForEndOfPlay(HostEmulator& host, size_t from, const ScriptTimeouts& timeouts,
+                     const ScreenPlayer* player, int32_t* touches, std::string* why) {
+  if (player == nullptr || !player->touch) {
+    const int endPlay = host.WaitFrame("endp", timeouts.endPlayMs, from);
+    if (endPlay < 0 && why != nullptr)
+      *why = "the game opened a play and did not report its end within " +
+             std::to_string(timeouts.endPlayMs / 1000) + " s";
+    return endPlay;
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto changed = start;
+  std::string lastLook;
+  *touches = 0;
+  for (;;) {
+    const int endPlay = host.WaitFrame("endp", timeouts.pickEveryMs, from);
+    if (endPlay >= 0) return endPlay;
+    const auto now = Clock::now();
+    auto fail = [&](const std::string& reason) {
+      if (why != nullptr) *why = "the game opened a play and " + reason;
+      return -1;
+    };
+    if (host.WaitDisconnected(0)) return fail("went away before reporting its end");
+    if (now - start < std::chrono::milliseconds(timeouts.featureLeadMs)) continue;
+    const auto [x, y] = PickPoint((*touches)++);
+    std::string look;
+    if (player->touch(x, y, &look) && look != lastLook) {
+      lastLook = look;
+      changed = now;
+    }
+    if (now - changed >= std::chrono::milliseconds(timeouts.stallMs))
+      return fail("its screen stood still for " + std::to_string(timeouts.stallMs / 1000) +
+                  " s without its end reported");
+    if (now - start >= std::chrono::milliseconds(timeouts.playCapMs))
+      return fail("did not report its end within " + std::to_string(timeouts.playCapMs / 1000) + " s");
+  }
+}
+
+}  // namespace
+
+bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const ScriptTimeouts& timeouts,
+                 const ScreenPlayer* player) {
   auto fail = [&](const std::string& reason) {
     if (why != nullptr) *why = reason;
     return false;
@@ -70,10 +117,9 @@ bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const S
   const int newPlay = PressStartUntilStake(host, why, timeouts);
   if (newPlay < 0) return false;
 
-  const int endPlay = host.WaitFrame("endp", timeouts.endPlayMs, static_cast<size_t>(newPlay) + 1);
-  if (endPlay < 0)
-    return fail("the game opened a play and did not report its end within " +
-                std::to_string(timeouts.endPlayMs / 1000) + " s");
+  const int endPlay =
+      WaitForEndOfPlay(host, static_cast<size_t>(newPlay) + 1, timeouts, player, &game.touches, why);
+  if (endPlay < 0) return false;
 
   const std::vector<Frame> frames = host.Frames();
   std::vector<std::string> m;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/cabhost/host_emulator.h"
@@ -22,15 +24,43 @@ struct PlayedGame {
   int32_t win = 0;
   size_t newPlayFrame = 0;  // indexes into HostEmulator::Frames()
   size_t endPlayFrame = 0;
+  int32_t touches = 0;  // the player's touches on the screen during the play (a feature's picks)
 };
 
 struct ScriptTimeouts {
   int startLitMs = 60000;  // until the START lamp lights (the game opening, or a game ending)
   int newPlayMs = 4000;    // from a press to "newp"; START is pressed again after it
   int pressTries = 3;      // presses before the game counts as not starting
-  int endPlayMs = 180000;  // from "newp" to "endp"
+  int endPlayMs = 180000;  // from "newp" to "endp", with nobody at the screen
   int holdMs = 200;        // how long the first press holds the button closed; each retry twice as long
+  // With a player at the screen (ScreenPlayer): a play not ended this long
+  // after its stake is playing a feature, whose picks the player makes, one
+  // touch every pickEveryMs. The play is waited for as long as the screen
+  // keeps changing, up to playCapMs; a screen unchanged for stallMs is a
+  // game that has stopped.
+  int featureLeadMs = 3000;
+  int pickEveryMs = 1500;
+  int stallMs = 180000;
+  int playCapMs = 1800000;
 };
+
+// The player's hands and eyes on the game's main screen: `touch` touches
+// window pixel (x, y) of it and puts into *look a digest of what the screen
+// shows then (any text that changes when the picture does). False when the
+// game has no screen to touch.
+struct ScreenPlayer {
+  std::function<bool(int x, int y, std::string* look)> touch;
+};
+
+// A window pixel of the main screen in the middle of one of the asteroid
+// bonus's picks that lies on a reel too (the second to fifth columns, the
+// middle rows), so that one touch picks an asteroid or a reel, whichever is
+// on offer; a pick the game takes no longer (an asteroid open, a reel held)
+// is skipped by the next. The n-th of eight, in turn.
+inline std::pair<int, int> PickPoint(int n) {
+  const int column = 1 + n % 4, row = 1 + (n / 4) % 2;
+  return {85 + column * 512 / 3, 239 + row * 124};
+}
 
 // True once the lamp shows anything but off (on or either flash).
 bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs);
@@ -43,8 +73,11 @@ bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs);
 int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeouts& timeouts = {});
 
 // Plays one game. False, with the reason in *why, when the START lamp did not
-// light, no press started a game, or the game never reported its end.
-bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const ScriptTimeouts& timeouts = {});
+// light, no press started a game, or the game never reported its end: with a
+// player at the screen, when the game went away or its screen stood still for
+// stallMs (or the play outlasted playCapMs); else within endPlayMs.
+bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const ScriptTimeouts& timeouts = {},
+                 const ScreenPlayer* player = nullptr);
 
 // The one-screen report of a run: games played of those wanted, stakes, wins,
 // start and final credit and bank, what was paid out, the open play, the

@@ -30,6 +30,16 @@ HostLinkSettings TestSettings(uint16_t port) {
   return s;
 }
 
+template <typename Pred>
+bool Eventually(Pred pred, int ms = 3000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 cabhost::ScriptTimeouts Short() {
   cabhost::ScriptTimeouts t;
   t.startLitMs = 1500;
@@ -45,8 +55,11 @@ cabhost::ScriptTimeouts Short() {
 // frame.
 class CabinetGame {
  public:
-  CabinetGame(uint16_t port, int32_t win, bool endPlays, int frameMs = 5)
-      : win_(win), endPlays_(endPlays), frameMs_(frameMs) {
+  // With `picks`, a play ends only once that count has reached picksNeeded
+  // more than at its stake: a feature that waits for the player's picks.
+  CabinetGame(uint16_t port, int32_t win, bool endPlays, int frameMs = 5,
+              const std::atomic<int>* picks = nullptr, int picksNeeded = 0)
+      : win_(win), endPlays_(endPlays), frameMs_(frameMs), picks_(picks), picksNeeded_(picksNeeded) {
     QuitRequested = false;
     SetMachineCategory(CATEGORY_C);
     cab_ = std::make_unique<HWInterface>("Velmorant.?", "1.0.15", TestSettings(port));
@@ -70,6 +83,11 @@ class CabinetGame {
         if (down && !wasDown && cab_->TakeStake(100) <= 0) {
           cab_->LampOff(cabhost::kStartLamp);
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          if (picks_ != nullptr) {
+            const int from = picks_->load();
+            while (running_ && picks_->load() < from + picksNeeded_)
+              std::this_thread::sleep_for(std::chrono::milliseconds(frameMs_));
+          }
           if (win_ > 0) cab_->AddWin(win_);
           if (endPlays_) cab_->EndPlay(win_);
         }
@@ -84,6 +102,8 @@ class CabinetGame {
   int32_t win_;
   bool endPlays_;
   int frameMs_;
+  const std::atomic<int>* picks_;
+  int picksNeeded_;
   std::unique_ptr<HWInterface> cab_;
   std::atomic<bool> running_{true};
   std::thread thread_;
@@ -158,6 +178,59 @@ TEST(ScriptedPlay, AGameThatNeverEndsItsPlayIsReportedAndLeftOpen) {
   const std::string summary = cabhost::FormatSummary(host, {}, 1, &ok);
   EXPECT_FALSE(ok) << summary;
   EXPECT_NE(summary.find("open play        1000"), std::string::npos) << summary;
+}
+
+// A feature that waits for three picks: nobody at the screen, the play is
+// given up on; the player at the screen touches the pick points after the
+// feature's lead and is waited for, well past the bound for nobody at the
+// screen, while the screen changes; a screen that stands still is a game
+// that has stopped.
+TEST(ScriptedPlay, ThePlayerMakesAFeaturesPicksAndWaitsWhileTheScreenChanges) {
+  HostEmulator host(0);
+  ASSERT_TRUE(host.Listening());
+  host.SetStartWallet(500, 0);
+  std::atomic<int> picks{0};
+  CabinetGame game(host.Port(), 70, true, 5, &picks, 3);
+  cabhost::ScriptTimeouts t = Short();
+  t.endPlayMs = 400;
+  t.featureLeadMs = 300;
+  t.pickEveryMs = 150;
+  t.stallMs = 1200;
+  t.playCapMs = 20000;
+  std::vector<std::pair<int, int>> touched;
+  // Each touch changes the picture: the digest is the count of touches.
+  cabhost::ScreenPlayer player;
+  player.touch = [&](int x, int y, std::string* look) {
+    touched.emplace_back(x, y);
+    *look = std::to_string(++picks);
+    return true;
+  };
+
+  PlayedGame nobody;
+  std::string why;
+  EXPECT_FALSE(cabhost::PlayOneGame(host, nobody, &why, t)) << "nobody picks: the play is given up on";
+  EXPECT_NE(why.find("did not report its end within"), std::string::npos) << why;
+  picks += 3;  // the abandoned play's picks, so it ends before the next
+  ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() < 0; }));
+
+  PlayedGame g;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why, t, &player)) << why;
+  EXPECT_EQ(g.win, 70);
+  ASSERT_GE(touched.size(), 3u);
+  EXPECT_EQ(touched[0], cabhost::PickPoint(0));
+  EXPECT_EQ(touched[1], cabhost::PickPoint(1)) << "each touch on the next pick point";
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(t.featureLeadMs))
+      << "no touch before the feature's lead";
+
+  // A screen that never changes, and no pick taken: the game has stopped.
+  player.touch = [&](int, int, std::string* look) {
+    *look = "the same picture";
+    return true;
+  };
+  PlayedGame stalled;
+  EXPECT_FALSE(cabhost::PlayOneGame(host, stalled, &why, t, &player));
+  EXPECT_NE(why.find("its screen stood still"), std::string::npos) << why;
 }
 
 }  // namespace
