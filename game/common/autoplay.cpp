@@ -9,17 +9,25 @@ namespace {
 bool autoplayOn = false;
 int32_t autoplayGames = -1;
 
+// Whatever stops autoplay (the button, START, the A key, the credit running out), the
+// AUTOPLAY button stops showing its running pictures with it.
+void Switch(bool on) {
+  const bool stopping = autoplayOn && !on;
+  autoplayOn = on;
+  if (stopping) SetAutoplayStoppedSprites();
+}
+
 }  // namespace
 
 bool IsAutoplayOn() { return autoplayOn; }
-void SetAutoplayOn(bool on) { autoplayOn = on; }
+void SetAutoplayOn(bool on) { Switch(on); }
 int32_t GetAutoplayGames() { return autoplayGames; }
 
 void SetAutoplayCount(int32_t n) { autoplayGames = n; }
 
 void SetAutoplayGames(int32_t n) {
   autoplayGames = n;
-  autoplayOn = n > 0;
+  Switch(n > 0);
 }
 
 int32_t DecrementAutoplayGames() {

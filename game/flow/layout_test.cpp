@@ -26,6 +26,7 @@
 #include "game/features/planet_pots_bonus.h"
 #include "game/features/repeat_feature.h"
 #include "game/flow/dashboard_buttons.h"
+#include "game/flow/game_input.h"
 #include "game/flow/demo_menu.h"
 #include "game/flow/main_game.h"
 #include "game/reels/game_reels.h"
@@ -565,6 +566,13 @@ TEST_F(Layout, EveryValueAtItsWidest) {
                                "150.00"})
       EXPECT_NE(std::find(texts.begin(), texts.end(), widest), texts.end()) << widest << " shown";
   }
+  // A game of an autoplay, with the AUTOPLAY button lit in its running picture.
+  OnAutoplayButton(BTN_AUTOPLAY, 0, 0);
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_SPIN); }, 60000, kGameFrame));
+  Frames(3, kGameFrame);
+  Check("autoplay, a game under way");
+  OnMainGameKey(KEY_A);
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }, 120000, kGameFrame));
 }
 
 // Each win line's picture drawn where the line show draws it, against the cells it pays.

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "engine/graphics/buttons.h"
+#include "game/common/autoplay.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/features/glintrock_bonus.h"
 #include "game/features/pick_a_reel.h"
@@ -233,6 +235,25 @@ TEST_F(MainGame, AutoplayGamesEachReportTheirDecidedGridsWin) {
   EXPECT_EQ(GetAutoplayGames(), kEndlessAutoplayGames - static_cast<int32_t>(Sent("newp").size()));
   std::string why;
   EXPECT_TRUE(host().AccountsBalance(&why)) << why;
+}
+
+// While autoplay runs the AUTOPLAY button is lit with its running picture, which stops it;
+// stopped by any means, it shows its stopped pictures again.
+TEST_F(MainGame, TheAutoplayButtonShowsWhetherAutoplayRuns) {
+  host().SetStartWallet(1000, 0);
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART) && IsButtonLit(BTN_AUTOPLAY); }));
+  const Button& row = *GetButton(BTN_AUTOPLAY);
+  EXPECT_EQ(row.onSprite, kAutoplayButtonSprite);
+  OnAutoplayButton(BTN_AUTOPLAY, 0, 0);
+  ASSERT_TRUE(IsAutoplayOn());
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_SPIN); }));
+  EXPECT_TRUE(IsButtonLit(BTN_AUTOPLAY)) << "live while a game of the autoplay plays";
+  EXPECT_EQ(row.onSprite, kAutoplayButtonSprite + 1) << "the running picture";
+  OnMainGameKey(KEY_A);
+  EXPECT_FALSE(IsAutoplayOn());
+  EXPECT_EQ(row.onSprite, kAutoplayButtonSprite) << "the A key's stop shows the stopped pictures";
+  EXPECT_EQ(row.offSprite, kButtonOnSpriteFaded);
 }
 
 TEST_F(MainGame, RefusedOrUnansweredStakeBooksNothing) {

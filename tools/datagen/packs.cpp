@@ -410,17 +410,24 @@ std::vector<Art> GlobalArt() {
     const char* legend;
     Rgba colour;
   };
+  constexpr int kAutoOn = 68;
   const ButtonArt kButtons[] = {
-      {68, 146, 124, "AUTO", {40, 130, 220, 255}},     {64, 146, 124, "COLLECT", {220, 150, 30, 255}},
-      {66, 157, 124, "TRANSFER", {160, 70, 210, 255}}, {70, 146, 124, "STAKE", {30, 170, 160, 255}},
-      {60, 146, 124, "EXIT", {210, 50, 50, 255}},      {62, 112, 60, "HELP", {70, 100, 220, 255}},
+      {kAutoOn, 146, 124, "AUTO", {40, 130, 220, 255}}, {64, 146, 124, "COLLECT", {220, 150, 30, 255}},
+      {66, 157, 124, "TRANSFER", {160, 70, 210, 255}},  {70, 146, 124, "STAKE", {30, 170, 160, 255}},
+      {60, 146, 124, "EXIT", {210, 50, 50, 255}},       {62, 112, 60, "HELP", {70, 100, 220, 255}},
       {72, 183, 124, "START", {40, 190, 60, 255}}};
   for (const auto& b : kButtons) {
     const std::string legend = b.legend;
     const Rgba colour = b.colour;
     add(b.on, b.w, b.h, Group::Ui, [=](Canvas& c) { Button(c, true, legend, colour); });
+    if (b.on == kAutoOn) continue;
     add(b.on + 1, b.w, b.h, Group::Ui, [=](Canvas& c) { Button(c, false, legend, colour); });
   }
+  // AUTOPLAY's second picture is the one it shows lit while autoplay runs (unlit it shows the
+  // first, faded): lit, in the colour of a running game, offering to stop.
+  add(kAutoOn + 1, 146, 124, Group::Ui, [](Canvas& c) {
+    Button(c, true, "STOP\nAUTO", {230, 140, 20, 255});
+  });
   // The collect-or-transfer offer at window (433, 142); the game prints the win at window
   // x 420-633 near its bottom.
   add(165, 700, 320, Group::Features, [](Canvas& c) {
