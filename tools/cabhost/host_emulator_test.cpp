@@ -13,20 +13,13 @@
 #include <thread>
 
 #include "hostlink/cab_client.h"
+#include "tools/cabhost/cabhost_test_support.h"
 
 namespace {
 
 using cabhost::HostEmulator;
 
-template <typename Pred>
-bool Eventually(Pred pred, int ms = 3000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using cabhost_test::Eventually;
 
 CabClientTimeouts Short() {
   CabClientTimeouts t;

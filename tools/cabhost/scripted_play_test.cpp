@@ -14,6 +14,7 @@
 #include "game/quit_request.h"
 #include "gamemath/category.h"
 #include "hostlink/hw_interface.h"
+#include "tools/cabhost/cabhost_test_support.h"
 
 namespace {
 
@@ -30,15 +31,7 @@ HostLinkSettings TestSettings(uint16_t port) {
   return s;
 }
 
-template <typename Pred>
-bool Eventually(Pred pred, int ms = 3000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using cabhost_test::Eventually;
 
 cabhost::ScriptTimeouts Short() {
   cabhost::ScriptTimeouts t;
