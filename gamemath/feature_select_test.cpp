@@ -13,6 +13,7 @@
 #include "gamemath/outcome.h"
 #include "gamemath/random.h"
 #include "gamemath/reel_bands.h"
+#include "gamemath/scripted_draws_test_support.h"
 #include "gamemath/test_cabinet.h"
 #include "gamemath/win_eval.h"
 
@@ -62,14 +63,9 @@ class FeatureSelectTest : public ::testing::Test {
     GetForceBonusPotsFlag() = false;
   }
 
-  void Script(std::initializer_list<int32_t> values) {
-    GameRandom.ClearRecorded();
-    for (int32_t v : values) GameRandom.Record(v);
-    GameRandom.Record(kSentinel);
-    GameRandom.StartPlayback();
-  }
+  void Script(std::initializer_list<int32_t> values) { ::Script(values, kSentinel); }
   // True when exactly the scripted draws were taken.
-  bool OnlyScriptedDrawsTaken() { return GameRandom.Playback() && GameRandom.Random(1 << 30) == kSentinel; }
+  bool OnlyScriptedDrawsTaken() { return ::OnlyScriptedDrawsTaken(kSentinel); }
 
   int32_t WinAt(const int32_t* stops) {
     for (int32_t r = 0; r < 3; ++r) {

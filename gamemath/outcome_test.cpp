@@ -16,6 +16,7 @@
 #include "gamemath/compensation.h"
 #include "gamemath/random.h"
 #include "gamemath/reel_bands.h"
+#include "gamemath/scripted_draws_test_support.h"
 #include "gamemath/test_cabinet.h"
 #include "gamemath/weighted.h"
 #include "gamemath/win_eval.h"
@@ -100,12 +101,6 @@ class OutcomeTest : public ::testing::Test {
   void SetBalance(int64_t hundredths) { GetCompMeter(TestStakeIndexValue)->Set(hundredths); }
 
   // The next draws of GameRandom are these values, then the generator again.
-  void Script(std::initializer_list<int32_t> values) {
-    GameRandom.ClearRecorded();
-    for (int32_t v : values) GameRandom.Record(v);
-    GameRandom.StartPlayback();
-  }
-
   // The value a weighted pick must draw to land on stop s of working band r.
   static int32_t StopDraw(int32_t r, int32_t s) {
     const WeightedEntry* band = WorkingBands[r];

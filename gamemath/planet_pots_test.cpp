@@ -10,6 +10,7 @@
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "gamemath/random.h"
+#include "gamemath/scripted_draws_test_support.h"
 #include "gamemath/test_cabinet.h"
 
 namespace {
@@ -61,13 +62,8 @@ class PlanetPotsTest : public ::testing::Test {
   }
   static void ClearMeters() { std::memset(GetCompRecords(), 0, sizeof(CompRecord) * COMP_METER_COUNT); }
 
-  void Script(std::initializer_list<int32_t> values) {
-    GameRandom.ClearRecorded();
-    for (int32_t v : values) GameRandom.Record(v);
-    GameRandom.Record(kSentinel);
-    GameRandom.StartPlayback();
-  }
-  bool OnlyScriptedDrawsTaken() { return GameRandom.Playback() && GameRandom.Random(1 << 30) == kSentinel; }
+  void Script(std::initializer_list<int32_t> values) { ::Script(values, kSentinel); }
+  bool OnlyScriptedDrawsTaken() { return ::OnlyScriptedDrawsTaken(kSentinel); }
 
   // Everything the compensation meters hold, in hundredths of a penny.
   static int64_t MoneyInMeters() {

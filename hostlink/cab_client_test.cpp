@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "hostlink/eventually_test_support.h"
 #include "tools/cabhost/host_emulator.h"
 
 namespace {
@@ -56,16 +57,6 @@ CabClientTimeouts ShortTimeouts() {
 
 std::atomic<int> errorCalls{0};
 void CountError() { ++errorCalls; }
-
-template <typename Pred>
-bool Eventually(Pred pred, int ms = 2000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
 
 class CabClientTest : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include "engine/files/safe_data_file.h"
 #include "game/quit_request.h"
 #include "gamemath/category.h"
+#include "hostlink/eventually_test_support.h"
 #include "tools/cabhost/host_emulator.h"
 
 namespace {
@@ -27,16 +28,6 @@ using cabhost::HostEmulator;
 using cabhost::Reply;
 using cabhost::ReplyPolicy;
 using cabhost::RequestKind;
-
-template <typename Pred>
-bool Eventually(Pred pred, int ms = 2000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
 
 HostLinkSettings TestSettings(uint16_t port) {
   HostLinkSettings s;

@@ -15,6 +15,7 @@
 #include "engine/graphics/image_loaders.h"
 #include "engine/render/draw_record.h"
 #include "engine/render/screen.h"
+#include "engine/render/textured_quad.h"
 
 namespace {
 
@@ -228,20 +229,8 @@ void TextureFont::Print(int x, int y, const char* format, ...) {
     const float right = quadLeft + static_cast<float>(gw) * ScreenMetrics.scaleX * 2.0f / w;
     const float u0 = static_cast<float>(offsets[*p]) / pw;
     const float u1 = static_cast<float>(offsets[*p] + gw) / pw;
-    if (DrawRecordOn) {
-      const float p00[2] = {quadLeft, quadBottom}, p10[2] = {right, quadBottom}, p01[2] = {quadLeft, quadTop};
-      RecordDrawnQuad(DrawnKind::Text, -1, p00, p10, p01, u0, 0.0f, u1, 1.0f, colour[3]);
-    }
-    glBegin(GL_QUADS);
-    glTexCoord2f(u0, 0.0f);
-    glVertex3f(quadLeft, quadBottom, 1.0f);
-    glTexCoord2f(u1, 0.0f);
-    glVertex3f(right, quadBottom, 1.0f);
-    glTexCoord2f(u1, 1.0f);
-    glVertex3f(right, quadTop, 1.0f);
-    glTexCoord2f(u0, 1.0f);
-    glVertex3f(quadLeft, quadTop, 1.0f);
-    glEnd();
+    const float p00[2] = {quadLeft, quadBottom}, p10[2] = {right, quadBottom}, p01[2] = {quadLeft, quadTop};
+    DrawTexturedQuad(DrawnKind::Text, p00, p10, p01, u0, 0.0f, u1, 1.0f, colour[3]);
     glTranslatef(static_cast<float>(gw) * 2.0f / w * screenScale, 0.0f, 0.0f);
   }
   EndDrawnText();

@@ -9,8 +9,8 @@ extern "C" {
 }
 
 #include "engine/files/trace.h"
-#include "engine/render/draw_record.h"
 #include "engine/render/screen.h"
+#include "engine/render/textured_quad.h"
 #include "engine/video/video_decoder.h"
 
 // --- VideoPlayer: the interface's own behaviour ---
@@ -261,18 +261,6 @@ void FFMPegPlayer::DrawAt(int px, int py) {
   glBindTexture(GL_TEXTURE_2D, texture);
   const float s0 = flip ? 1.0f : 0.0f;
   const float s1 = flip ? 0.0f : 1.0f;
-  if (DrawRecordOn) {
-    const float p00[2] = {quadLeft, quadTop}, p10[2] = {quadRight, quadTop}, p01[2] = {quadLeft, quadBottom};
-    RecordDrawnQuad(DrawnKind::Clip, -1, p00, p10, p01, s0, 0.0f, s1, 1.0f, alpha, path_.c_str());
-  }
-  glBegin(GL_QUADS);
-  glTexCoord2f(s0, 0.0f);
-  glVertex3f(quadLeft, quadTop, 1.0f);
-  glTexCoord2f(s0, 1.0f);
-  glVertex3f(quadLeft, quadBottom, 1.0f);
-  glTexCoord2f(s1, 1.0f);
-  glVertex3f(quadRight, quadBottom, 1.0f);
-  glTexCoord2f(s1, 0.0f);
-  glVertex3f(quadRight, quadTop, 1.0f);
-  glEnd();
+  const float p00[2] = {quadLeft, quadTop}, p10[2] = {quadRight, quadTop}, p01[2] = {quadLeft, quadBottom};
+  DrawTexturedQuad(DrawnKind::Clip, p00, p10, p01, s0, 0.0f, s1, 1.0f, alpha, path_.c_str());
 }

@@ -20,6 +20,7 @@
 #include "gamemath/outcome.h"
 #include "gamemath/planet_pots.h"
 #include "gamemath/random.h"
+#include "gamemath/scripted_draws_test_support.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ using gametest::PairValue;
 
 // Longer frames let a game pass in fewer drawn frames on a loaded machine.
 constexpr float kGameFrame = 1.0f / 20.0f;
-
-void Script(std::initializer_list<int32_t> values) {
-  GameRandom.ClearRecorded();
-  for (int32_t v : values) GameRandom.Record(v);
-  GameRandom.StartPlayback();
-}
 
 int64_t MoneyInMeters() {
   int64_t sum = 0;

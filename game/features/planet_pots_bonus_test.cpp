@@ -25,6 +25,7 @@
 #include "gamemath/feature_select.h"
 #include "gamemath/planet_pots.h"
 #include "gamemath/random.h"
+#include "gamemath/scripted_draws_test_support.h"
 #include "gamemath/test_cabinet.h"
 
 namespace {
@@ -34,12 +35,6 @@ using gametest::InState;
 using gametest::PairValue;
 
 constexpr float kFrame = 1.0f / 20.0f;
-
-void Script(std::initializer_list<int32_t> values) {
-  GameRandom.ClearRecorded();
-  for (int32_t v : values) GameRandom.Record(v);
-  GameRandom.StartPlayback();
-}
 
 void Shot(const std::string& name) {
   const char* data = std::getenv("GAME_DATA_DIR");
