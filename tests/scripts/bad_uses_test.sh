@@ -103,15 +103,20 @@ wait "$cab" "$xvfb" 2>/dev/null
 
 # A data folder that cannot be written: the program and the run scripts say
 # so, not that it is in use. Permission bits do not stop root, so the folder
-# is mounted read-only in a namespace of its own where one can be made, else
-# (not root) its write permission is taken away.
+# is mounted read-only in a mount namespace of its own (in a user namespace,
+# or as root), else (not root) its write permission is taken away.
 ROFOLDER=$SCRATCH/readonly
 mkdir -p "$ROFOLDER/System"
 cp "$GENERATED/GameConfig.xml" "$ROFOLDER/"
 read_only() {
-  if unshare -rm true 2>/dev/null; then
-    unshare -rm sh -c 'mount --bind -o ro "$0" "$0" && exec "$@"' "$ROFOLDER" "$@"
-  elif [ "$(id -u)" -ne 0 ]; then
+  local ns
+  for ns in -rm -m; do
+    if unshare "$ns" true 2>/dev/null; then
+      unshare "$ns" sh -c 'mount --bind -o ro "$0" "$0" && exec "$@"' "$ROFOLDER" "$@"
+      return
+    fi
+  done
+  if [ "$(id -u)" -ne 0 ]; then
     chmod a-w "$ROFOLDER"
     "$@"
     local status=$?
