@@ -19,9 +19,21 @@ inline constexpr int32_t kBankPanelSprite = 5;
 inline constexpr int32_t kCreditPanelSprite = 6;
 inline constexpr int32_t kWinPanelSprite = 7;
 
-// The AUTOPLAY button's picture (its lit and blinking pictures are the
-// engine's faded form of it).
+// The dashboard's buttons: each lit picture, its unlit one the next id. The
+// AUTOPLAY button has one picture while stopped (the engine fades it) and
+// another while it runs; SIMULATE and PLAY GAME are the start-up choice's.
+inline constexpr int32_t kExitButtonSprite = 60;
+inline constexpr int32_t kHelpButtonSprite = 62;
+inline constexpr int32_t kCollectButtonSprite = 64;
+inline constexpr int32_t kTransferButtonSprite = 66;
 inline constexpr int32_t kAutoplayButtonSprite = 68;
+inline constexpr int32_t kAutoplayRunningSprite = 69;
+inline constexpr int32_t kStakeButtonSprite = 70;
+inline constexpr int32_t kStartButtonSprite = 72;
+inline constexpr int32_t kSimulateButtonSprite = 154;
+inline constexpr int32_t kPlayGameButtonSprite = 155;
+// The panel of the collect-or-transfer offer.
+inline constexpr int32_t kWinChoicePanelSprite = 165;
 
 // The introduction's mark over each reel (+ reel) and its banner.
 inline constexpr int32_t kReelMarkSprite = 8;

@@ -28,7 +28,6 @@ constexpr const char* kFontFiles[kFontCount] = {
 
 // The layout is 170 pixels wider than the window, centred on it.
 constexpr int32_t kLayoutShift = -170;
-constexpr int kWinChoicePanel = 165;
 
 // The dashboard's fonts, its rows' click and spin sounds and the COLLECT
 // legend's font (bank-play only).
@@ -150,8 +149,8 @@ void DrawStakeValue() {
 void DrawWinChoiceValue() {
   const int32_t win = *GetGameWin();
   if (win == 0 || !displays[DISPLAY_WINCHOICE]) return;
-  SetSpritePosition(kWinChoicePanel, 433, 142);
-  DrawSpriteHome(kWinChoicePanel);
+  SetSpritePosition(kWinChoicePanelSprite, 433, 142);
+  DrawSpriteHome(kWinChoicePanelSprite);
   Display(DISPLAY_WINCHOICE)->Format(win);
   Display(DISPLAY_WINCHOICE)->Draw();
 }
@@ -203,7 +202,7 @@ bool ToggleGamble() {
 
 void DrawButtonLegend(int32_t row, int32_t, int32_t) {
   if (row != BTN_COLLECT) return;
-  DrawSprite(IsButtonLit(row) ? 64 : 65, 220, 687);
+  DrawSprite(IsButtonLit(row) ? kCollectButtonSprite : kCollectButtonSprite + 1, 220, 687);
   if (!media.legendFont) media.legendFont = std::make_unique<BitmapFont>(kButtonLegendsFontName);
   media.legendFont->Print("COLLECT", 246, 739);
 }

@@ -42,7 +42,7 @@ int32_t CategoryRow() {
 
 void StepBounce() {
   InsertCreditAnim& a = InsertCredit;
-  // Sprite 157's size bounds both pictures.
+  // The picture without a bank bounds both pictures' sizes.
   if (a.movingRight) {
     a.x += kBounceStep;
     if (a.x >= kWindowWidth - GetSpriteWidth(kCreditNoBankSprite)) a.movingRight = false;
@@ -177,5 +177,6 @@ void ToggleAutoplay() {
     else
       SetAutoplayCount(std::min(GetAutoplayGames() + step, limit));
   }
-  if (Button* b = GetButton(BTN_AUTOPLAY)) b->SetSprites(69, 68, kButtonSpriteNone);
+  if (Button* b = GetButton(BTN_AUTOPLAY))
+    b->SetSprites(kAutoplayRunningSprite, kAutoplayButtonSprite, kButtonSpriteNone);
 }

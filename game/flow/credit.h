@@ -9,12 +9,13 @@
 #include "engine/audio/sound.h"
 #include "engine/base/timers.h"
 #include "game/common/autoplay.h"
+#include "game/common/sprite_ids.h"
 
 // The insert-credit picture; x and y are its top-left corner in window
 // pixels of the 1024 x 768 screen.
 struct InsertCreditAnim {
   bool shown = false;
-  int32_t sprite = 157;  // 157, or 166 with a bank outside bank-play
+  int32_t sprite = kCreditNoBankSprite;  // or kCreditWithBankSprite with a bank outside bank-play
   int32_t x = 0, y = 0;
   bool movingRight = false, movingDown = false;
   SoundHandle loopSound = 0;

@@ -30,15 +30,19 @@ constexpr float kPressHighlight = 0.1f;
 constexpr uint16_t kStartBlinkPhase = 4;
 
 // The rows in table order: a row's index is its ButtonId.
-Button exitRow(292, 676, OnExitButton, 60, 61, -1, kHighlightSeconds, 0);
-Button helpRow(920, 2, OnHelpButton, 62, 63, -1, kHighlightSeconds, 0);
-Button stakeRow(737, 676, OnStakeButton, 70, 71, -1, kHighlightSeconds, 0);
-Button transferRow(516, 676, OnTransferButton, 66, 67, -1, kHighlightSeconds, 0);
+Button exitRow(292, 676, OnExitButton, kExitButtonSprite, kExitButtonSprite + 1, -1, kHighlightSeconds, 0);
+Button helpRow(920, 2, OnHelpButton, kHelpButtonSprite, kHelpButtonSprite + 1, -1, kHighlightSeconds, 0);
+Button stakeRow(737, 676, OnStakeButton, kStakeButtonSprite, kStakeButtonSprite + 1, -1, kHighlightSeconds,
+                0);
+Button transferRow(516, 676, OnTransferButton, kTransferButtonSprite, kTransferButtonSprite + 1, -1,
+                   kHighlightSeconds, 0);
 Button gambleRow(211, 676, OnGambleButton, -1, -1, -1, kHighlightSeconds, 0);
 Button autoplayRow(849, 676, OnAutoplayButton, kAutoplayButtonSprite, kButtonOnSpriteFaded,
                    kButtonOnSpriteFaded, kHighlightSeconds, 0);
-Button collectRow(404, 676, OnCollectButton, 64, 65, -1, kHighlightSeconds, 0);
-Button startRow(962, 676, OnStartButton, 72, 73, -1, kHighlightSeconds, 0);
+Button collectRow(404, 676, OnCollectButton, kCollectButtonSprite, kCollectButtonSprite + 1, -1,
+                  kHighlightSeconds, 0);
+Button startRow(962, 676, OnStartButton, kStartButtonSprite, kStartButtonSprite + 1, -1, kHighlightSeconds,
+                0);
 Button infoNextRow(959, 578, 78, 42, nullptr, 0);
 Button infoPrevRow(325, 578, 78, 42, nullptr, 0);
 Button infoExitRow(956, 118, 103, 46, nullptr, 0);
@@ -47,9 +51,9 @@ Button offerTransferRow(728, 430, 140, 83, OnWinChoiceButton, 0);
 Button demoOpenRow(1294, 0, 71, 71, OnDemoMenuButton, 0);
 Button demoCloseRow(1040, 550, 152, 44, OnDemoMenuButton, 0);
 Button addCreditRow(106, 668, 213, 71, OnAddCreditButton, 0);
-Button simulateRow(426, 320, OnSimulateButton, 154, -1, -1, kHighlightSeconds, 0);
+Button simulateRow(426, 320, OnSimulateButton, kSimulateButtonSprite, -1, -1, kHighlightSeconds, 0);
 Button screenRow(0, 0, 1365, kWindowHeight, OnScreenAreaButton, 0);
-Button playGameRow(675, 320, OnPlayGameButton, 155, -1, -1, kHighlightSeconds, 0);
+Button playGameRow(675, 320, OnPlayGameButton, kPlayGameButtonSprite, -1, -1, kHighlightSeconds, 0);
 
 struct KeyBinding {
   int32_t button;

@@ -8,6 +8,7 @@
 #include "engine/graphics/sprites.h"
 #include "engine/render/render_target.h"
 #include "game/common/game_state.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/features/big_win.h"
 #include "game/features/glintrock_bonus.h"
@@ -133,8 +134,8 @@ void OnWaitClick(int x, int y) {
     if (HitTestButtons(BTN_PLAYGAME, x, y)) {
       GameState.Set(MG_OPENDONE);
     } else if (HitTestButtons(BTN_SIMULATE, x, y)) {
-      EnableSprites(154, false);
-      EnableSprites(155, false);
+      EnableSprites(kSimulateButtonSprite, false);
+      EnableSprites(kPlayGameButtonSprite, false);
       GameState.Set(MG_SIMULATION);
     }
   }

@@ -140,8 +140,8 @@ void FinishMainGameOpen() {
   GameMeters.Reset();
   LoadSystemFont();
   LoadMainGameSounds();
-  LoadSpriteImage(155);
-  SetSpriteScreen(2, 1);
+  LoadSpriteImage(kPlayGameButtonSprite);
+  SetSpriteScreen(kSecondScreenBackgroundSprite, 1);
   ResetCabinetKeys();
   BindCabinetButtons();
   SetSwapInterval(true);
