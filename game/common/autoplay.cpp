@@ -9,12 +9,15 @@ namespace {
 bool autoplayOn = false;
 int32_t autoplayGames = -1;
 
-// Whatever stops autoplay (the button, START, the A key, the credit running out), the
-// AUTOPLAY button stops showing its running pictures with it.
+// Whatever starts or stops autoplay (the button, START, the A key, the credit running out),
+// the AUTOPLAY button's pictures follow: lit, the running one offers to stop it.
 void Switch(bool on) {
-  const bool stopping = autoplayOn && !on;
+  const bool starting = !autoplayOn && on, stopping = autoplayOn && !on;
   autoplayOn = on;
   if (stopping) SetAutoplayStoppedSprites();
+  if (!starting) return;
+  if (Button* row = GetButton(BTN_AUTOPLAY))
+    row->SetSprites(kAutoplayButtonSprite + 1, kAutoplayButtonSprite, kButtonSpriteNone);
 }
 
 }  // namespace

@@ -254,6 +254,10 @@ TEST_F(MainGame, TheAutoplayButtonShowsWhetherAutoplayRuns) {
   EXPECT_FALSE(IsAutoplayOn());
   EXPECT_EQ(row.onSprite, kAutoplayButtonSprite) << "the A key's stop shows the stopped pictures";
   EXPECT_EQ(row.offSprite, kButtonOnSpriteFaded);
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITSTART); }));
+  OnMainGameKey(KEY_A);
+  EXPECT_TRUE(IsAutoplayOn());
+  EXPECT_EQ(row.onSprite, kAutoplayButtonSprite + 1) << "the A key's start shows the running picture";
 }
 
 TEST_F(MainGame, RefusedOrUnansweredStakeBooksNothing) {
