@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/files/critical_memory.h"
 #include "engine/files/meter_store.h"
 #include "engine/files/safe_data_file.h"
 #include "gamemath/category.h"
@@ -175,6 +176,59 @@ void TakeWinFromComp(int32_t win) {
   }
 }
 
+namespace {
+
+// The records' reserved bytes (their content is ours to choose) keep what
+// must be written together with the balances it concerns: the play whose
+// win was drained last, and a funded repeat not yet paid.
+constexpr int32_t kDrainedPlayRecord = COMP_STAKE_IDX_0;
+constexpr int32_t kRepeatPrizeRecord = COMP_JACKPOT;
+constexpr int32_t kRepeatMeterRecord = COMP_STAKE_IDX_0 + 1;
+
+int32_t Kept(int32_t record) {
+  int32_t v;
+  std::memcpy(&v, Records[record].reserved, sizeof v);
+  return v;
+}
+
+void Keep(int32_t record, int32_t v) {
+  std::memcpy(Records[record].reserved, &v, sizeof v);
+  Dirty = true;
+}
+
+}  // namespace
+
+void TakePlayWinFromComp(int32_t win, int32_t playId, int32_t stakeMeter) {
+  if (!ValidMeter(stakeMeter) || stakeMeter > COMP_STAKE_IDX_0 + 3) stakeMeter = StakeTableIndex();
+  Keep(kDrainedPlayRecord, playId);
+  CompMeter* meter = GetCompMeter(stakeMeter);
+  meter->Set(SaturatingAdd(meter->Value(), -static_cast<int64_t>(win) * 100));
+  if (!SimulationFlag) FlushComp();
+}
+
+int32_t GetCompDrainedPlay() { return Kept(kDrainedPlayRecord); }
+
+void SetCompFundedRepeat(int32_t prize, int32_t stakeMeter) {
+  Keep(kRepeatPrizeRecord, prize > 0 ? prize : 0);
+  Keep(kRepeatMeterRecord, prize > 0 ? stakeMeter : 0);
+}
+
+int32_t GetCompFundedRepeatPrize() { return Kept(kRepeatPrizeRecord) > 0 ? Kept(kRepeatPrizeRecord) : 0; }
+
+int32_t GetCompFundedRepeatMeter() {
+  const int32_t meter = Kept(kRepeatMeterRecord);
+  return meter >= COMP_STAKE_IDX_0 && meter <= COMP_STAKE_IDX_0 + 3 ? meter : StakeTableIndex();
+}
+
+void MoveCompFundedRepeat(int32_t stakeMeter) {
+  const int32_t prize = GetCompFundedRepeatPrize();
+  const int32_t from = GetCompFundedRepeatMeter();
+  if (prize == 0 || from == stakeMeter || !ValidMeter(stakeMeter)) return;
+  SubtractFromComp(prize * 100, from);
+  AddToComp(prize * 100, stakeMeter);
+  Keep(kRepeatMeterRecord, stakeMeter);
+}
+
 void FeedStakeComp() {
   // The stake feeds its balance whether or not the balances persist: the
   // game's stake taking feeds it the same way, and a simulation without the
@@ -230,7 +284,12 @@ void CloseCompFile() { Store.reset(); }
 int32_t FlushComp() {
   if (!Dirty) return 0;
   if (!Store) return 1;
-  Store->Save();
+  if (!Store->SaveWithRetry()) {
+    // The balances on disk are now older than the ones in play: never taken
+    // for a success, and play stops.
+    ReportCriticalMemoryFault(Store->Path(), Store->LastError());
+    return 2;
+  }
   Dirty = false;
   return 0;
 }

@@ -99,12 +99,31 @@ void TakeWinFromComp(int32_t win);
 // player; meter 181 keeps the highest stake meter value.
 void FeedStakeComp();
 
+// A play's win drained from a stake meter (pence), with the play's id kept
+// in the same records, so that one write of the file holds both: a play
+// whose id is kept was drained, whatever ended the run after that write.
+// Flushes outside the simulation.
+void TakePlayWinFromComp(int32_t win, int32_t playId, int32_t stakeMeter);
+// The id of the play whose win was drained last; 0 when none.
+int32_t GetCompDrainedPlay();
+// A repeat won and funded (its prize moved from JACKPOT into `stakeMeter`)
+// but not yet paid, kept in the records from its funding on; prize 0 clears
+// it. Marks the records dirty; the caller's write keeps it.
+void SetCompFundedRepeat(int32_t prize, int32_t stakeMeter);
+int32_t GetCompFundedRepeatPrize();  // pence; 0 when none
+int32_t GetCompFundedRepeatMeter();  // the stake meter it sits in
+// The funded repeat's money moves to `stakeMeter` when it sits in another
+// (the stake changed between its funding and its play); nothing when none.
+void MoveCompFundedRepeat(int32_t stakeMeter);
+
 // Opens "variable\Comp.dat" when compensated play is on: the records take the
 // stored copy, or the defaults (written at once).
 void OpenCompFile();
 // Releases the store without a final write.
 void CloseCompFile();
-// 0 when clean or written; 1 when dirty with no file (the flag stays set).
+// 0 when clean or written; 1 when dirty with no file (the flag stays set);
+// 2 when the file could not be written (twice): the flag stays set and a
+// critical memory fault is reported.
 int32_t FlushComp();
 // The default fill of the record block (the file's default filler).
 void DefaultCompData(void* block, uint32_t length);

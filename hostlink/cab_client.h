@@ -137,6 +137,7 @@ class CabClient {
     int32_t win = 0;
     int32_t lateCount = 0;
     int32_t late[kMaxLatePlays] = {};
+    int32_t stake = 0;  // the open play's stake in pence
   };
   // Kept across restarts by whoever installs the hook. It is called on every
   // change, from the main thread or, when a late answer arrives, from the I/O
@@ -146,6 +147,8 @@ class CabClient {
   void RestoreOpenPlay(const OpenPlayRecord& record);
   // The play being played, or a late one, is not booked yet.
   bool HasOpenPlay() const;
+  // The play being played (open false when none), as its record keeps it.
+  OpenPlayRecord OpenPlay() const;
   int32_t LatePlayCount() const;
   // Reports the open play and the late plays to the host now; true when none
   // is left open.
@@ -291,6 +294,7 @@ class CabClient {
   std::atomic<std::atomic<int32_t>*> bankBinding_{nullptr};
   std::atomic<int32_t> pendingWin_{0};
   int32_t decidedWin_ = 0;  // playMutex_; see NoteDecidedWin
+  int32_t openStake_ = 0;   // playMutex_; the open play's stake
   std::atomic<int32_t> winUnderLimit_{0};
   std::atomic<int32_t> credit_{0};
   std::atomic<int32_t> winLimit_{-1};

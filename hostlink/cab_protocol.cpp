@@ -404,6 +404,7 @@ void CabClient::SaveOpenPlayLocked() {
       std::min<int64_t>(limit > 0 ? std::min<int64_t>(decided, limit) : decided, kMaxMoney));
   record.lateCount = static_cast<int32_t>(std::min<size_t>(latePlays_.size(), kMaxLatePlays));
   std::copy_n(latePlays_.begin(), record.lateCount, record.late);
+  record.stake = playOpen_ ? openStake_ : 0;
   playHook_(playHookContext_, record);
 }
 
@@ -412,12 +413,23 @@ void CabClient::RestoreOpenPlay(const OpenPlayRecord& record) {
   playOpen_ = record.open;
   openPlayId_ = record.open ? record.playId : -1;
   pendingWin_ = record.open ? std::max(record.win, 0) : 0;
+  openStake_ = record.open ? record.stake : 0;
   latePlays_.assign(record.late, record.late + std::clamp(record.lateCount, 0, kMaxLatePlays));
 }
 
 bool CabClient::HasOpenPlay() const {
   std::lock_guard lock(playMutex_);
   return playOpen_ || !latePlays_.empty();
+}
+
+CabClient::OpenPlayRecord CabClient::OpenPlay() const {
+  std::lock_guard lock(playMutex_);
+  OpenPlayRecord record;
+  record.open = playOpen_;
+  record.playId = playOpen_ ? openPlayId_ : -1;
+  record.win = playOpen_ ? pendingWin_.load() : 0;
+  record.stake = playOpen_ ? openStake_ : 0;
+  return record;
 }
 
 int32_t CabClient::LatePlayCount() const {
@@ -518,6 +530,7 @@ bool CabClient::SendNewPlay(int32_t spend) {
     std::lock_guard lock(playMutex_);
     playOpen_ = true;
     openPlayId_ = result.answer.playId;
+    openStake_ = spend;
     pendingWin_ = 0;
     decidedWin_ = 0;
     SaveOpenPlayLocked();

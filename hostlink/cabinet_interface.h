@@ -87,6 +87,18 @@ class CabinetInterface {
   // counted up and added with AddWin: kept with the open play, so a run that
   // ends before the play settles still reports it. Changes no balance.
   virtual void NoteDecidedWin(int32_t) {}
+  // The id the host gave the play in progress; -1 when none is open.
+  virtual int32_t OpenPlayId() { return -1; }
+  // A play the last run left open that this run has not reported yet: its
+  // id, the win kept with it and its stake in pence. False when none.
+  virtual bool KeptOpenPlay(int32_t& playId, int32_t& win, int32_t& stakeAmount) {
+    (void)playId, (void)win, (void)stakeAmount;
+    return false;
+  }
+  // Reports the plays the last run left open. The game calls it once its
+  // balances are loaded, so that a reported win is drained before it is
+  // booked; the first stake reports them too.
+  virtual void SettleKeptPlays() {}
 
   int32_t stake = -1;
 };

@@ -1,11 +1,15 @@
 #include "hostlink/hw_interface.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "engine/files/critical_memory.h"
 #include "engine/files/file_system.h"
 #include "engine/files/safe_data_file.h"
 #include "engine/files/trace.h"
@@ -34,17 +38,27 @@ void ReportRefused(int32_t playId, int32_t win) {
 
 // The plays the host has opened and not yet booked, kept in a checksummed
 // file from the moment the host opens one until it books it, so neither a
-// refused report, a late stake answer nor an ended run loses one. The record
-// began as {open, play id, win, unused}; the unused field now numbers the
-// layout, and the late plays follow. A file of the first layout is read as
-// such and carried over.
+// refused report, a late stake answer nor an ended run loses one. An 8-bit
+// sum passes many a damaged copy, so each copy also carries a CRC-32 of its
+// own bytes. The record began as {open, play id, win, unused}; the unused
+// field now numbers the layout. The second layout added the late plays, the
+// third the play's stake and the CRC. A file of an earlier layout is read as
+// such once and carried over.
 struct HWInterface::PlayStore {
-  static constexpr int32_t kLayout = 2;
+  static constexpr int32_t kLayout = 3;
   struct FirstRecord {
     int32_t open;
     int32_t playId;
     int32_t win;
     int32_t reserved;
+  };
+  struct SecondRecord {
+    int32_t open;
+    int32_t playId;
+    int32_t win;
+    int32_t layout;
+    int32_t lateCount;
+    int32_t late[CabClient::kMaxLatePlays];
   };
   struct Record {
     int32_t open;
@@ -53,35 +67,50 @@ struct HWInterface::PlayStore {
     int32_t layout;
     int32_t lateCount;
     int32_t late[CabClient::kMaxLatePlays];
+    int32_t stake;
+    uint32_t crc;  // of the bytes before it
   };
-  static_assert(sizeof(Record) == 20 + 4 * CabClient::kMaxLatePlays);
+  static_assert(sizeof(SecondRecord) == 20 + 4 * CabClient::kMaxLatePlays);
+  static_assert(sizeof(Record) == sizeof(SecondRecord) + 8);
 
   explicit PlayStore(const std::string& name)
-      : carried(ReadFirstLayout(name)), file(name.c_str(), &record, sizeof record, FillCarried, Valid) {}
+      : olderLayout(ReadOlderLayout(name)),
+        file(name.c_str(), &record, sizeof record, FillCarried, Valid, olderLayout == 0) {}
 
   bool Load(CabClient::OpenPlayRecord& out) const {
     if (file.LastResult() != SAFE_LOAD_OK && !carried) return false;
     out.open = record.open == 1;
     out.playId = record.playId;
     out.win = record.win;
+    out.stake = record.stake;
     out.lateCount = record.lateCount;
     std::copy_n(record.late, CabClient::kMaxLatePlays, out.late);
     return out.open || out.lateCount > 0;
   }
   void Save(const CabClient::OpenPlayRecord& r) {
-    record = {r.open ? 1 : 0, r.playId, r.win, kLayout, r.lateCount, {}};
+    record = {r.open ? 1 : 0, r.playId, r.win, kLayout, r.lateCount, {}, r.stake, 0};
     std::copy_n(r.late, CabClient::kMaxLatePlays, record.late);
-    if (!file.Save())
+    record.crc = Crc(&record);
+    // The host has booked or opened a play that only this file keeps: a
+    // save that fails twice is a critical memory fault.
+    if (!file.SaveWithRetry()) {
       TraceLog("Cannot keep the open play %d (win %d) and %d late plays in %s\n", r.playId, r.win,
                r.lateCount, file.Path().c_str());
+      ReportCriticalMemoryFault(file.Path(), file.LastError());
+    }
+  }
+  static uint32_t Crc(const Record* r) {
+    return static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(r), static_cast<uInt>(offsetof(Record, crc))));
   }
   static bool Valid(const void* block, uint32_t length) {
     if (length != sizeof(Record)) return false;
     // The copy may sit at any byte offset of the file image.
     Record r;
     std::memcpy(&r, block, sizeof r);
-    if (r.layout != kLayout || (r.open != 0 && r.open != 1) || r.win < 0 || r.win > CabClient::kMaxMoney ||
-        r.lateCount < 0 || r.lateCount > CabClient::kMaxLatePlays)
+    if (r.layout != kLayout || r.crc != Crc(&r)) return false;
+    if ((r.open != 0 && r.open != 1) || r.win < 0 || r.win > CabClient::kMaxMoney || r.lateCount < 0 ||
+        r.lateCount > CabClient::kMaxLatePlays)
       return false;
     return std::all_of(r.late, r.late + r.lateCount, [](int32_t id) { return id >= 0; });
   }
@@ -89,24 +118,42 @@ struct HWInterface::PlayStore {
     static_cast<PlayStore*>(context)->Save(r);
   }
 
-  // A file exactly the size of the first layout's is read with it; its play
-  // becomes the defaults of the new layout, which are written over it in one
-  // save, so no moment exists at which the play is in neither.
-  static bool ReadFirstLayout(const std::string& name) {
-    carriedRecord = {0, -1, 0, kLayout, 0, {}};
+  // A file exactly the size of an earlier layout's is read with it; its
+  // plays become the defaults of the new layout, which are written over it
+  // in one save, so no moment exists at which a play is in neither. Returns
+  // the layout read (0: none).
+  static int32_t ReadOlderLayout(const std::string& name) {
+    carriedRecord = {0, -1, 0, kLayout, 0, {}, 0, 0};
+    carried = false;
     FILE* f = OpenFile(name.c_str(), "rb");
-    if (f == nullptr) return false;
-    const bool firstSize =
-        std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == 2 * long{sizeof(FirstRecord)} + 4;
+    if (f == nullptr) return 0;
+    const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
     std::fclose(f);
-    if (!firstSize) return false;
-    FirstRecord old = {};
-    SafeDataFile first(name.c_str(), &old, sizeof old, nullptr, ValidFirst);
-    if (first.LastResult() != SAFE_LOAD_OK || old.open != 1) return false;
-    carriedRecord.open = 1;
-    carriedRecord.playId = old.playId;
-    carriedRecord.win = old.win;
-    return true;
+    if (size == 2 * long{sizeof(FirstRecord)} + 4) {
+      FirstRecord old = {};
+      SafeDataFile first(name.c_str(), &old, sizeof old, nullptr, ValidFirst);
+      if (first.LastResult() == SAFE_LOAD_OK && old.open == 1) {
+        carriedRecord.open = 1;
+        carriedRecord.playId = old.playId;
+        carriedRecord.win = old.win;
+        carried = true;
+      }
+      return 1;
+    }
+    if (size == 2 * long{sizeof(SecondRecord)} + 4) {
+      SecondRecord old = {};
+      SafeDataFile second(name.c_str(), &old, sizeof old, nullptr, ValidSecond);
+      if (second.LastResult() == SAFE_LOAD_OK && (old.open == 1 || old.lateCount > 0)) {
+        carriedRecord.open = old.open;
+        carriedRecord.playId = old.playId;
+        carriedRecord.win = old.win;
+        carriedRecord.lateCount = old.lateCount;
+        std::copy_n(old.late, CabClient::kMaxLatePlays, carriedRecord.late);
+        carried = true;
+      }
+      return 2;
+    }
+    return 0;
   }
   static bool ValidFirst(const void* block, uint32_t length) {
     if (length != sizeof(FirstRecord)) return false;
@@ -114,14 +161,25 @@ struct HWInterface::PlayStore {
     std::memcpy(&r, block, sizeof r);
     return (r.open == 0 || r.open == 1) && r.win >= 0 && r.win <= CabClient::kMaxMoney;
   }
+  static bool ValidSecond(const void* block, uint32_t length) {
+    if (length != sizeof(SecondRecord)) return false;
+    SecondRecord r;
+    std::memcpy(&r, block, sizeof r);
+    return r.layout == 2 && (r.open == 0 || r.open == 1) && r.win >= 0 && r.win <= CabClient::kMaxMoney &&
+           r.lateCount >= 0 && r.lateCount <= CabClient::kMaxLatePlays &&
+           std::all_of(r.late, r.late + r.lateCount, [](int32_t id) { return id >= 0; });
+  }
   static void FillCarried(void* block, uint32_t length) {
     std::memset(block, 0, length);
-    if (length == sizeof(Record)) std::memcpy(block, &carriedRecord, sizeof carriedRecord);
+    if (length != sizeof(Record)) return;
+    carriedRecord.crc = Crc(&carriedRecord);
+    std::memcpy(block, &carriedRecord, sizeof carriedRecord);
   }
 
   // Only the one store of the interface is ever being built at a time.
   static inline Record carriedRecord = {};
-  bool carried;
+  static inline bool carried = false;
+  int32_t olderLayout;
   Record record = {};
   SafeDataFile file;
 };
@@ -163,7 +221,10 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
   if (!settings.openPlayFile.empty()) {
     playStore = std::make_unique<PlayStore>(settings.openPlayFile);
     CabClient::OpenPlayRecord kept;
-    if (playStore->Load(kept)) client->RestoreOpenPlay(kept);
+    if (playStore->Load(kept)) {
+      client->RestoreOpenPlay(kept);
+      keptFromLastRun = true;
+    }
     client->SetPlayRecordHook(PlayStore::Hook, playStore.get());
   }
 
@@ -189,8 +250,27 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
     return;
   }
   // A win kept from a run that ended before the host booked it, and plays a
-  // late stake answer opened, are reported before any new play.
+  // late stake answer opened, are reported before any new play: by the game
+  // once its balances are loaded (SettleKeptPlays), at the latest by the
+  // first stake.
+}
+
+int32_t HWInterface::OpenPlayId() { return client->OpenPlay().playId; }
+
+bool HWInterface::KeptOpenPlay(int32_t& playId, int32_t& win, int32_t& stakeAmount) {
+  if (!keptFromLastRun) return false;
+  const CabClient::OpenPlayRecord open = client->OpenPlay();
+  if (!open.open) return false;
+  playId = open.playId;
+  win = open.win;
+  stakeAmount = open.stake;
+  return true;
+}
+
+void HWInterface::SettleKeptPlays() {
+  if (startFailed) return;
   if (client->HasOpenPlay()) client->SettleOpenPlay();
+  keptFromLastRun = false;
 }
 
 HWInterface::~HWInterface() = default;
@@ -214,11 +294,17 @@ int32_t HWInterface::GetBalance() {
 
 int32_t HWInterface::TakeStake(int32_t amount) {
   gameWin = 0;
+  keptFromLastRun = false;  // from here the host link reports them itself
   bankMirror = client->GetBankWithWin();
   creditMirror = client->GetSpendable();
   std::atomic<int32_t>& copy = bankPlay ? bankMirror : creditMirror;
   const int32_t balance = copy;
   if (balance < amount) return amount - balance;
+  // Critical memory that cannot be written keeps no new play.
+  if (CriticalMemoryFailed()) {
+    TraceLog("Stake %d refused: critical memory cannot be written\n", amount);
+    return 1;
+  }
   // From here to the end of play the host's category waits, so the stake is
   // checked against the category the game will be decided and paid under. A
   // change that came in after the game's own stake check would otherwise take

@@ -74,6 +74,9 @@ class HWInterface : public CabinetInterface {
   const char* GetCategoryName() override;
   void ReservedD() override;
   std::string GetVarsRoot() override;
+  int32_t OpenPlayId() override;
+  bool KeptOpenPlay(int32_t& playId, int32_t& win, int32_t& stakeAmount) override;
+  void SettleKeptPlays() override;
 
   // True when the link, the start-up exchange or the version gate failed:
   // the program must end with a failure, not run a game.
@@ -89,6 +92,7 @@ class HWInterface : public CabinetInterface {
 
   bool bankPlay = false;  // set by nothing: the bank-play branches stay inert
   bool startFailed = false;
+  bool keptFromLastRun = false;  // a restored play not yet reported
   // Written by the host link's I/O thread through the bindings.
   std::atomic<int32_t> creditMirror{0};
   std::atomic<int32_t> bankMirror{0};

@@ -344,6 +344,8 @@ TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
     QuitRequested = false;
     QuitForFault = false;
     HWInterface cab("Velmorant.?", "1.0.15", settings);
+    // The game reports it once its balances are loaded.
+    cab.SettleKeptPlays();
     EXPECT_FALSE(QuitRequested) << row.name;
     auto frames = h.Frames();
     ASSERT_GE(frames.size(), 3u) << row.name;
@@ -419,6 +421,7 @@ TEST_F(HWInterfaceTest, LateStakeAnswerJustBeforeAKillIsEndedAfterTheRestart) {
 
   {
     HWInterface cab("Velmorant.?", "1.0.15", settings);
+    cab.SettleKeptPlays();
     EXPECT_FALSE(QuitRequested);
     EXPECT_TRUE(Eventually([&] { return cab.GetBank() == 40; }));
   }

@@ -248,7 +248,10 @@ bool ReplaceFileContents(const char* gamePath, const void* bytes, size_t n, bool
   if (ok && sync) ok = ::fsync(::fileno(f)) == 0;
   ok = (std::fclose(f) == 0) && ok;
   if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+    // The caller names the error: the clean-up must not change it.
+    const int error = errno;
     ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
   if (sync) SyncDirectoryOf(gamePath);

@@ -61,7 +61,8 @@ std::vector<DirEntry> ListDirectory(const char* gamePath, const char* pattern);
 // Replaces a file's whole contents so that an interrupted write leaves the
 // old file or the new one, never a mixture: the bytes go to "<path>.tmp",
 // which is flushed to the disk (when `sync`), renamed over the file, and the
-// folder entry is flushed. False, with the old file untouched, on any error.
+// folder entry is flushed. False, with the old file untouched and errno
+// naming the error, on any error.
 bool ReplaceFileContents(const char* gamePath, const void* bytes, size_t n, bool sync);
 
 // Appends what is left of an open file to `out`, in one allocation when the

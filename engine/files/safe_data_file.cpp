@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/files/critical_memory.h"
 #include "engine/files/file_system.h"
 #include "engine/files/paths.h"
 
@@ -24,8 +25,12 @@ uint8_t SafeChecksum(const void* block, uint32_t length) {
 void SafeDataFile::SetSyncToDisk(bool sync) { syncToDisk = sync; }
 
 SafeDataFile::SafeDataFile(const char* name, void* block, uint32_t length, SafeDefaultFill fill,
-                           SafeValidate validate)
-    : fill_(fill), validate_(validate), data_(static_cast<uint8_t*>(block)), length_(length) {
+                           SafeValidate validate, bool tellDamage)
+    : fill_(fill),
+      validate_(validate),
+      data_(static_cast<uint8_t*>(block)),
+      length_(length),
+      tellDamage_(tellDamage) {
   SetPaths(name);
   Load();
 }
@@ -46,6 +51,7 @@ SafeLoadResult SafeDataFile::Load() {
 
   SafeLoadResult result;
   FILE* f = OpenFile(path_.c_str(), "rb");
+  const bool existed = f != nullptr;
   if (!f) {
     // Only a file that does not exist is made anew; one that exists but
     // cannot be read is left as it is.
@@ -76,7 +82,10 @@ SafeLoadResult SafeDataFile::Load() {
       };
       if (valid(0)) return lastResult_ = SAFE_LOAD_OK;
       if (valid(n + 2)) {
-        Write();  // repairs copy 1
+        const bool repaired = Write();
+        if (tellDamage_)
+          ReportDataFileNotice(path_ + ": copy 1 damaged, copy 2 used" +
+                               (repaired ? " and copy 1 rewritten" : " (copy 1 could not be rewritten)"));
         return lastResult_ = SAFE_LOAD_OK;
       }
       result = SAFE_LOAD_DAMAGED;
@@ -93,6 +102,15 @@ SafeLoadResult SafeDataFile::Load() {
   if (result != SAFE_LOAD_NO_FILE && !Write() && result == SAFE_LOAD_SHORT && !PathExists(path_.c_str())) {
     result = SAFE_LOAD_NO_FILE;  // could not be created either
   }
+  // A missing file is a first start; a file that was there and gave no good
+  // copy lost what it kept.
+  if (tellDamage_ && existed) {
+    ReportDataFileNotice(path_ + (result == SAFE_LOAD_DAMAGED ? ": both copies damaged, defaults used"
+                                  : result == SAFE_LOAD_SHORT ? ": shorter than one copy, defaults used"
+                                                              : ": cannot be read, defaults used"));
+  } else if (tellDamage_ && result == SAFE_LOAD_NO_FILE) {
+    ReportDataFileNotice(path_ + ": cannot be read, defaults used");
+  }
   return lastResult_ = result;
 }
 
@@ -107,10 +125,13 @@ bool SafeDataFile::Write() {
     image[at + n + 1] = static_cast<uint8_t>(~sum);
   }
   lastWriteOk_ = ReplaceFileContents(path_.c_str(), image.data(), image.size(), syncToDisk);
+  lastError_ = lastWriteOk_ ? 0 : errno;
   return lastWriteOk_;
 }
 
 bool SafeDataFile::Save() { return Write(); }
+
+bool SafeDataFile::SaveWithRetry() { return Write() || Write(); }
 
 uint8_t SafeDataFile::Checksum() const { return data_ ? SafeChecksum(data_, length_) : 0; }
 

@@ -26,9 +26,10 @@ class SafeDataFile {
  public:
   // Sets the paths and loads; the result is kept in LastResult(). The block
   // stays the owner's. `fill` null: defaults are zeros. `validate` null: a
-  // matching sum is enough.
+  // matching sum is enough. `tellDamage`: a file that exists with a bad copy
+  // (or none good) is told in one line (standard error and the game log).
   SafeDataFile(const char* name, void* block, uint32_t length, SafeDefaultFill fill = nullptr,
-               SafeValidate validate = nullptr);
+               SafeValidate validate = nullptr, bool tellDamage = true);
   SafeDataFile(const SafeDataFile&) = delete;
   SafeDataFile& operator=(const SafeDataFile&) = delete;
 
@@ -40,6 +41,9 @@ class SafeDataFile {
   // the file then still holds what it held before.
   bool Save();
   bool Write();
+  // Save, and once more when that failed, so that a passing error does not
+  // count; false when both failed (LastError() says why).
+  bool SaveWithRetry();
   uint8_t Checksum() const;
   void Clear();
 
@@ -47,6 +51,8 @@ class SafeDataFile {
   // False after a failed write (the defaults of a load included), until a
   // write succeeds.
   bool LastWriteOk() const { return lastWriteOk_; }
+  // The errno of the last failed write, 0 after a good one.
+  int LastError() const { return lastError_; }
   const std::string& Path() const { return path_; }
 
   // Flush each save to the disk (the default). The bulk simulation, which
@@ -61,6 +67,8 @@ class SafeDataFile {
   std::string path_;
   SafeLoadResult lastResult_ = SAFE_LOAD_NO_BLOCK;
   bool lastWriteOk_ = true;
+  int lastError_ = 0;
+  bool tellDamage_ = true;
 };
 
 // The 8-bit sum of a block's bytes.

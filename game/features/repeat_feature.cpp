@@ -32,6 +32,14 @@ RepeatFeatureMedia media;
 
 void Fund(int32_t prize) { TransferComp(prize * 100, COMP_STAKE_IDX_0 + GetStakeIndex(), COMP_JACKPOT); }
 
+// The screen's funding keeps the won repeat in the same write of the
+// compensation file as its money, so that a run ended before its play
+// still pays it, once, at the next credited game.
+void FundAndKeep(int32_t prize) {
+  SetCompFundedRepeat(prize, COMP_STAKE_IDX_0 + GetStakeIndex());
+  Fund(prize);
+}
+
 }  // namespace
 
 bool GetOfferRepeat() { return repeat.offerRepeat; }
@@ -42,8 +50,20 @@ void OfferRepeatAfterGold() {
 }
 
 void ClearOfferRepeat() {
+  // The play that pays the repeat has its stake now: the prize's money goes
+  // to that stake's balance, and the kept repeat ends with the drain of the
+  // play's win, in that same write.
+  if (GetCompFundedRepeatPrize() > 0) {
+    MoveCompFundedRepeat(COMP_STAKE_IDX_0 + GetStakeIndex());
+    SetCompFundedRepeat(0, 0);
+  }
   repeat.offerRepeat = false;
   repeat.fundedPrize = 0;
+}
+
+void RestoreFundedRepeat(int32_t prize) {
+  repeat.offerRepeat = prize > 0;
+  repeat.fundedPrize = prize > 0 ? prize : 0;
 }
 
 void DecideRepeat() { repeat.offerRepeat = GetCompValue(COMP_JACKPOT) / 100 >= int64_t{MaxPrize()}; }
@@ -99,7 +119,7 @@ bool RunRepeatFeature(float t) {
       if (repeat.offerRepeat) {
         if (repeat.fundedPrize == 0) {
           repeat.fundedPrize = MaxPrize();
-          Fund(repeat.fundedPrize);
+          FundAndKeep(repeat.fundedPrize);
         }
         *GetGameWin() = repeat.fundedPrize;
       }

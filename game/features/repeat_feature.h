@@ -16,6 +16,9 @@ bool GetOfferRepeat();
 void OfferRepeatAfterGold();
 // The stake taking (or the simulation) has settled the won repeat.
 void ClearOfferRepeat();
+// A repeat the last run won and funded and did not pay: won, its prize
+// funded, for the next credited game, whose screen shows it won.
+void RestoreFundedRepeat(int32_t prize);
 // The flag := JACKPOT / 100 can pay the maximum prize once more (at least).
 void DecideRepeat();
 

@@ -119,6 +119,7 @@ void OpenMainGame() {
   OpenGameIndexFiles();
   OpenCompFile();
   FinishMainGameOpen();
+  SettleKeptPlay();
   SetInputCallback(INPUT_KEYDOWN, OnMainGameKey);
   LoadGameConstOverrides();
   TraceLog("Game mode = %d\n", Game::Mode);
@@ -129,6 +130,48 @@ void OpenMainGame() {
     TraceLog("No cabinet interface - the game cannot take stakes\n");
     RequestQuit();
   }
+}
+
+namespace {
+
+constexpr uint16_t kMeterCashOut = 2;
+
+// The compensation meter of a stake in pence; the current stake's when the
+// amount is none of the list's (a record of an earlier layout keeps none).
+int32_t StakeMeterOf(int32_t stake) {
+  const int32_t stakes[] = {25, 50, 100, 200};
+  for (int32_t i = 0; i < 4; ++i)
+    if (stakes[i] == stake) return COMP_STAKE_IDX_0 + i;
+  return COMP_STAKE_IDX_0 + StakeTableIndex();
+}
+
+}  // namespace
+
+void SettleKeptPlay() {
+  CabinetInterface* cabinet = GetCabinetInterface();
+  if (!cabinet) return;
+  int32_t playId = -1, win = 0, stake = 0;
+  if (cabinet->KeptOpenPlay(playId, win, stake) && GetCompDrainedPlay() != playId) {
+    // The last run ended before its drain reached the compensation file:
+    // the win is drained now, from the balance of the stake it was played
+    // at, in one write with the play's id, before it is reported.
+    const int32_t meter = StakeMeterOf(stake);
+    if (win > 0 && GetCompFundedRepeatPrize() > 0) {
+      // The play paid a funded repeat (no other play follows its funding
+      // before that one is booked): its money comes along and it is paid.
+      MoveCompFundedRepeat(meter);
+      SetCompFundedRepeat(0, 0);
+    }
+    TakePlayWinFromComp(win, playId, meter);
+    GameLog.Printf("MAIN GAME OPEN - PLAY %d LEFT OPEN, WIN %d DRAINED FROM STAKE %d\n", playId, win, stake);
+  }
+  // Counted as its settle would have counted it: this run's meters began at
+  // the open.
+  if (cabinet->KeptOpenPlay(playId, win, stake)) GameMeters.Add(kMeterCashOut, win);
+  cabinet->SettleKeptPlays();
+  // A repeat won and funded that no play has paid yet: the next credited
+  // game shows it won and pays it.
+  if (GetCompFundedRepeatPrize() > 0) RestoreFundedRepeat(GetCompFundedRepeatPrize());
 }
 
 void FinishMainGameOpen() {

@@ -10,6 +10,10 @@
 // The handler of MG_OPEN; ends with GameState := MG_OPENDONE.
 void OpenMainGame();
 void FinishMainGameOpen();
+// A play the last run left open: its win drained from its stake's balance
+// unless that run's drain was written, counted in the meters, then reported
+// to the host; a repeat that run funded and did not pay is won again.
+void SettleKeptPlay();
 
 // Texture packs and atlases by machine category, and the sprite table.
 void LoadGamePacks();

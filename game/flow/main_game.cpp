@@ -6,6 +6,7 @@
 #include "engine/audio/sound.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_hooks.h"
+#include "engine/files/critical_memory.h"
 #include "engine/files/log_file.h"
 #include "engine/files/meter_store.h"
 #include "engine/files/trace.h"
@@ -145,6 +146,10 @@ void RunTakeCredit(float t) {
     GameState.Set(MG_WAITCREDIT);
     return;
   }
+  if (CriticalMemoryFailed()) {
+    GameState.Set(MG_WAITCREDIT);  // no stake: the game ends from there
+    return;
+  }
   Cabinet().ResetGameWin();
   if (!GetOfferRepeat()) GameWin() = 0;
   ClearWinShow();
@@ -275,10 +280,13 @@ void RunTidyUp() {
   WinChoice = 2;
   const int32_t win = GameWin();
   if (win != 0) {
-    TakeWinFromComp(win);
     // The win is final here; kept with the open play until it is added at
-    // settle, so a run ended during the count-up still pays it.
+    // settle, so a run ended during the count-up still pays it. It is kept
+    // before the drain, so the next start reports what was drained.
     Cabinet().NoteDecidedWin(win);
+    // The drained play's id goes into the same write as the drain: the next
+    // start drains a reported win only when this write did not happen.
+    TakePlayWinFromComp(win, Cabinet().OpenPlayId(), StakeTableIndex());
     if (ShouldOfferCollect(win)) {
       WinChoice = 0;
       GameState.Set(MG_OFFERCOLLECT);
@@ -417,6 +425,9 @@ void RunBigWinAnim(float t) {
 // cabinet's game does not take the failure for a normal end.
 int quitCode = 0;
 bool openFailed = false;
+// A critical memory fault ended the game (a file holding money could not be
+// written).
+constexpr int kCriticalMemoryExit = 3;
 
 // Memory running out while the packs, fonts and screens load fails the open
 // as any failed start fails: what was loaded is released (which frees the
@@ -610,6 +621,17 @@ void UpdateMainGame(WindowHandle, float t, float) {
   UpdatePaytable(t);
 
   const uint16_t state = GameState.Get();
+  // Critical memory that cannot be written: no new game. The game in
+  // progress has gone on to its end and report; the program then ends with
+  // a failure.
+  if (CriticalMemoryFailed() && state != MG_QUIT && (Waiting(state) || state == MG_TAKECREDIT)) {
+    GameLog.Printf("MAIN GAME - CRITICAL MEMORY FAULT - GAME ENDS\n");
+    std::fprintf(stderr, "The game ends: %s\n", CriticalMemoryFaultText().c_str());
+    std::fflush(stderr);
+    quitCode = kCriticalMemoryExit;
+    GameState.Set(MG_QUIT);
+    return;
+  }
   if (Waiting(state)) {
     KeepStakeValid();
   } else if (state != MG_QUIT && !IsStakeValid()) {

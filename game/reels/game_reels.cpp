@@ -1,5 +1,6 @@
 #include "game/reels/game_reels.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/audio/sound.h"
@@ -245,7 +246,17 @@ void UpdateReelSpin(float dt) {
   if (set.Update(dt)) {
     GameLog.Printf("MAIN GAME - REEL SPIN DONE\n");
     GameState.Set(MG_SHOWLINES);
-    gridStore.Save();
+    // The grid on show holds no money: a failed save is told and made again
+    // at the next spin, and play goes on.
+    if (!gridStore.Save()) {
+      const SafeDataFile* file = gridStore.DataFile();
+      char line[512];
+      std::snprintf(line, sizeof line, "Cannot save %s: %s - saved again at the next spin",
+                    file ? file->Path().c_str() : "the reel grid",
+                    std::strerror(file ? file->LastError() : 0));
+      std::fprintf(stderr, "%s\n", line);
+      GameLog.Printf("%s\n", line);
+    }
   }
 }
 

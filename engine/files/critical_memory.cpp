@@ -1,0 +1,55 @@
+#include "engine/files/critical_memory.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "engine/files/log_file.h"
+
+namespace {
+
+std::atomic<bool> failed{false};
+std::mutex textMutex;
+std::string firstText;
+
+void Tell(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  GameLog.Printf("%s\n", line.c_str());
+}
+
+}  // namespace
+
+void ReportCriticalMemoryFault(const std::string& path, int error) {
+  const std::string line = "CRITICAL MEMORY FAULT - cannot save " + path + ": " +
+                           (error != 0 ? std::strerror(error) : "write failed") +
+                           " - no new stake, the game ends";
+  bool first;
+  {
+    std::lock_guard lock(textMutex);
+    first = firstText.empty();
+    if (first) firstText = line;
+  }
+  failed = true;
+  if (first) {
+    Tell(line);
+  } else {
+    GameLog.Printf("%s\n", line.c_str());
+  }
+}
+
+bool CriticalMemoryFailed() { return failed.load(); }
+
+std::string CriticalMemoryFaultText() {
+  std::lock_guard lock(textMutex);
+  return firstText;
+}
+
+void ClearCriticalMemoryFault() {
+  std::lock_guard lock(textMutex);
+  firstText.clear();
+  failed = false;
+}
+
+void ReportDataFileNotice(const std::string& text) { Tell(text); }

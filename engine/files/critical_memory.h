@@ -1,0 +1,23 @@
+// Critical memory: the files that hold money (the compensation balances, the
+// play the host has not booked). A cabinet whose critical memory cannot be
+// written stops play: once a save of such a file has failed, the game takes
+// no new stake, ends the game in progress and the program ends with a
+// failure. Damage found when a checksummed file is read is told, not hidden.
+#pragma once
+
+#include <string>
+
+// Records the first failed save of a file that holds money (after its
+// retry): one line naming the file and the error (errno) on standard error
+// and in the game log. Later faults are only logged. Any thread.
+void ReportCriticalMemoryFault(const std::string& path, int error);
+// True once a fault was reported; the game then takes no new stake.
+bool CriticalMemoryFailed();
+// The line of the first fault, without its line end; empty while none.
+std::string CriticalMemoryFaultText();
+// Forgets a reported fault (tests that run the game again in one process).
+void ClearCriticalMemoryFault();
+
+// One line on standard error and in the game log, for damage a checksummed
+// file showed at load and what was done about it.
+void ReportDataFileNotice(const std::string& text);
