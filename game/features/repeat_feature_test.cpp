@@ -4,7 +4,10 @@
 #include "game/features/repeat_feature.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/buttons.h"
 #include "game/common/stake_index.h"
@@ -28,6 +31,23 @@ using gametest::PairValue;
 constexpr float kFrame = 1.0f / 60.0f;
 
 void SetJackpot(int64_t value) { GetCompMeter(COMP_JACKPOT)->Set(value); }
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::vector<std::uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<std::uint8_t>(c));
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size()) << path;
+  std::fclose(f);
+}
 
 void Shot(const std::string& name) {
   const char* data = std::getenv("GAME_DATA_DIR");
@@ -271,6 +291,55 @@ TEST_F(RepeatGame, RefusedStakeKeepsTheWonRepeatForTheNextCredit) {
     EXPECT_TRUE(host().AccountsBalance(&why)) << why;
     Close();
   }
+}
+
+// A kill in the window between the won repeat's funding (its prize moved
+// from JACKPOT into the stake's balance and the compensation file written)
+// and the stake that pays it: the files as the kill leaves them, the
+// process's memory forgotten, and a new start. The next credited game shows
+// the repeat won and pays it, once, funded once.
+TEST_F(RepeatGame, KilledBetweenItsFundingAndItsStakeTheWonRepeatIsPaidOnceAfterTheRestart) {
+  namespace fs = std::filesystem;
+  // Compensated play on, so the balances live in "variable\Comp.dat".
+  const std::vector<std::uint8_t> config = ReadBytes("GameConfig.xml");
+  std::string xml(config.begin(), config.end());
+  const size_t at = xml.find("<Comp>false</Comp>");
+  ASSERT_NE(at, std::string::npos);
+  xml.replace(at, 18, "<Comp>true</Comp>");
+  WriteBytes("GameConfig.xml", std::vector<std::uint8_t>(xml.begin(), xml.end()));
+  fs::remove("variable/Comp.dat");
+  host().SetStartWallet(0, 0);
+  const int64_t jackpot = 100 * 10000 + 77;
+  OpenPendingRepeat(jackpot);
+  const int32_t max = GlobalHWInterface->GetMaxPrize();
+  const int32_t stakeMeter = COMP_STAKE_IDX_0 + GetStakeIndex();
+  const int64_t stakeBefore = GetCompValue(stakeMeter);
+  // The 30 s run out by themselves; the frames stop at the funding.
+  ASSERT_TRUE(FramesUntil([] { return GetRepeatFeatureState().fundedPrize > 0; }, 60000, 0.25f));
+  EXPECT_TRUE(Sent("newp").empty()) << "still before the stake";
+  const std::vector<std::uint8_t> comp = ReadBytes("variable/Comp.dat");
+  ASSERT_FALSE(comp.empty());
+  Close();
+  // What the kill leaves: the files, and nothing of the process's memory.
+  WriteBytes("variable/Comp.dat", comp);
+  ClearOfferRepeat();
+  *GetGameWin() = 0;
+
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_WAITCREDIT); }));
+  EXPECT_EQ(GetCompValue(COMP_JACKPOT), jackpot - max * 100) << "funded before the kill";
+  host().AddCredit(500);
+  ASSERT_TRUE(FramesUntil([] { return InState(MG_REPEAT); })) << "the next credit opens the repeat screen";
+  ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() == 1 && InState(MG_WAITSTART); }, 60000, 0.25f));
+  EXPECT_EQ(Sent("newp").size(), 1u);
+  EXPECT_EQ(PairValue(Sent("endp").back().text, "win"), max) << "the won repeat is paid";
+  EXPECT_EQ(GetCompValue(COMP_JACKPOT), jackpot - max * 100) << "funded once";
+  EXPECT_EQ(GetCompValue(stakeMeter) - stakeBefore, int64_t{100} * GetRtp())
+      << "the stake's meter: the prize moved in and paid out, the stake fed";
+  EXPECT_FALSE(GetOfferRepeat());
+  std::string why;
+  EXPECT_TRUE(host().AccountsBalance(&why)) << why;
+  Close();
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(ProgramTest, TermInTheMiddleOfAGameEndsNormallyAndTheRestartSettlesThePla
 
   // The next start reports the play before anything else.
   ASSERT_TRUE(StartAndConnect());
-  EXPECT_TRUE(Eventually([&] { return host.OpenPlayId() < 0; }, 20000)) << "the restart settles the play";
+  EXPECT_TRUE(Eventually([&] { return host.OpenPlayId() < 0; }, kOpenMs)) << "the restart settles the play";
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   Shot("after-restart");
   TermAndExpectNormalExit();
@@ -187,7 +187,7 @@ TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestar
     host.SetPolicy(cabhost::RequestKind::EndPlay, cabhost::ReplyPolicy{});
     const size_t from = host.Frames().size();
     ASSERT_TRUE(StartAndConnect());
-    const int again = host.WaitFrame("endp", kStepMs, from);
+    const int again = host.WaitFrame("endp", kOpenMs, from);
     ASSERT_GE(again, 0) << "the next start reports the play";
     int32_t againId = -1;
     EXPECT_EQ(ReportedWin(host.Frames()[static_cast<size_t>(again)].text, &againId), win);

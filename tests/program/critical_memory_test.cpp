@@ -1,0 +1,401 @@
+// Critical memory through the real program: the files that hold money (the
+// open-play record "variable\HostPlay.dat", the compensation file
+// "variable\Comp.dat") and the stored grid ("System\Reels.dat"), as a
+// crashing machine, a full disk and a damaged memory leave them. Each moment
+// is reached by choice: a kill right after the host opened a play, a file
+// written by the test while the program is down, a directory where a save
+// must go, a small file system filled up.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cstring>
+
+#include "tests/program/program_harness.h"
+
+namespace {
+
+using namespace program_test;  // NOLINT(google-build-using-namespace)
+
+constexpr int kStakeIndex = 2;          // the opening stake, 100 pence
+constexpr int kCriticalMemoryExit = 3;  // the program's status after a fault
+constexpr size_t kCompBlock = sizeof(CompRecord) * COMP_METER_COUNT;
+
+// A stake balance (hundredths of a penny) that covers the commonest wins at
+// this stake and lies below the levels at which features come often.
+constexpr int64_t kWinBalance = 170000;
+
+// The compensation records as they now lie in this process (GetCompRecords)
+// written as the compensation file: the block, its byte sum and the sum's
+// complement, twice.
+void WriteCompRecords(const fs::path& folder) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(GetCompRecords());
+  const std::vector<uint8_t> block(bytes, bytes + kCompBlock);
+  uint8_t sum = 0;
+  for (uint8_t v : block) sum = static_cast<uint8_t>(sum + v);
+  std::vector<uint8_t> file;
+  for (int copy = 0; copy < 2; ++copy) {
+    file.insert(file.end(), block.begin(), block.end());
+    file.push_back(sum);
+    file.push_back(static_cast<uint8_t>(~sum));
+  }
+  FILE* f = std::fopen((folder / "variable" / "Comp.dat").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+}
+
+// The meters' defaults with `balance` for the stake the game opens with.
+void WriteCompBalance(const fs::path& folder, int64_t balance) {
+  DefaultCompData(GetCompRecords(), static_cast<uint32_t>(kCompBlock));
+  GetCompMeter(COMP_STAKE_IDX_0 + kStakeIndex)->Set(balance);
+  WriteCompRecords(folder);
+}
+
+// Compensated play switched on in the play folder's configuration, with the
+// compensation file holding `balance`.
+void UseCompensation(const fs::path& folder, int64_t balance) {
+  const fs::path config = folder / "GameConfig.xml";
+  const std::vector<uint8_t> text = ReadFile(config);
+  std::string xml(text.begin(), text.end());
+  const std::string off = "<Comp>false</Comp>";
+  const size_t at = xml.find(off);
+  ASSERT_NE(at, std::string::npos) << "GameConfig.xml holds the compensation switch";
+  xml.replace(at, off.size(), "<Comp>true</Comp>");
+  fs::remove(config);  // a link to the shared data folder
+  FILE* f = std::fopen(config.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(xml.data(), 1, xml.size(), f);
+  std::fclose(f);
+  WriteCompBalance(folder, balance);
+}
+
+std::string OutputOf(const fs::path& folder) {
+  const std::vector<uint8_t> bytes = ReadFile(folder / "program-output.txt");
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteWholeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size()) << path;
+  ASSERT_EQ(std::fclose(f), 0) << path;
+}
+
+// The stake balance (hundredths of a penny) in copy 1 of the compensation
+// file, which must be sound.
+int64_t CompBalance(const fs::path& folder) {
+  const std::vector<uint8_t> bytes = ReadFile(folder / "variable" / "Comp.dat");
+  EXPECT_EQ(bytes.size(), 2 * kCompBlock + 4) << "the compensation file";
+  if (bytes.size() < kCompBlock + 2) return INT64_MIN;
+  uint8_t sum = 0;
+  for (size_t i = 0; i < kCompBlock; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+  EXPECT_EQ(bytes[kCompBlock], sum) << "copy 1 of the compensation file is sound";
+  int64_t v = 0;
+  std::memcpy(&v, &bytes[kStakeIndex * sizeof(CompRecord)], sizeof v);
+  return v;
+}
+
+// Sets each copy's 8-bit sum and complement after the copy of `length`
+// bytes at 0 and at length + 2.
+void Resum(std::vector<uint8_t>& bytes, size_t length) {
+  for (size_t at : {size_t{0}, length + 2}) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + bytes[at + i]);
+    bytes[at + length] = sum;
+    bytes[at + length + 1] = static_cast<uint8_t>(~sum);
+  }
+}
+
+// The open-play record as the program's release before this one wrote it
+// (the record {open, play id, win, layout 2, late count, 8 late plays}),
+// holding one open play and no late ones.
+void WriteSecondLayoutKeptPlay(const fs::path& folder, int32_t playId, int32_t win) {
+  const int32_t record[13] = {1, playId, win, 2, 0};
+  std::vector<uint8_t> bytes;
+  for (int copy = 0; copy < 2; ++copy) {
+    const auto* b = reinterpret_cast<const uint8_t*>(record);
+    bytes.insert(bytes.end(), b, b + sizeof record);
+    bytes.push_back(0);
+    bytes.push_back(0);
+  }
+  Resum(bytes, sizeof record);
+  WriteWholeFile(folder / "variable" / "HostPlay.dat", bytes);
+}
+
+// A change to copy 1 of a file that keeps its byte sum: one byte at `up`
+// one more, one byte in [downFrom, downTo) one less, as a flipped bit pair
+// of a failing memory would.
+void DamageKeepingTheSum(const fs::path& path, size_t up, size_t downFrom, size_t downTo) {
+  std::vector<uint8_t> bytes = ReadFile(path);
+  ASSERT_GT(bytes.size(), downTo) << path;
+  ASSERT_LT(bytes[up], 255) << path;
+  size_t down = downFrom;
+  while (down < downTo && bytes[down] == 0) ++down;
+  ASSERT_LT(down, downTo) << path;
+  ++bytes[up];
+  --bytes[down];
+  WriteWholeFile(path, bytes);
+}
+
+// One byte of a copy changed, so that its sum no longer matches.
+void DamageCopy(const fs::path& path, size_t at) {
+  std::vector<uint8_t> bytes = ReadFile(path);
+  ASSERT_GT(bytes.size(), at) << path;
+  bytes[at] ^= 0x5a;
+  WriteWholeFile(path, bytes);
+}
+
+class CriticalMemory : public ProgramTest {
+ protected:
+  // START pressed until the host opens a play; the play's id. The program is
+  // then killed while its reels spin: the play is open, its win undrained.
+  int32_t StakeAndKill() {
+    if (!cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs)) {
+      ADD_FAILURE() << "START lamp not lit";
+      return -1;
+    }
+    std::string why;
+    if (cabhost::PressStartUntilStake(host, &why, Player()) < 0) {
+      ADD_FAILURE() << why;
+      return -1;
+    }
+    if (!Eventually([&] { return host.OpenPlayId() >= 0; }, kStepMs)) {
+      ADD_FAILURE() << "the host opened no play";
+      return -1;
+    }
+    const int32_t playId = host.OpenPlayId();
+    KeptPlay kept;
+    EXPECT_TRUE(Eventually([&] { return ReadKeptPlay(folder_, kept) && kept.open && kept.playId == playId; },
+                           kStepMs))
+        << "the play is kept from its stake on";
+    game.Kill();
+    EXPECT_TRUE(host.WaitDisconnected(kStepMs));
+    return playId;
+  }
+
+  // Plays one game from its START to its end of play; `after` is where its
+  // traffic starts.
+  ::testing::AssertionResult PlayAGame(size_t& after) {
+    if (!cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs))
+      return ::testing::AssertionFailure() << "START lamp not lit";
+    PlayedGame g;
+    std::string why;
+    if (!cabhost::PlayOneGame(host, g, &why, Player())) return ::testing::AssertionFailure() << why;
+    after = g.newPlayFrame + 1;
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// A kill while a play with a decided win is open: the restart drains the
+// win from the balance of the stake it was played at, once, before it
+// reports it, and counts it as paid. The record left is of the format of
+// the program's release before this one, which is read once and rewritten;
+// the first restart's report is refused, so the drain is also seen to
+// survive the moment between itself and the report.
+TEST_F(CriticalMemory, AWinReportedAfterAKillIsDrainedFromItsStakesBalanceOnce) {
+  constexpr int32_t kWin = 2000;
+  host.SetStartWallet(2000, 0);
+  UseCompensation(folder_, 10051800);
+  ASSERT_TRUE(StartAndConnect());
+  const int32_t playId = StakeAndKill();
+  ASSERT_GE(playId, 0);
+  const int64_t before = CompBalance(folder_);
+  WriteSecondLayoutKeptPlay(folder_, playId, kWin);
+
+  cabhost::ReplyPolicy refuse;
+  refuse.reply = cabhost::Reply::Fail;
+  host.SetPolicy(cabhost::RequestKind::EndPlay, refuse);
+  const size_t from = host.Frames().size();
+  ASSERT_TRUE(StartAndConnect());
+  const int refused = host.WaitFrame("endp", kOpenMs, from);
+  ASSERT_GE(refused, 0) << "the restart reports the play";
+  EXPECT_EQ(host.Frames()[static_cast<size_t>(refused)].text,
+            "endp?pId=" + std::to_string(playId) + "&win=" + std::to_string(kWin));
+  EXPECT_NE(game.Wait(kStepMs), INT_MIN) << "a refused report ends the program";
+  game.Kill();
+  ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+  EXPECT_EQ(CompBalance(folder_), before - int64_t{kWin} * 100) << "drained before it was reported";
+  EXPECT_EQ(fs::file_size(folder_ / "variable" / "HostPlay.dat"), 124u) << "rewritten in today's format";
+
+  host.SetPolicy(cabhost::RequestKind::EndPlay, cabhost::ReplyPolicy{});
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  Shot("after-the-report");
+  size_t reports = 0;
+  EXPECT_EQ(RestartReport(playId, &reports), kWin);
+  EXPECT_EQ(reports, 2u) << "refused once, booked once";
+  EXPECT_EQ(host.BookedWins(), kWin);
+  TermAndExpectNormalExit();
+  EXPECT_EQ(CompBalance(folder_), before - int64_t{kWin} * 100) << "drained once, not again at the report";
+  const std::vector<int64_t> meters = ReadMeters(folder_);
+  ASSERT_GT(meters.size(), 2u);
+  EXPECT_EQ(meters[2], kWin) << "the cash-out meter counts the reported win";
+  std::string why;
+  EXPECT_TRUE(host.EveryPlayEndedOnce(&why)) << why;
+  EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+}
+
+// A file that holds money and cannot be written stops play: the game in
+// progress ends and is reported, no further stake is taken, and the program
+// ends with a failure naming the file and the error. The stored grid holds
+// no money: its failed save is told and play goes on.
+TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
+  struct MountGuard {
+    fs::path at;
+    ~MountGuard() {
+      if (!at.empty()) ::umount2(at.c_str(), MNT_DETACH);
+    }
+  };
+  const struct Row {
+    const char* name;
+    bool comp;            // compensated play on
+    const char* blocked;  // a directory made at this path of the play folder
+    bool fullDisk;        // "variable" a small file system, filled once START lights
+    const char* told;     // in the program's output
+    bool stops;
+  } rows[] = {
+      {"open-play record", false, "variable/HostPlay.dat", false, "HostPlay.dat: Is a directory", true},
+      {"compensation file", true, "variable/Comp.dat.tmp", false, "Comp.dat: Is a directory", true},
+      {"full disk", true, nullptr, true, ": No space left on device", true},
+      {"stored grid", false, "System/Reels.dat.tmp", false, "Reels.dat: Is a directory", false},
+  };
+  int32_t credit = 1000;
+  bool compOn = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(folder_ / "variable");
+    fs::remove_all(folder_ / "System" / "Reels.dat.tmp");
+    fs::create_directories(folder_ / "variable");
+    MountGuard mounted;
+    if (row.fullDisk) {
+      if (::mount("tmpfs", (folder_ / "variable").c_str(), "tmpfs", 0, "size=64k") != 0) {
+        ADD_FAILURE() << "a small file system cannot be mounted here (" << std::strerror(errno)
+                      << "); the full disk is not tried";
+        continue;
+      }
+      mounted.at = folder_ / "variable";
+    }
+    if (row.comp && !compOn) {
+      UseCompensation(folder_, kWinBalance);
+      compOn = true;
+    } else if (row.comp) {
+      WriteCompBalance(folder_, kWinBalance);
+    }
+    if (row.blocked != nullptr) fs::create_directories(folder_ / row.blocked);
+    fs::remove(folder_ / "program-output.txt");
+    host.AddCredit(credit);
+    const size_t plays = host.Plays().size();
+    ASSERT_TRUE(StartAndConnect());
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    if (row.fullDisk) {
+      FILE* f = std::fopen((folder_ / "variable" / "filler").c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      const std::vector<char> block(4096, 'x');
+      while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+      }
+      std::fclose(f);
+    }
+    size_t after = 0;
+    ASSERT_TRUE(PlayAGame(after));
+    if (row.stops) {
+      EXPECT_EQ(game.Wait(kStepMs), kCriticalMemoryExit) << "the program ends with a failure after the game";
+      game.Kill();
+      EXPECT_EQ(host.Plays().size(), plays + 1) << "no stake after the fault";
+    } else {
+      ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs));
+      ASSERT_TRUE(PlayAGame(after)) << "play goes on";
+      TermAndExpectNormalExit();
+    }
+    const std::string output = OutputOf(folder_);
+    EXPECT_NE(output.find(row.told), std::string::npos) << output;
+    if (row.stops) {
+      EXPECT_NE(output.find("CRITICAL MEMORY FAULT - cannot save variable\\"), std::string::npos) << output;
+    } else {
+      EXPECT_EQ(output.find("CRITICAL MEMORY FAULT"), std::string::npos) << output;
+    }
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+    std::string why;
+    EXPECT_TRUE(host.EveryPlayEndedOnce(&why)) << why;
+    credit = 0;
+  }
+  ExpectLedgerWhole("after the faults");
+}
+
+// Damage a kill or a failing memory leaves: a change to copy 1 of the
+// open-play record that keeps its byte sum, copy 1 of the compensation file
+// and both copies of the stored grid. The restart reports the play as copy 2
+// holds it, uses the compensation file's copy 2, shows a losing grid, and
+// tells each in one line.
+TEST_F(CriticalMemory, DamagedCopiesAreFoundAndTold) {
+  host.SetStartWallet(2000, 0);
+  UseCompensation(folder_, kWinBalance);
+  ASSERT_TRUE(StartAndConnect());
+  const int32_t playId = StakeAndKill();
+  ASSERT_GE(playId, 0);
+  KeptPlay kept;
+  ASSERT_TRUE(ReadKeptPlay(folder_, kept));
+  // The win one penny more, the play id one less.
+  DamageKeepingTheSum(folder_ / "variable" / "HostPlay.dat", 8, 4, 8);
+  DamageCopy(folder_ / "variable" / "Comp.dat", 3);
+  ASSERT_TRUE(fs::exists(folder_ / "System" / "Reels.dat"));
+  DamageCopy(folder_ / "System" / "Reels.dat", 0);
+  DamageCopy(folder_ / "System" / "Reels.dat", 38);
+  fs::remove(folder_ / "program-output.txt");
+
+  const size_t from = host.Frames().size();
+  ASSERT_TRUE(StartAndConnect());
+  const int report = host.WaitFrame("endp", kOpenMs, from);
+  ASSERT_GE(report, 0) << "the restart reports the play";
+  EXPECT_EQ(host.Frames()[static_cast<size_t>(report)].text,
+            "endp?pId=" + std::to_string(playId) + "&win=" + std::to_string(kept.win))
+      << "as the sound copy keeps it";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  Shot("after-the-restart");
+  TermAndExpectNormalExit();
+  const std::string output = OutputOf(folder_);
+  for (const char* line : {"variable\\HostPlay.dat: copy 1 damaged, copy 2 used and copy 1 rewritten",
+                           "variable\\Comp.dat: copy 1 damaged, copy 2 used and copy 1 rewritten",
+                           "System\\Reels.dat: both copies damaged, defaults used"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << " in:\n" << output;
+  ExpectLedgerWhole("after the restart");
+}
+
+// The compensation file as a kill leaves it between a won repeat's funding
+// and the stake that pays it: the maximum prize moved from JACKPOT into the
+// stake's balance, the repeat kept with it. The next credited game shows the
+// repeat won and pays it, once; the game after it is an ordinary one.
+TEST_F(CriticalMemory, ARepeatWonAndFundedBeforeAKillIsPaidOnceAtTheNextCredit) {
+  constexpr int32_t kPrize = 10000;  // category C's maximum prize
+  constexpr int64_t kJackpotLeft = 77;
+  UseCompensation(folder_, kWinBalance);
+  DefaultCompData(GetCompRecords(), static_cast<uint32_t>(kCompBlock));
+  GetCompMeter(COMP_STAKE_IDX_0 + kStakeIndex)->Set(kWinBalance + int64_t{kPrize} * 100);
+  GetCompMeter(COMP_JACKPOT)->Set(kJackpotLeft);
+  SetCompFundedRepeat(kPrize, COMP_STAKE_IDX_0 + kStakeIndex);
+  WriteCompRecords(folder_);
+  host.SetStartWallet(500, 0);
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  Shot("the-repeat-screen");
+  PlayedGame repeat;
+  std::string why;
+  ASSERT_TRUE(cabhost::PlayOneGame(host, repeat, &why, Player())) << why;
+  EXPECT_EQ(repeat.win, kPrize) << "the kept repeat is paid";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs));
+  size_t after = 0;
+  ASSERT_TRUE(PlayAGame(after));
+  const int ordinary = host.WaitFrame("endp", 0, after);
+  ASSERT_GE(ordinary, 0);
+  EXPECT_NE(ReportedWin(host.Frames()[static_cast<size_t>(ordinary)].text), kPrize) << "paid once";
+  TermAndExpectNormalExit();
+  const std::vector<uint8_t> bytes = ReadFile(folder_ / "variable" / "Comp.dat");
+  ASSERT_GE(bytes.size(), kCompBlock);
+  int64_t jackpot = 0;
+  std::memcpy(&jackpot, &bytes[COMP_JACKPOT * sizeof(CompRecord)], sizeof jackpot);
+  // The ordinary game's stake added 14 hundredths a penny to JACKPOT; the
+  // repeat took nothing more from it.
+  EXPECT_EQ(jackpot, kJackpotLeft + 14 * kStake) << "funded once";
+  ExpectLedgerWhole("after the repeat");
+}
+
+}  // namespace
