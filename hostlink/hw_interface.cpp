@@ -60,13 +60,10 @@ struct HWInterface::PlayStore {
     int32_t lateCount;
     int32_t late[CabClient::kMaxLatePlays];
   };
+  // The second layout's fields (numbered 3), then the play's stake and the
+  // CRC.
   struct Record {
-    int32_t open;
-    int32_t playId;
-    int32_t win;
-    int32_t layout;
-    int32_t lateCount;
-    int32_t late[CabClient::kMaxLatePlays];
+    SecondRecord plays;
     int32_t stake;
     uint32_t crc;  // of the bytes before it
   };
@@ -79,17 +76,18 @@ struct HWInterface::PlayStore {
 
   bool Load(CabClient::OpenPlayRecord& out) const {
     if (file.LastResult() != SAFE_LOAD_OK && !carried) return false;
-    out.open = record.open == 1;
-    out.playId = record.playId;
-    out.win = record.win;
+    const SecondRecord& p = record.plays;
+    out.open = p.open == 1;
+    out.playId = p.playId;
+    out.win = p.win;
     out.stake = record.stake;
-    out.lateCount = record.lateCount;
-    std::copy_n(record.late, CabClient::kMaxLatePlays, out.late);
+    out.lateCount = p.lateCount;
+    std::copy_n(p.late, CabClient::kMaxLatePlays, out.late);
     return out.open || out.lateCount > 0;
   }
   void Save(const CabClient::OpenPlayRecord& r) {
-    record = {r.open ? 1 : 0, r.playId, r.win, kLayout, r.lateCount, {}, r.stake, 0};
-    std::copy_n(r.late, CabClient::kMaxLatePlays, record.late);
+    record = {{r.open ? 1 : 0, r.playId, r.win, kLayout, r.lateCount, {}}, r.stake, 0};
+    std::copy_n(r.late, CabClient::kMaxLatePlays, record.plays.late);
     record.crc = Crc(&record);
     // The host has booked or opened a play that only this file keeps: a
     // save that fails twice is a critical memory fault.
@@ -103,16 +101,19 @@ struct HWInterface::PlayStore {
     return static_cast<uint32_t>(
         crc32(0L, reinterpret_cast<const Bytef*>(r), static_cast<uInt>(offsetof(Record, crc))));
   }
+  // The plays of a record of the second layout or later: an open flag, a win
+  // in range and late play ids.
+  static bool PlaysValid(const SecondRecord& r) {
+    return (r.open == 0 || r.open == 1) && r.win >= 0 && r.win <= CabClient::kMaxMoney && r.lateCount >= 0 &&
+           r.lateCount <= CabClient::kMaxLatePlays &&
+           std::all_of(r.late, r.late + r.lateCount, [](int32_t id) { return id >= 0; });
+  }
   static bool Valid(const void* block, uint32_t length) {
     if (length != sizeof(Record)) return false;
     // The copy may sit at any byte offset of the file image.
     Record r;
     std::memcpy(&r, block, sizeof r);
-    if (r.layout != kLayout || r.crc != Crc(&r)) return false;
-    if ((r.open != 0 && r.open != 1) || r.win < 0 || r.win > CabClient::kMaxMoney || r.lateCount < 0 ||
-        r.lateCount > CabClient::kMaxLatePlays)
-      return false;
-    return std::all_of(r.late, r.late + r.lateCount, [](int32_t id) { return id >= 0; });
+    return r.plays.layout == kLayout && r.crc == Crc(&r) && PlaysValid(r.plays);
   }
   static void Hook(void* context, const CabClient::OpenPlayRecord& r) {
     static_cast<PlayStore*>(context)->Save(r);
@@ -123,19 +124,20 @@ struct HWInterface::PlayStore {
   // in one save, so no moment exists at which a play is in neither. Returns
   // the layout read (0: none).
   static int32_t ReadOlderLayout(const std::string& name) {
-    carriedRecord = {0, -1, 0, kLayout, 0, {}, 0, 0};
+    carriedRecord = {{0, -1, 0, kLayout, 0, {}}, 0, 0};
     carried = false;
     FILE* f = OpenFile(name.c_str(), "rb");
     if (f == nullptr) return 0;
     const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
     std::fclose(f);
+    SecondRecord& p = carriedRecord.plays;
     if (size == 2 * long{sizeof(FirstRecord)} + 4) {
       FirstRecord old = {};
       SafeDataFile first(name.c_str(), &old, sizeof old, nullptr, ValidFirst);
       if (first.LastResult() == SAFE_LOAD_OK && old.open == 1) {
-        carriedRecord.open = 1;
-        carriedRecord.playId = old.playId;
-        carriedRecord.win = old.win;
+        p.open = 1;
+        p.playId = old.playId;
+        p.win = old.win;
         carried = true;
       }
       return 1;
@@ -144,11 +146,8 @@ struct HWInterface::PlayStore {
       SecondRecord old = {};
       SafeDataFile second(name.c_str(), &old, sizeof old, nullptr, ValidSecond);
       if (second.LastResult() == SAFE_LOAD_OK && (old.open == 1 || old.lateCount > 0)) {
-        carriedRecord.open = old.open;
-        carriedRecord.playId = old.playId;
-        carriedRecord.win = old.win;
-        carriedRecord.lateCount = old.lateCount;
-        std::copy_n(old.late, CabClient::kMaxLatePlays, carriedRecord.late);
+        p = old;
+        p.layout = kLayout;
         carried = true;
       }
       return 2;
@@ -165,9 +164,7 @@ struct HWInterface::PlayStore {
     if (length != sizeof(SecondRecord)) return false;
     SecondRecord r;
     std::memcpy(&r, block, sizeof r);
-    return r.layout == 2 && (r.open == 0 || r.open == 1) && r.win >= 0 && r.win <= CabClient::kMaxMoney &&
-           r.lateCount >= 0 && r.lateCount <= CabClient::kMaxLatePlays &&
-           std::all_of(r.late, r.late + r.lateCount, [](int32_t id) { return id >= 0; });
+    return r.layout == 2 && PlaysValid(r);
   }
   static void FillCarried(void* block, uint32_t length) {
     std::memset(block, 0, length);

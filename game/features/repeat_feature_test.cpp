@@ -192,6 +192,22 @@ TEST_F(RepeatScreen, PicturesStopOnTheDecidedOneAtStartOrAfterThirtySeconds) {
 
 class RepeatGame : public GameTest {
  protected:
+  // The game after the repeat's play: `stakes` stakes taken, one play ended
+  // paying the maximum prize, JACKPOT short of it once, and the stake's
+  // meter fed by the stake with the prize moved in and paid out.
+  void ExpectRepeatPaidOnce(size_t stakes, int64_t jackpot, int32_t stakeMeter, int64_t stakeBefore) {
+    const int32_t max = GlobalHWInterface->GetMaxPrize();
+    ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() == 1 && InState(MG_WAITSTART); }, 60000, 0.25f));
+    EXPECT_EQ(Sent("newp").size(), stakes);
+    EXPECT_EQ(PairValue(Sent("endp").back().text, "win"), max) << "paid once, in full";
+    EXPECT_EQ(GetCompValue(COMP_JACKPOT), jackpot - max * 100) << "JACKPOT moved once";
+    EXPECT_EQ(GetCompValue(stakeMeter) - stakeBefore, int64_t{100} * GetRtp())
+        << "the stake's meter: the prize moved in and paid out, the stake fed";
+    EXPECT_FALSE(GetOfferRepeat());
+    std::string why;
+    EXPECT_TRUE(host().AccountsBalance(&why)) << why;
+  }
+
   // The game waits without credit, a GOLD award has left a repeat pending
   // and JACKPOT holds `jackpot`; credit then arrives.
   void OpenPendingRepeat(int64_t jackpot) {
@@ -280,15 +296,7 @@ TEST_F(RepeatGame, RefusedStakeKeepsTheWonRepeatForTheNextCredit) {
     EXPECT_EQ(GetRepeatFeatureState().fundedPrize, max);
 
     host().SetPolicy(RequestKind::NewPlay, ReplyPolicy{});
-    ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() == 1 && InState(MG_WAITSTART); }, 60000, 0.25f));
-    EXPECT_EQ(Sent("newp").size(), 2u);
-    EXPECT_EQ(PairValue(Sent("endp").back().text, "win"), max) << "paid once, in full";
-    EXPECT_EQ(GetCompValue(COMP_JACKPOT), jackpot - max * 100) << "JACKPOT moved once";
-    EXPECT_EQ(GetCompValue(stakeMeter) - stakeBefore, int64_t{100} * GetRtp())
-        << "the stake's meter: the prize moved in and paid out, the stake fed";
-    EXPECT_FALSE(GetOfferRepeat());
-    std::string why;
-    EXPECT_TRUE(host().AccountsBalance(&why)) << why;
+    ExpectRepeatPaidOnce(2, jackpot, stakeMeter, stakeBefore);
     Close();
   }
 }
@@ -330,15 +338,7 @@ TEST_F(RepeatGame, KilledBetweenItsFundingAndItsStakeTheWonRepeatIsPaidOnceAfter
   EXPECT_EQ(GetCompValue(COMP_JACKPOT), jackpot - max * 100) << "funded before the kill";
   host().AddCredit(500);
   ASSERT_TRUE(FramesUntil([] { return InState(MG_REPEAT); })) << "the next credit opens the repeat screen";
-  ASSERT_TRUE(FramesUntil([&] { return Sent("endp").size() == 1 && InState(MG_WAITSTART); }, 60000, 0.25f));
-  EXPECT_EQ(Sent("newp").size(), 1u);
-  EXPECT_EQ(PairValue(Sent("endp").back().text, "win"), max) << "the won repeat is paid";
-  EXPECT_EQ(GetCompValue(COMP_JACKPOT), jackpot - max * 100) << "funded once";
-  EXPECT_EQ(GetCompValue(stakeMeter) - stakeBefore, int64_t{100} * GetRtp())
-      << "the stake's meter: the prize moved in and paid out, the stake fed";
-  EXPECT_FALSE(GetOfferRepeat());
-  std::string why;
-  EXPECT_TRUE(host().AccountsBalance(&why)) << why;
+  ExpectRepeatPaidOnce(1, jackpot, stakeMeter, stakeBefore);
   Close();
 }
 

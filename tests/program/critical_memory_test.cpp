@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "gamemath/compensation.h"
 #include "tests/program/program_harness.h"
 
 namespace {
