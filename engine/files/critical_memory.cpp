@@ -22,14 +22,14 @@ void Tell(const std::string& line) {
 }  // namespace
 
 void ReportCriticalMemoryFault(const std::string& path, int error) {
-  const std::string line = "CRITICAL MEMORY FAULT - cannot save " + path + ": " +
-                           (error != 0 ? std::strerror(error) : "write failed") +
-                           " - no new stake, the game ends";
+  const std::string what =
+      "cannot save " + path + ": " + (error != 0 ? std::strerror(error) : "write failed");
+  const std::string line = "CRITICAL MEMORY FAULT - " + what + " - no new stake, the game ends";
   bool first;
   {
     std::lock_guard lock(textMutex);
     first = firstText.empty();
-    if (first) firstText = line;
+    if (first) firstText = what;
   }
   failed = true;
   if (first) {

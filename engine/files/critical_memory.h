@@ -13,7 +13,7 @@
 void ReportCriticalMemoryFault(const std::string& path, int error);
 // True once a fault was reported; the game then takes no new stake.
 bool CriticalMemoryFailed();
-// The line of the first fault, without its line end; empty while none.
+// What the first fault was ("cannot save <file>: <error>"); empty while none.
 std::string CriticalMemoryFaultText();
 // Forgets a reported fault (tests that run the game again in one process).
 void ClearCriticalMemoryFault();

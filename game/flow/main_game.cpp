@@ -425,9 +425,6 @@ void RunBigWinAnim(float t) {
 // cabinet's game does not take the failure for a normal end.
 int quitCode = 0;
 bool openFailed = false;
-// A critical memory fault ended the game (a file holding money could not be
-// written).
-constexpr int kCriticalMemoryExit = 3;
 
 // Memory running out while the packs, fonts and screens load fails the open
 // as any failed start fails: what was loaded is released (which frees the
@@ -624,13 +621,12 @@ void UpdateMainGame(WindowHandle, float t, float) {
   // Critical memory that cannot be written: no new game. The game in
   // progress has gone on to its end and report; the program then ends with
   // a failure.
-  if (CriticalMemoryFailed() && state != MG_QUIT && (Waiting(state) || state == MG_TAKECREDIT)) {
+  if (CriticalMemoryFailed() && !QuitForFault.load() && (Waiting(state) || state == MG_TAKECREDIT)) {
     GameLog.Printf("MAIN GAME - CRITICAL MEMORY FAULT - GAME ENDS\n");
-    std::fprintf(stderr, "The game ends: %s\n", CriticalMemoryFaultText().c_str());
+    std::fprintf(stderr, "velmorant: critical memory fault: %s; the game in progress was ended; ending\n",
+                 CriticalMemoryFaultText().c_str());
     std::fflush(stderr);
-    quitCode = kCriticalMemoryExit;
-    GameState.Set(MG_QUIT);
-    return;
+    RequestFaultQuit();
   }
   if (Waiting(state)) {
     KeepStakeValid();

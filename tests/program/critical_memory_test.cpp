@@ -17,8 +17,7 @@ namespace {
 
 using namespace program_test;  // NOLINT(google-build-using-namespace)
 
-constexpr int kStakeIndex = 2;          // the opening stake, 100 pence
-constexpr int kCriticalMemoryExit = 3;  // the program's status after a fault
+constexpr int kStakeIndex = 2;  // the opening stake, 100 pence
 constexpr size_t kCompBlock = sizeof(CompRecord) * COMP_METER_COUNT;
 
 // A stake balance (hundredths of a penny) that covers the commonest wins at
@@ -299,7 +298,7 @@ TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
     size_t after = 0;
     ASSERT_TRUE(PlayAGame(after));
     if (row.stops) {
-      EXPECT_EQ(game.Wait(kStepMs), kCriticalMemoryExit) << "the program ends with a failure after the game";
+      EXPECT_EQ(game.Wait(kStepMs), 1) << "the program ends with a failure after the game";
       game.Kill();
       EXPECT_EQ(host.Plays().size(), plays + 1) << "no stake after the fault";
     } else {
@@ -311,6 +310,8 @@ TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
     EXPECT_NE(output.find(row.told), std::string::npos) << output;
     if (row.stops) {
       EXPECT_NE(output.find("CRITICAL MEMORY FAULT - cannot save variable\\"), std::string::npos) << output;
+      EXPECT_NE(output.find("velmorant: critical memory fault: cannot save variable\\"), std::string::npos)
+          << output;
     } else {
       EXPECT_EQ(output.find("CRITICAL MEMORY FAULT"), std::string::npos) << output;
     }
