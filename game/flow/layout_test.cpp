@@ -90,9 +90,16 @@ const LayoutAllowance kAllowances[] = {
      "the award panel over the finished bonus"},
     {LayoutAllowance::Overlap, "big win*", "[!\"]*", "WM_Coin_*",
      "the celebration's coins fly over the game"},
+    {LayoutAllowance::OnTop, "big win*", "\"*\"", "WM_Coin_*",
+     "the celebration's coins fly over the game's values"},
     {LayoutAllowance::Edge, "big win*", "WM_Coin_*", "", "coins fly out of the window"},
     {LayoutAllowance::Overlap, "big win*", "*", "clip *win*", "the celebration over the dimmed game"},
-    {LayoutAllowance::Overlap, "big win*", "*", "\"*\"", "the celebration's amount over the dimmed game"},
+    // The amount over the dimmed game; the coins pass behind its band, and may not show
+    // through it.
+    {LayoutAllowance::Overlap, "big win*", "[!W]*", "\"*\"", "the celebration's amount over the dimmed game"},
+    {LayoutAllowance::Overlap, "big win*", "W[!M]*", "\"*\"",
+     "the celebration's amount over the dimmed game"},
+    {LayoutAllowance::Behind, "big win*", "WM_Coin_*", "\"\xC2\xA3*\"", "the coins pass behind the amount"},
     {LayoutAllowance::Overlap, "repeat*", "ReelsBG", "RepeatChancePopup",
      "the repeat's panel over the reels"},
     {LayoutAllowance::Overlap, "repeat*", "[LH]P*", "RepeatChancePopup", "the repeat's panel over the reels"},

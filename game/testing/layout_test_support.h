@@ -67,10 +67,12 @@ inline DrawnBox Intersection(const DrawnBox& a, const DrawnBox& b) {
 inline int64_t Area(const DrawnBox& b) { return b.Empty() ? 0 : int64_t{b.x1 - b.x0} * (b.y1 - b.y0); }
 
 // What a layout allows on purpose. Names and states are shell patterns; `over` may lie on
-// `under` (in either drawing order), with kind Edge `under` may be cut by the window's edge,
-// and with kind HitArea the button row named `under` may be live without a picture.
+// `under` (in either drawing order), with kind OnTop only when drawn after it, with kind
+// Behind `under` may pass behind `over` (drawn before it) only where `over` hides it wholly,
+// with kind Edge `under` may be cut by the window's edge, and with kind HitArea the button row
+// named `under` may be live without a picture.
 struct LayoutAllowance {
-  enum Kind { Overlap, Edge, HitArea } kind;
+  enum Kind { Overlap, OnTop, Behind, Edge, HitArea } kind;
   const char* state;
   const char* under;
   const char* over;
@@ -196,7 +198,9 @@ class LayoutChecker {
         const DrawnBox common = Intersection(a.box, b.box);
         if (common.x1 - common.x0 < 3 || common.y1 - common.y0 < 3 || !cover.Meet(shown, i, j, common))
           continue;
-        if (home(i, j) || home(j, i)) continue;
+        if (home(i, j) || home(j, i) || HiddenBehind(state, a, b, common) ||
+            Allowed(LayoutAllowance::OnTop, state, a, b))
+          continue;
         if (Allowed(LayoutAllowance::Overlap, state, a, b) || Allowed(LayoutAllowance::Overlap, state, b, a))
           continue;
         problems.push_back(state + ": " + where(b) + " overlaps " + where(a) + " by " + BoxText(common));
@@ -371,6 +375,19 @@ class LayoutChecker {
     };
     return {at(left, right, box.x0, box.width), at(top, bottom, box.y0, box.height),
             at(left, right, box.x1, box.width), at(top, bottom, box.y1, box.height)};
+  }
+
+  // `under`, drawn before `over`, may pass behind it and shows nowhere through it.
+  bool HiddenBehind(const std::string& state, const DrawnItem& under, const DrawnItem& over,
+                    const DrawnBox& common) const {
+    if (!Allowed(LayoutAllowance::Behind, state, under, over)) return false;
+    for (int y = common.y0; y < common.y1; y += Cover::kStep)
+      for (int x = common.x0; x < common.x1; x += Cover::kStep) {
+        const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+        if (DrawnAlphaAt(under, px, py) >= kSolid && DrawnAlphaAt(over, px, py) < Cover::kOpaqueCover)
+          return false;
+      }
+    return true;
   }
 
   bool Allowed(LayoutAllowance::Kind kind, const std::string& state, const DrawnItem& under,

@@ -218,6 +218,9 @@ struct FntFontDef {
   uint8_t top[3];  // colour at the top of the glyphs, blended to `bottom`
   uint8_t bottom[3];
   int outline;  // pixels of dark edge around each glyph, so it reads on any picture
+  // Each glyph's whole cell dark and opaque, so that a text is a band that what passes behind
+  // it (the big win's coins) cannot show through.
+  bool backing = false;
 };
 
 constexpr FntFontDef kTextureFonts[] = {
@@ -228,7 +231,8 @@ constexpr FntFontDef kTextureFonts[] = {
      PictureKind::TgaRle,
      {255, 240, 120},
      {230, 140, 20},
-     4},
+     4,
+     true},
     // The asteroid bonus's opened values and the win panel's amount.
     {"Graphics\\Fonts\\Numbers.fnt",
      "Numbers.png",
@@ -285,13 +289,15 @@ bool WriteTextureFont(FT_Library lib, const std::filesystem::path& root, const F
     }
   }
   datagen::Canvas pic(width, height);
+  if (def.backing) pic.FillRect(0, 0, width, height, {34, 16, 52, 255});
   for (int r = 0; r < height; ++r) {
     const float t = height > 1 ? static_cast<float>(r) / static_cast<float>(height - 1) : 0.0f;
     uint8_t rgb[3];
     for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>(def.top[k] + (def.bottom[k] - def.top[k]) * t);
     for (int c = 0; c < width; ++c) {
       const size_t i = static_cast<size_t>(r) * width + c;
-      if (edge[i] != 0) pic.FillRect(c, r, 1, 1, {40, 20, 0, edge[i]});
+      if (edge[i] != 0 && def.backing) pic.Blend(c, r, {40, 20, 0, 255}, edge[i]);
+      if (edge[i] != 0 && !def.backing) pic.FillRect(c, r, 1, 1, {40, 20, 0, edge[i]});
       if (coverage[i] != 0) pic.Blend(c, r, {rgb[0], rgb[1], rgb[2], 255}, coverage[i]);
     }
   }
