@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "engine/files/log_file.h"
-#include "gamemath/game_config.h"
 #include "hostlink/cabinet_interface.h"
 
 const int32_t CategoryThresholds[kCategoryCount] = {10000, 40000, 50000};
@@ -38,12 +37,6 @@ int32_t categoryWaiting = -1;
 int32_t ClampIndex(int32_t index, int32_t count) {
   if (index < 0) return 0;
   return index < count ? index : count - 1;
-}
-
-// Categories beyond the table (3 from UpdateMachineCategory) follow C's rows,
-// as the paytable and the stake check do for "other" categories.
-int32_t CategoryRow(int32_t category) {
-  return category >= 0 && category < kCategoryCount ? category : CATEGORY_C;
 }
 
 }  // namespace
@@ -91,7 +84,7 @@ const int32_t* StakeIndexSource() { return category_detail::stakeIndexSource; }
 
 int32_t MaxPrize() {
   if (CabinetInterface* cabinet = GetCabinetInterface()) return cabinet->GetMaxPrize();
-  return CategoryThresholds[CategoryRow(GetMachineCategory())];
+  return CategoryThresholds[CategoryTableRow(GetMachineCategory())];
 }
 
 int32_t StakeCount() {
@@ -141,14 +134,3 @@ const PaytableRow* PaytableFor(int32_t category, int32_t stakeIndex) {
 }
 
 const PaytableRow* GetPaytable() { return PaytableFor(GetMachineCategory(), StakeIndexInForce()); }
-
-bool ShouldOfferCollect(int32_t win) {
-  CabinetInterface* cabinet = GetCabinetInterface();
-  if (!ShowCollectFlag || !cabinet || !cabinet->IsBankPlay()) return false;
-  return win > CollectThresholds[CategoryRow(GetMachineCategory())];
-}
-
-bool AutoplayUsesCounter() {
-  CabinetInterface* cabinet = GetCabinetInterface();
-  return cabinet && cabinet->IsBankPlay() && AutoplayMode == AUTOPLAY_COUNTER;
-}

@@ -1,14 +1,20 @@
 // The cabinet's machine category and what it decides: the maximum prize, the
 // stakes on offer and their check, the return-to-player setting, the
-// paytables that win evaluation reads, the five win lines, and the two rules
-// of the game flow on the collect offer and autoplay. The host link sets the
-// category and the return-to-player setting from its I/O thread.
+// paytables that win evaluation reads, the five win lines and the collect
+// offer's thresholds. The host link sets the category and the
+// return-to-player setting from its I/O thread.
 #pragma once
 
 #include <cstdint>
 
 enum : int32_t { CATEGORY_C = 0, CATEGORY_B4 = 1, CATEGORY_B3 = 2 };
 inline constexpr int32_t kCategoryCount = 3;
+
+// The row of the per-category tables: one outside them (3 from
+// UpdateMachineCategory) reads C's, as the paytable and the stake check do.
+constexpr int32_t CategoryTableRow(int32_t category) {
+  return category >= 0 && category < kCategoryCount ? category : CATEGORY_C;
+}
 
 // The maximum prize of each category, in pence.
 extern const int32_t CategoryThresholds[kCategoryCount];
@@ -67,7 +73,7 @@ inline constexpr CategoryStakes kCategoryStakes[kCategoryCount] = {
 // The stakes of a category; one outside the table (3 from
 // UpdateMachineCategory) offers C's.
 constexpr const CategoryStakes& StakesOffered(int32_t category) {
-  return kCategoryStakes[category >= 0 && category < kCategoryCount ? category : CATEGORY_C];
+  return kCategoryStakes[CategoryTableRow(category)];
 }
 // The category's stakes, but only C's while the cabinet's maximum prize is
 // C's (10000): only stakes the stake check admits.
@@ -110,10 +116,9 @@ inline constexpr int32_t WinLines[kWinLineCount][3] = {
     {6, 4, 2},  // bottom left to top right
 };
 
-// Wins above these (pence, by category) may be offered for collect.
+// Wins above these (pence, by category) may be offered for collect
+// (ShouldOfferCollect, gamemath/game_config.h).
 extern const int32_t CollectThresholds[kCategoryCount];
-bool ShouldOfferCollect(int32_t win);
-bool AutoplayUsesCounter();
 
 // The cabinet's maximum prize; the category's own when no cabinet is
 // installed yet.

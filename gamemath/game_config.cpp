@@ -13,6 +13,7 @@
 #include "engine/files/log_file.h"
 #include "engine/files/memory_file.h"
 #include "gamemath/category.h"
+#include "hostlink/cabinet_interface.h"
 
 int32_t AutoplayMode = AUTOPLAY_COUNTER;
 bool ShowCollectFlag = true;
@@ -155,4 +156,15 @@ int32_t GetGameIndexValue() {
   const int32_t index = StakeIndexInForce();
   if (index < 0 || index >= 3) return 0;
   return indexFiles.records[index]->Value();
+}
+
+bool ShouldOfferCollect(int32_t win) {
+  CabinetInterface* cabinet = GetCabinetInterface();
+  if (!ShowCollectFlag || !cabinet || !cabinet->IsBankPlay()) return false;
+  return win > CollectThresholds[CategoryTableRow(GetMachineCategory())];
+}
+
+bool AutoplayUsesCounter() {
+  CabinetInterface* cabinet = GetCabinetInterface();
+  return cabinet && cabinet->IsBankPlay() && AutoplayMode == AUTOPLAY_COUNTER;
 }

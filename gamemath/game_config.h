@@ -1,5 +1,7 @@
 // The operator's settings from "GameConfig.xml" and the game index files
-// "System\Game1.idx" to "System\Game3.idx", both read at game open.
+// "System\Game1.idx" to "System\Game3.idx", both read at game open, and the
+// two rules of the game flow that follow the settings: the collect offer and
+// autoplay.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,12 @@ void ReadGameConfig();
 void ApplyGameConfig(const char* text, size_t length);
 // "UNLIMITED" or "COUNTER", without regard to case; other text changes nothing.
 void SetAutoplayMode(const char* text);
+
+// A win above the category's collect threshold, with the offer shown and
+// the cabinet in bank play, may be offered for collect.
+bool ShouldOfferCollect(int32_t win);
+// Autoplay counts its games in bank play with AUTOPLAY_COUNTER.
+bool AutoplayUsesCounter();
 
 // One game index file: number 1 to 3, value from bytes 0-3 (little-endian).
 class GameIndexFile {

@@ -189,7 +189,6 @@ STANDING_CIRCLES = [
     {"engine/graphics/image_loaders", "engine/graphics/sprites"},
     {"engine/render/draw_record", "engine/render/render_target"},
     {"game/winshow/idle_lines", "game/winshow/win_show"},
-    {"gamemath/category", "gamemath/game_config"},
 ]
 
 

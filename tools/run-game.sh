@@ -61,16 +61,17 @@ EOF
 # the data folder with compensated play on, and its balances become the
 # folder's. From about 50,000 games on a stake's balance stays in the band
 # where play keeps it; each stake's run takes a few seconds once the program
-# has opened.
+# has opened. The stakes are category C's in the game's own table, which the
+# build's category_stakes prints.
 SETTLE_GAMES=100000
-SETTLE_STAKES="25 50 100"
 
 settle_balances() {
-  local folder=$RUN/settle stake start=$SECONDS
-  echo "== a cabinet in service: the game's simulation plays $SETTLE_GAMES games at each stake ($SETTLE_STAKES)"
+  local folder=$RUN/settle stake stakes start=$SECONDS
+  stakes=$("$BUILD/tools/category_stakes" C)
+  echo "== a cabinet in service: the game's simulation plays $SETTLE_GAMES games at each stake ($stakes)"
   echo "   to bring the compensation balances to where play leaves them (once per data folder)"
   make_play_folder "$DATA" "$folder"
-  for stake in $SETTLE_STAKES; do
+  for stake in $stakes; do
     if ! start_cabhost "$CABHOST" "$RUN/settle-cabhost-$stake.log" --port 0; then
       echo "run-game: the cabinet-host emulator did not start for the simulation" >&2
       exit 1
@@ -143,7 +144,7 @@ bash tools/setup.sh
 # The same configuration as the test command, so both share one build tree.
 ensure_configured "$BUILD"
 GENERATED=$(sed -n 's/^GAME_DATA_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
-TARGETS=(velmorant cabhost_cmd datagen)
+TARGETS=(velmorant cabhost_cmd datagen category_stakes)
 if [ -z "$GENERATED" ]; then
   GENERATED=$BUILD/data
   TARGETS+=(data)

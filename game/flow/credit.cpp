@@ -18,6 +18,7 @@
 #include "game/winshow/win_show.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
+#include "gamemath/game_config.h"
 #include "gamemath/planet_pots.h"
 #include "gamemath/random.h"
 #include "hostlink/cabinet_interface.h"

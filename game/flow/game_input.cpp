@@ -23,6 +23,7 @@
 #include "game/winshow/win_show.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
+#include "gamemath/game_config.h"
 #include "hostlink/cabinet_interface.h"
 
 namespace {

@@ -40,6 +40,7 @@
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
 #include "gamemath/feature_select.h"
+#include "gamemath/game_config.h"
 #include "gamemath/outcome.h"
 #include "gamemath/win_eval.h"
 #include "hostlink/cabinet_interface.h"
