@@ -188,7 +188,6 @@ STANDING_CIRCLES = [
     {"engine/core/engine", "engine/core/frame"},
     {"engine/graphics/image_loaders", "engine/graphics/sprites"},
     {"engine/render/draw_record", "engine/render/render_target"},
-    {"game/winshow/idle_lines", "game/winshow/win_show"},
 ]
 
 

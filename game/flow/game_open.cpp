@@ -42,6 +42,7 @@
 #include "game/screens/info_pages.h"
 #include "game/screens/paytable_display.h"
 #include "game/simulation/simulation.h"
+#include "game/winshow/idle_lines.h"
 #include "game/winshow/win_show.h"
 #include "gamemath/category.h"
 #include "gamemath/compensation.h"
@@ -105,6 +106,7 @@ void OpenMainGame() {
   ResetOutcome();
   OpenFindPay();
   OpenWinShow();
+  EmptySymbolVideoPool();
   InitInfoPages();
   OpenDemoMenu();
   InitInsertCreditAnim();
@@ -301,6 +303,7 @@ void CloseMainGame() {
   FreeFeatureSelect();
   CloseRepeatFeature();
   CloseBigWin();
+  FreeSymbolVideos();
   CloseWinShow();
   CloseInfoPages();
   FreeButtonSprites();

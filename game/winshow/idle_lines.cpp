@@ -177,6 +177,17 @@ VideoPlayer* GetSymbolVideo(int32_t slot) {
   return slot >= 0 && slot < kSymbolVideoSlots ? pool[slot].player.get() : nullptr;
 }
 
+void ClearWinShow() {
+  if (IsIdleCycleOn()) {
+    SetAllCellsLampOn();
+    ClearAllCellAttachments();
+  }
+  HideShownLine();
+  ArmIdleCycle();
+  ClearCellHighlights();
+  FreeSymbolVideos();
+}
+
 void FreeSymbolVideos() {
   for (auto& slot : pool) {
     if (!slot.player) continue;

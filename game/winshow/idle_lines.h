@@ -34,6 +34,9 @@ int32_t SymbolVideoPool(int32_t symbol);
 // The slot whose player plays that symbol's clip; -1 when none.
 int32_t FindSymbolVideo(int32_t symbol);
 VideoPlayer* GetSymbolVideo(int32_t slot);
+// Before every game: the cells plain, the line on show hidden, the idle
+// cycle armed afresh and its clips freed.
+void ClearWinShow();
 // Every player paused, closed and deleted.
 void FreeSymbolVideos();
 void EmptySymbolVideoPool();

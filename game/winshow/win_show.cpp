@@ -16,7 +16,6 @@
 #include "game/dashboard/dashboard.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_strip.h"
-#include "game/winshow/idle_lines.h"
 #include "gamemath/category.h"
 #include "gamemath/game_config.h"
 #include "gamemath/random.h"
@@ -232,11 +231,9 @@ void OpenWinShow() {
   media.winBoxFont = std::make_unique<TextureFont>("Graphics\\Fonts\\win_box_font.fnt", true);
   WinShow = WinShowState{};
   WinShow.jurisdictionCap = JurisdictionCap ? 1 : 0;
-  EmptySymbolVideoPool();
 }
 
 void CloseWinShow() {
-  FreeSymbolVideos();
   for (auto& s : media.lineSounds) {
     ReleaseSoundClip(s);
     s = 0;
@@ -248,15 +245,8 @@ void CloseWinShow() {
   media.winBoxFont.reset();
 }
 
-void ClearWinShow() {
-  if (IsIdleCycleOn()) {
-    SetAllCellsLampOn();
-    ClearAllCellAttachments();
-  }
+void HideShownLine() {
   if (IsLine(WinShow.currentLine)) WinAnims[WinShow.currentLine].SetShow(0);
-  ArmIdleCycle();
-  ClearCellHighlights();
-  FreeSymbolVideos();
 }
 
 bool ShowWinningLines(float dt, int32_t* runningTotal) { return RunShow(dt, runningTotal, 0, runningTotal); }

@@ -79,11 +79,12 @@ struct WinShowState {
 extern WinShowState WinShow;
 extern WinAnim WinAnims[5];
 
-// Game open and close: the sounds, the box font, the idle clips.
+// Game open and close: the sounds and the box font (the idle lines' clips
+// are game/winshow/idle_lines.h's).
 void OpenWinShow();
 void CloseWinShow();
-// Before every game: the cells plain, the idle cycle armed afresh.
-void ClearWinShow();
+// The animation of the line on show, if any, hidden.
+void HideShownLine();
 // One step a frame; true when the show is over. `runningTotal` grows with
 // each line's prize (capped) for a caller that keeps it across calls.
 bool ShowWinningLines(float dt, int32_t* runningTotal);
