@@ -17,6 +17,7 @@
 #include "engine/graphics/sprites.h"
 #include "engine/render/draw_record.h"
 #include "engine/render/render_target.h"
+#include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
 #include "game/features/big_win.h"
@@ -573,6 +574,23 @@ TEST_F(Layout, EveryValueAtItsWidest) {
                                "150.00"})
       EXPECT_NE(std::find(texts.begin(), texts.end(), widest), texts.end()) << widest << " shown";
   }
+  // The asteroid bonus's award panel with the largest total it pays.
+  GlintrockBonusState& bonus = GetGlintrockBonus();
+  EnableSprites(kMainBackgroundSprite, false);
+  EnableSprites(kAsteroidBackgroundSprite, true);
+  SetReelsVisible(false);
+  DisableDashboardButtons();
+  GameState.Set(MG_GLINTROCKBONUS);
+  bonus.state.Set(AST_AWARD);
+  bonus.totalWin = bonus.shownWin = maxPrize;
+  Check("asteroid bonus award, the widest total");
+  bonus.state.Set(AST_SETUP);
+  bonus.totalWin = bonus.shownWin = 0;
+  EnableSprites(kMainBackgroundSprite, true);
+  EnableSprites(kAsteroidBackgroundSprite, false);
+  SetReelsVisible(true);
+  GameState.Set(MG_WAITSTART);
+  Frames(2, kGameFrame);
   // A game of an autoplay, with the AUTOPLAY button lit in its running picture.
   OnAutoplayButton(BTN_AUTOPLAY, 0, 0);
   ASSERT_TRUE(FramesUntil([] { return InState(MG_SPIN); }, 60000, kGameFrame));
