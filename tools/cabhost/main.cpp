@@ -113,14 +113,17 @@ int RunScripted(cabhost::HostEmulator& host, int wanted, const std::string& befo
   std::fflush(stdout);
   std::vector<cabhost::PlayedGame> games;
   std::string why;
+  // The game connects before it opens a window, at once on any machine.
   if (!host.WaitConnected(60000) || host.WaitFrame("ini", 30000) < 0)
     why = "no game connected and initialised within a minute";
   for (int i = 0; why.empty() && i < wanted; ++i) {
     cabhost::PlayedGame game;
     if (!cabhost::PlayOneGame(host, game, &why, {}, &player)) break;
     games.push_back(game);
-    const std::string touched =
-        game.touches > 0 ? ", " + std::to_string(game.touches) + " touches on the screen" : std::string();
+    const std::string touched = game.touches > 0
+                                    ? ", " + std::to_string(game.touches) +
+                                          (game.touches == 1 ? " touch" : " touches") + " on the screen"
+                                    : std::string();
     std::printf("cabhost: game %d: play %d, stake %d, win %d%s\n", i + 1, game.playId, game.stake, game.win,
                 touched.c_str());
     std::fflush(stdout);

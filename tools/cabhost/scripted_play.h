@@ -27,12 +27,16 @@ struct PlayedGame {
   int32_t touches = 0;  // the player's touches on the screen during the play (a feature's picks)
 };
 
+// The defaults are a player's at a loaded machine: the game's opening under
+// software GL beside other work has taken over a minute, and a frame can
+// outlast a short press, so a press is made again, held longer, up to six
+// times (the last held 6.4 s).
 struct ScriptTimeouts {
-  int startLitMs = 60000;  // until the START lamp lights (the game opening, or a game ending)
-  int newPlayMs = 4000;    // from a press to "newp"; START is pressed again after it
-  int pressTries = 3;      // presses before the game counts as not starting
-  int endPlayMs = 180000;  // from "newp" to "endp", with nobody at the screen
-  int holdMs = 200;        // how long the first press holds the button closed; each retry twice as long
+  int startLitMs = 300000;  // until the START lamp lights (the game opening, or a game ending)
+  int newPlayMs = 5000;     // from a press to "newp"; START is pressed again after it
+  int pressTries = 6;       // presses before the game counts as not starting
+  int endPlayMs = 180000;   // from "newp" to "endp", with nobody at the screen
+  int holdMs = 200;         // how long the first press holds the button closed; each retry twice as long
   // With a player at the screen (ScreenPlayer): a play not ended this long
   // after its stake is playing a feature, whose picks the player makes, one
   // touch every pickEveryMs. The play is waited for as long as the screen
