@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile("System/Grid.dat", data, size);
   int32_t grid[9];
   std::memset(grid, 0xEE, sizeof grid);
-  SafeDataFile file("Grid", grid, sizeof grid, nullptr, SymbolsInRange);
+  // Nearly every input is damage: its one-line notice is not what is tried.
+  SafeDataFile file("Grid", grid, sizeof grid, nullptr, SymbolsInRange, false);
   const SafeLoadResult r = file.LastResult();
   if (r != SAFE_LOAD_OK && r != SAFE_LOAD_SHORT && r != SAFE_LOAD_DAMAGED) std::abort();
   if (!SymbolsInRange(grid, sizeof grid)) std::abort();  // defaults are zeros, always in range
