@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/critical_memory.h"
 #include "engine/files/meter_store.h"
 #include "gamemath/category.h"
 #include "gamemath/game_config.h"
@@ -283,6 +284,44 @@ TEST_F(CompTest, FileCreatedWithDefaultsAndSurvivesRestart) {
   EXPECT_EQ(GetCompValue(0), stakeValue);
   EXPECT_EQ(GetCompValue(COMP_JACKPOT), 25 * 14);
   EXPECT_EQ(GetCompValue(COMP_BRONZE_POT), 500);
+}
+
+// A write that fails twice is never taken for a success: the records stay
+// dirty and a critical memory fault names the file; the next write that
+// works clears them. A drained play's id and a funded repeat are written
+// with the balances they concern and come back with them.
+TEST_F(CompTest, AFailedWriteIsAFaultAndWhatIsKeptRidesWithTheBalances) {
+  ClearCriticalMemoryFault();
+  OpenWithComp();
+  const std::string temp = std::string(kCompPath) + ".tmp";
+  fs::create_directories(temp);  // where each save writes first
+  AddToComp(100, 0);
+  EXPECT_EQ(FlushComp(), 2);
+  EXPECT_TRUE(IsCompDirty()) << "the records are still to be written";
+  EXPECT_TRUE(CriticalMemoryFailed());
+  EXPECT_EQ(CriticalMemoryFaultText(), "cannot save variable\\Comp.dat: Is a directory");
+  fs::remove_all(temp);
+
+  SetCompFundedRepeat(10000, 2);
+  TakePlayWinFromComp(7, 1234, 1);
+  EXPECT_FALSE(IsCompDirty()) << "the drain wrote the file";
+  CloseCompFile();
+  std::memset(GetCompRecords(), 0, sizeof(CompRecord) * COMP_METER_COUNT);
+  OpenWithComp();
+  EXPECT_EQ(GetCompValue(0), 100);
+  EXPECT_EQ(GetCompValue(1), -700) << "drained from the play's stake";
+  EXPECT_EQ(GetCompDrainedPlay(), 1234);
+  EXPECT_EQ(GetCompFundedRepeatPrize(), 10000);
+  EXPECT_EQ(GetCompFundedRepeatMeter(), 2);
+  // The stake changed before the repeat's play: its money follows.
+  GetCompMeter(2)->Set(1000000);
+  MoveCompFundedRepeat(0);
+  EXPECT_EQ(GetCompValue(2), 0);
+  EXPECT_EQ(GetCompValue(0), 100 + 1000000);
+  EXPECT_EQ(GetCompFundedRepeatMeter(), 0);
+  SetCompFundedRepeat(0, 0);
+  EXPECT_EQ(GetCompFundedRepeatPrize(), 0);
+  ClearCriticalMemoryFault();
 }
 
 TEST_F(CompTest, SimulationTakesWinsWithoutWriting) {

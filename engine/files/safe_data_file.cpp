@@ -80,7 +80,20 @@ SafeLoadResult SafeDataFile::Load() {
         std::memcpy(data_, &bytes[at], n);
         return !validate_ || validate_(data_, length_);
       };
-      if (valid(0)) return lastResult_ = SAFE_LOAD_OK;
+      // Checked apart from the block, which holds copy 1 by now.
+      auto sound = [&](size_t at) {
+        if (got < at + n + 2) return false;
+        const uint8_t sum = SafeChecksum(&bytes[at], length_);
+        if (bytes[at + n] != sum || bytes[at + n + 1] != static_cast<uint8_t>(~sum)) return false;
+        const std::vector<uint8_t> copy(bytes.begin() + static_cast<long>(at),
+                                        bytes.begin() + static_cast<long>(at + n));
+        return !validate_ || validate_(copy.data(), length_);
+      };
+      if (valid(0)) {
+        if (tellDamage_ && !sound(n + 2))
+          ReportDataFileNotice(path_ + ": copy 2 damaged, kept until the next save");
+        return lastResult_ = SAFE_LOAD_OK;
+      }
       if (valid(n + 2)) {
         const bool repaired = Write();
         if (tellDamage_)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -51,34 +52,42 @@ TEST(SafeDataFile, LoadsFileImages) {
     SafeLoadResult result;
     Block block;
     std::string after;  // the file after the load
+    const char* told;   // the line on standard error after the file's path; "" none
   } rows[] = {
-      {"both valid", true, good, SAFE_LOAD_OK, kStored, good},
-      {"missing", false, "", SAFE_LOAD_SHORT, kDefaults, Copy(kDefaults) + Copy(kDefaults)},
-      {"empty", true, "", SAFE_LOAD_SHORT, kDefaults, Copy(kDefaults) + Copy(kDefaults)},
+      {"both valid", true, good, SAFE_LOAD_OK, kStored, good, ""},
+      {"missing", false, "", SAFE_LOAD_SHORT, kDefaults, Copy(kDefaults) + Copy(kDefaults), ""},
+      {"empty", true, "", SAFE_LOAD_SHORT, kDefaults, Copy(kDefaults) + Copy(kDefaults),
+       ": shorter than one copy, defaults used"},
       {"shorter than a copy", true, good.substr(0, 5), SAFE_LOAD_SHORT, kDefaults,
-       Copy(kDefaults) + Copy(kDefaults)},
+       Copy(kDefaults) + Copy(kDefaults), ": shorter than one copy, defaults used"},
       {"copy 1 without its check bytes", true, good.substr(0, 6), SAFE_LOAD_DAMAGED, kDefaults,
-       Copy(kDefaults) + Copy(kDefaults)},
-      {"copy 1 damaged", true, Flip(Copy(kOther), 1) + Copy(kStored), SAFE_LOAD_OK, kStored, good},
-      {"copy 1 check byte damaged", true, Flip(Copy(kOther), 7) + Copy(kStored), SAFE_LOAD_OK, kStored, good},
+       Copy(kDefaults) + Copy(kDefaults), ": both copies damaged, defaults used"},
+      {"copy 1 damaged", true, Flip(Copy(kOther), 1) + Copy(kStored), SAFE_LOAD_OK, kStored, good,
+       ": copy 1 damaged, copy 2 used and copy 1 rewritten"},
+      {"copy 1 check byte damaged", true, Flip(Copy(kOther), 7) + Copy(kStored), SAFE_LOAD_OK, kStored, good,
+       ": copy 1 damaged, copy 2 used and copy 1 rewritten"},
       {"copy 2 damaged: kept until the next save", true, Copy(kStored) + Flip(Copy(kOther), 0), SAFE_LOAD_OK,
-       kStored, Copy(kStored) + Flip(Copy(kOther), 0)},
+       kStored, Copy(kStored) + Flip(Copy(kOther), 0), ": copy 2 damaged, kept until the next save"},
       {"both damaged", true, Flip(good, 2).replace(10, 1, "\x55"), SAFE_LOAD_DAMAGED, kDefaults,
-       Copy(kDefaults) + Copy(kDefaults)},
+       Copy(kDefaults) + Copy(kDefaults), ": both copies damaged, defaults used"},
       {"copy 2 cut short", true, Flip(good, 2).substr(0, 15), SAFE_LOAD_DAMAGED, kDefaults,
-       Copy(kDefaults) + Copy(kDefaults)},
+       Copy(kDefaults) + Copy(kDefaults), ": both copies damaged, defaults used"},
       {"all zero bytes", true, std::string(16, '\0'), SAFE_LOAD_DAMAGED, kDefaults,
-       Copy(kDefaults) + Copy(kDefaults)},
-      {"out of range in copy 1", true, Copy(kOther) + Copy(kStored), SAFE_LOAD_OK, kStored, good},
+       Copy(kDefaults) + Copy(kDefaults), ": both copies damaged, defaults used"},
+      {"out of range in copy 1", true, Copy(kOther) + Copy(kStored), SAFE_LOAD_OK, kStored, good,
+       ": copy 1 damaged, copy 2 used and copy 1 rewritten"},
       {"out of range in both", true, Copy(kOther) + Copy(kOther), SAFE_LOAD_DAMAGED, kDefaults,
-       Copy(kDefaults) + Copy(kDefaults)},
-      {"longer than the image", true, good + "tail", SAFE_LOAD_OK, kStored, good + "tail"},
+       Copy(kDefaults) + Copy(kDefaults), ": both copies damaged, defaults used"},
+      {"longer than the image", true, good + "tail", SAFE_LOAD_OK, kStored, good + "tail", ""},
   };
   for (const Row& r : rows) {
     ScratchDir dir;
     if (r.present) ScratchDir::Write("System/Grid.dat", r.file);
     Block block{};
+    ::testing::internal::CaptureStderr();
     SafeDataFile file("Grid", block.data(), block.size(), FillDefaults, SmallBytes);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, *r.told ? std::string("System\\Grid.dat") + r.told + "\n" : "") << r.what;
     EXPECT_EQ(file.LastResult(), r.result) << r.what;
     EXPECT_EQ(block, r.block) << r.what;
     EXPECT_EQ(ScratchDir::Read("System/Grid.dat"), r.after) << r.what;
@@ -140,6 +149,8 @@ TEST(SafeDataFile, UnusableFileStillGivesDefaults) {
   EXPECT_TRUE(fs::is_directory("System/Locked.dat"));
   EXPECT_FALSE(file.Save());
   EXPECT_FALSE(file.LastWriteOk());
+  EXPECT_FALSE(file.SaveWithRetry());
+  EXPECT_EQ(file.LastError(), EISDIR) << "the error is kept for whoever tells it";
 
   // A missing file that cannot be written (its save's temporary name is taken
   // by a folder, which stops root too): not created either.
