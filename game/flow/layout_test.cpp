@@ -254,6 +254,8 @@ class Layout : public GameTest {
     int w = 0, h = 0;
     const std::vector<uint8_t> loading = ReadScreen(0, w, h);
     Sheet().Add("loading (screen 1)", loading, w, h);
+    std::filesystem::create_directories(BuildDir() / "screenshots" / "layout");
+    gametest::WritePng(BuildDir() / "screenshots" / "layout" / "loading (screen 1).png", loading, w, h);
     SetTestPixelsOnDemand(true);
     Frames(1);
     std::vector<DrawnItem> drawn = StopDrawRecord();
