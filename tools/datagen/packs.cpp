@@ -6,6 +6,7 @@
 // own main background (with a frame colour of its own) and first help page, which replace
 // the global ones when the category atlas is read after the global one.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -52,17 +53,34 @@ float PicY(float windowY, int tableY) { return windowY / kToWindow - float(table
 constexpr float kCellX[3] = {246, 512, 777};
 constexpr float kCellY[3] = {192, 377, 562};
 
+// Whether every panel's label kept clear of its frame; the packs are not written otherwise.
+std::atomic<bool> labelsFit{true};
+
+// A label's letters on the plate's face, some five window pixels clear of its rim.
+void CheckLabel(const Canvas& c, const std::string& label) {
+  const int clear = int(std::ceil(PlateInset(float(c.Width()), float(c.Height())))) + 8;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (!c.LastTextInk(x0, y0, x1, y1)) return;
+  if (x0 >= clear && y0 >= clear && x1 <= c.Width() - clear && y1 <= c.Height() - clear) return;
+  std::fprintf(stderr, "datagen: the label \"%s\" [%d,%d..%d,%d] runs onto the frame of its %d x %d panel\n",
+               label.c_str(), x0, y0, x1, y1, c.Width(), c.Height());
+  labelsFit = false;
+}
+
 void Panel(Canvas& c, Rgba rim, const std::string& title, const std::string& body = "") {
   const float r = float(std::min(c.Width(), c.Height())) / 7.f;
   Plate(c, 0, 0, float(c.Width()), float(c.Height()), r, rim);
   // Clear of the rim and its rounded corners by a few window pixels on every side.
   const int m = std::max(18, std::min(c.Width(), c.Height()) / 5);
   if (body.empty()) {
-    Title(c, title, m, m / 2, c.Width() - 2 * m, c.Height() - m, rim);
+    Title(c, title, m, m, c.Width() - 2 * m, c.Height() - 2 * m, rim);
+    CheckLabel(c, title);
   } else {
     const int titleH = (c.Height() - 2 * m) * 2 / 5;
     Title(c, title, m, m, c.Width() - 2 * m, titleH, rim);
+    CheckLabel(c, title);
     Title(c, body, m, m + titleH, c.Width() - 2 * m, c.Height() - 2 * m - titleH, pal::kInk);
+    CheckLabel(c, body);
   }
 }
 
@@ -778,7 +796,7 @@ bool WritePacks(const std::filesystem::path& root) {
       return false;
     }
   }
-  return true;
+  return labelsFit;
 }
 
 }  // namespace

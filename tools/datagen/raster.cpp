@@ -183,6 +183,8 @@ bool Canvas::Text(const std::string& text, int x, int y, int w, int h, Rgba c, i
   const int descender = int(-(f.face->size->metrics.descender >> 6));
   const int blockHeight = lineHeight * (n - 1) + ascender + descender;
   int baseline = y + (h - blockHeight) / 2 + ascender;
+  inkX0_ = inkY0_ = INT32_MAX;
+  inkX1_ = inkY1_ = INT32_MIN;
   for (const auto& line : lines) {
     const int lineWidth = LineWidth(f.face, line);
     int pen = align < 0 ? x : align > 0 ? x + w - lineWidth : x + (w - lineWidth) / 2;
@@ -191,14 +193,29 @@ bool Canvas::Text(const std::string& text, int x, int y, int w, int h, Rgba c, i
       const FT_GlyphSlot g = f.face->glyph;
       for (unsigned row = 0; row < g->bitmap.rows; ++row) {
         for (unsigned col = 0; col < g->bitmap.width; ++col) {
-          Blend(pen + g->bitmap_left + int(col), baseline - g->bitmap_top + int(row), c,
-                g->bitmap.buffer[row * g->bitmap.pitch + col]);
+          const int px = pen + g->bitmap_left + int(col), py = baseline - g->bitmap_top + int(row);
+          const uint8_t coverage = g->bitmap.buffer[row * g->bitmap.pitch + col];
+          Blend(px, py, c, coverage);
+          if (coverage == 0) continue;
+          inkX0_ = std::min(inkX0_, px);
+          inkY0_ = std::min(inkY0_, py);
+          inkX1_ = std::max(inkX1_, px + 1);
+          inkY1_ = std::max(inkY1_, py + 1);
         }
       }
       pen += int(g->advance.x >> 6);
     }
     baseline += lineHeight;
   }
+  return true;
+}
+
+bool Canvas::LastTextInk(int& x0, int& y0, int& x1, int& y1) const {
+  if (inkX1_ <= inkX0_ || inkY1_ <= inkY0_) return false;
+  x0 = inkX0_;
+  y0 = inkY0_;
+  x1 = inkX1_;
+  y1 = inkY1_;
   return true;
 }
 

@@ -45,6 +45,8 @@ class Canvas {
   // (0: the box height) that fits; blended over what is there. `align` places each line:
   // -1 left, 0 centred, 1 right. Returns false when no system font is available.
   bool Text(const std::string& text, int x, int y, int w, int h, Rgba c, int maxSize = 0, int align = 0);
+  // The box of the pixels the last Text painted (x1 and y1 one past); false when it painted none.
+  bool LastTextInk(int& x0, int& y0, int& x1, int& y1) const;
 
   // Anti-aliased shapes, blended over what is there. A shape is a signed distance in pixels
   // (negative inside) over its bounding box; `paint` gives the colour at each pixel.
@@ -78,6 +80,7 @@ class Canvas {
   int width_ = 0;
   int height_ = 0;
   std::vector<uint8_t> px_;
+  int inkX0_ = 0, inkY0_ = 0, inkX1_ = 0, inkY1_ = 0;
 };
 
 }  // namespace datagen

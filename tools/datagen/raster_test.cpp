@@ -92,3 +92,22 @@ TEST(Canvas, TextAlignsInItsBox) {
 }
 
 }  // namespace
+
+// A text is shrunk until it fits its box, and the box of what it painted (which the panels
+// hold against their frames) lies in it.
+TEST(Canvas, TextPaintsInsideItsBoxAndSaysWhere) {
+  Canvas c(300, 100, datagen::kClear);
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(c.Text("A LONG LABEL", 40, 20, 120, 60, datagen::kWhite));
+  ASSERT_TRUE(c.LastTextInk(x0, y0, x1, y1));
+  EXPECT_GE(x0, 40);
+  EXPECT_LE(x1, 160);
+  EXPECT_GE(y0, 20);
+  EXPECT_LE(y1, 80);
+  int outside = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 300; ++x) outside += c.At(x, y).a != 0 && !(x >= x0 && x < x1 && y >= y0 && y < y1);
+  EXPECT_EQ(outside, 0) << "pixels painted outside the box it gives";
+  EXPECT_FALSE(c.Text("", 40, 20, 120, 60, datagen::kWhite) && c.LastTextInk(x0, y0, x1, y1))
+      << "an empty text paints nothing";
+}

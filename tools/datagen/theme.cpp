@@ -88,6 +88,10 @@ void SpaceBackdrop(Canvas& c, unsigned seed, Rgba top, Rgba bottom) {
   }
 }
 
+float PlateInset(float w, float h) {
+  return std::clamp(std::min(w, h) / 40.f, 1.5f, 3.f) + std::clamp(std::min(w, h) / 18.f, 2.5f, 9.f);
+}
+
 void Plate(Canvas& c, float x, float y, float w, float h, float radius, Rgba rim, Rgba top, Rgba bottom) {
   const float edge = std::clamp(std::min(w, h) / 40.f, 1.5f, 3.f);
   const float rimWidth = std::clamp(std::min(w, h) / 18.f, 2.5f, 9.f);

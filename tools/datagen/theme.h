@@ -33,6 +33,8 @@ void SpaceBackdrop(Canvas& c, unsigned seed, Rgba top = palette::kSpaceTop,
 
 // The bevelled plate every panel, box and badge is made of: a dark edge, a gold rim lit
 // from above and a fill that darkens downwards.
+// How far a plate's face lies inside its outer edge (the dark edge and the rim).
+float PlateInset(float w, float h);
 void Plate(Canvas& c, float x, float y, float w, float h, float radius, Rgba rim = palette::kGold,
            Rgba top = palette::kPlateTop, Rgba bottom = palette::kPlateBottom);
 // A recessed window for a value the game prints.
