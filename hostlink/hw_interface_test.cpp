@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/files/safe_data_file.h"
@@ -299,10 +300,13 @@ TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
   struct Row {
     const char* name;
     bool refuseReport;  // else the host ends the game before the report
-    bool firstLayout;   // the file is rewritten as the record's first layout kept it
-  } rows[] = {{"refused report", true, false},
-              {"term mid-game", false, false},
-              {"file of the first layout", true, true}};
+    int layout;         // 1, 2: the file is rewritten as that earlier layout kept it; 0 as it is
+    bool damaged;       // copy 1 changed as its byte sum stays: win one more, play id one less
+  } rows[] = {{"refused report", true, 0, false},
+              {"term mid-game", false, 0, false},
+              {"file of the first layout", true, 1, false},
+              {"file of the second layout", true, 2, false},
+              {"copy 1 damaged keeping its sum", true, 0, true}};
   for (const Row& row : rows) {
     std::string folder = (std::filesystem::temp_directory_path() / "hostlink-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(folder.data()), nullptr);
@@ -330,14 +334,29 @@ TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
     }
     ASSERT_TRUE(h.WaitDisconnected(2000)) << row.name;
     EXPECT_EQ(h.BookedWins(), 0) << row.name;
-    if (row.firstLayout) {
-      // {open, play id, win, unused}, kept twice with its sums.
+    if (row.layout != 0) {
+      // {open, play id, win, unused} and {open, play id, win, 2, late count,
+      // 8 late plays}, kept twice with their sums.
       std::filesystem::remove(folder + "/HostPlay.dat");
-      int32_t first[4] = {1, 1000, 400, 0};
-      SafeDataFile old(settings.openPlayFile.c_str(), first, sizeof first);
-      first[0] = 1, first[1] = 1000, first[2] = 400, first[3] = 0;
+      int32_t record[13] = {};
+      const uint32_t size = row.layout == 1 ? 16 : 52;
+      SafeDataFile old(settings.openPlayFile.c_str(), record, size, nullptr, nullptr, false);
+      record[0] = 1, record[1] = 1000, record[2] = 400, record[3] = row.layout == 1 ? 0 : 2;
       ASSERT_TRUE(old.Save()) << row.name;
-      ASSERT_EQ(std::filesystem::file_size(folder + "/HostPlay.dat"), 36u) << row.name;
+      ASSERT_EQ(std::filesystem::file_size(folder + "/HostPlay.dat"), 2 * size + 4) << row.name;
+    }
+    if (row.damaged) {
+      std::fstream f(folder + "/HostPlay.dat", std::ios::in | std::ios::out | std::ios::binary);
+      char id = 0, win = 0;
+      f.seekg(4);
+      f.get(id);
+      f.seekg(8);
+      f.get(win);
+      f.seekp(4);
+      f.put(static_cast<char>(id - 1));
+      f.seekp(8);
+      f.put(static_cast<char>(win + 1));
+      ASSERT_TRUE(f.good()) << row.name;
     }
 
     h.SetPolicy(RequestKind::EndPlay, ReplyPolicy{});
@@ -354,6 +373,7 @@ TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
     EXPECT_EQ(frames[n - 2].text, "sops?ops=268435455&state=0") << row.name;
     EXPECT_EQ(h.BookedWins(), 400) << row.name;
     EXPECT_EQ(h.OpenPlayId(), -1) << row.name;
+    EXPECT_EQ(std::filesystem::file_size(folder + "/HostPlay.dat"), 124u) << row.name << ": today's layout";
     EXPECT_TRUE(Eventually([&] { return cab.GetBank() == 400; })) << row.name;
     std::string why;
     EXPECT_TRUE(h.AccountsBalance(&why)) << row.name << ": " << why;
