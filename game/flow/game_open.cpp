@@ -21,6 +21,7 @@
 #include "game/common/game_fonts.h"
 #include "game/common/game_state.h"
 #include "game/common/media_names.h"
+#include "game/common/meter_ids.h"
 #include "game/common/sprite_ids.h"
 #include "game/common/stake_index.h"
 #include "game/dashboard/dashboard.h"
@@ -136,14 +137,13 @@ void OpenMainGame() {
 
 namespace {
 
-constexpr uint16_t kMeterCashOut = 2;
-
-// The compensation meter of a stake in pence; the current stake's when the
-// amount is none of the list's (a record of an earlier layout keeps none).
+// The compensation meter of a stake in pence (the row of its index in the
+// stake tables); the current stake's when no category offers the amount (a
+// record of an earlier layout keeps none).
 int32_t StakeMeterOf(int32_t stake) {
-  const int32_t stakes[] = {25, 50, 100, 200};
-  for (int32_t i = 0; i < 4; ++i)
-    if (stakes[i] == stake) return COMP_STAKE_IDX_0 + i;
+  for (const CategoryStakes& offered : kCategoryStakes)
+    for (int32_t i = 0; i < offered.count; ++i)
+      if (offered.pence[i] == stake) return COMP_STAKE_IDX_0 + i;
   return COMP_STAKE_IDX_0 + StakeTableIndex();
 }
 
