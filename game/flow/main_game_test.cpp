@@ -38,11 +38,17 @@ class MainGame : public GameTest {
  protected:
   // Starts one game with the cabinet's START and waits until it settled;
   // the decided grid's win is returned through `decided`.
+  // The game's outcome is chosen as its stake is taken, one that leads to no
+  // feature: a feature's picks and spins would pay more than the grid shows.
   bool PlayOneGame(int32_t* decided = nullptr) {
     const size_t endsBefore = Sent("endp").size();
     host().SetInputs(kStartInput);
-    bool sawShow = false;
+    bool sawShow = false, seeded = false;
     const bool settled = FramesUntil([&] {
+      if (InState(MG_PREDET) && !seeded) {
+        SeedState(gametest::FindOutcomeSeed([](const int32_t*) { return !IsFeatureTriggered(); }));
+        seeded = true;
+      }
       if (InState(MG_SHOWLINES) && !sawShow) {
         sawShow = true;
         if (decided) *decided = gametest::EvaluateGrid(GetResultGrid(), GlobalHWInterface->GetMaxPrize());
