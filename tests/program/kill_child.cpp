@@ -9,7 +9,9 @@
 //
 //   program_kill_child <moment> <fd> <screenshot folder>
 //
-// Moments: "line-show" (the winning lines of a winning grid on show),
+// Moments: "mid-spin" and "mid-count-up" (a few frames into the reels' spin
+// and the win's count-up of a game whose grid wins a line), "line-show" (the
+// winning lines of a winning grid on show),
 // "asteroid-bonus", "pick-a-reel", "pots-bonus" (each after its first award,
 // pick-a-reel after its second, all of them kept with the open play) and
 // "won-repeat" (a won repeat's prize kept from its stake, after a pots bonus
@@ -138,9 +140,8 @@ int32_t PlayFeatureToAward(Cabinet& cabinet, int32_t type, uint16_t state, int a
   Fail("no seed's feature made the awards");
 }
 
-// The win kept with the open play once the winning lines of a winning grid
-// are on show.
-int32_t LineShow(Cabinet& cabinet) {
+// A game started on a seed whose grid wins a line and draws no feature.
+void StartWinningGame(Cabinet& cabinet) {
   const int32_t max = GlobalHWInterface->GetMaxPrize();
   StartSeededGame(
       cabinet,
@@ -152,6 +153,24 @@ int32_t LineShow(Cabinet& cabinet) {
             from);
       },
       1);
+}
+
+// A few frames into the state `state` of a winning game, which must last
+// longer than that; the win kept with the open play then.
+int32_t InsideWinningGame(Cabinet& cabinet, uint16_t state, const std::string& what) {
+  StartWinningGame(cabinet);
+  FramesUntil([state] { return InState(state) || InState(MG_WAITSTART); }, what);
+  if (!InState(state)) Fail("the winning game passed no " + what);
+  int frames = 0;
+  FramesUntil([&] { return ++frames > 5 || !InState(state); }, what);
+  if (!InState(state)) Fail("the " + what + " ended within five frames");
+  return Kept().win;
+}
+
+// The win kept with the open play once the winning lines of a winning grid
+// are on show.
+int32_t LineShow(Cabinet& cabinet) {
+  StartWinningGame(cabinet);
   FramesUntil([] { return InState(MG_SHOWLINES) || InState(MG_WAITSTART); }, "line show");
   if (!InState(MG_SHOWLINES)) Fail("the winning grid's lines were not shown");
   // A second into the show, the first line on screen.
@@ -202,7 +221,11 @@ int main(int argc, char** argv) {
   SetCabinetInterface(&cabinet);
 
   int32_t win = 0;
-  if (moment == "line-show")
+  if (moment == "mid-spin")
+    win = InsideWinningGame(cabinet, MG_SPIN, "spin");
+  else if (moment == "mid-count-up")
+    win = InsideWinningGame(cabinet, MG_COUNTUP, "count-up");
+  else if (moment == "line-show")
     win = LineShow(cabinet);
   else if (moment == "asteroid-bonus")
     win = PlayFeatureToAward(cabinet, FEATURE_GLINTROCK, MG_GLINTROCKBONUS, 1);

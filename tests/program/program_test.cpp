@@ -259,6 +259,9 @@ TEST_F(ProgramTest, AFailedStartEndsTheProgramWithAFailure) {
 }
 
 // A kill at each stage of a game, then a restart: the host's books stay whole.
+// The stages around the host's answers are reached by the real program; the
+// stages inside a game, where its frames decide the moment, by the kill
+// child, a few frames into the spin and the count-up of a winning game.
 TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
   host.SetStartWallet(2000, 0);
   enum class Point { Waiting, AfterStake, AtSettle };
@@ -271,8 +274,6 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
       // The host has taken the stake and its answer is still on its way.
       {"stake-answer-in-flight", Point::AfterStake, 0},
       {"after-the-stake", Point::AfterStake, 60},
-      {"mid-spin", Point::AfterStake, 150},
-      {"mid-count-up", Point::AfterStake, 700},
       {"at-settle", Point::AtSettle, 0},
   };
   for (const Stage& s : stages) {
@@ -295,8 +296,23 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
     game.Kill();
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
-  ASSERT_TRUE(StartAndConnect());
-  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  bool running = false;
+  for (const char* moment : {"mid-spin", "mid-count-up"}) {
+    SCOPED_TRACE(moment);
+    if (running) {
+      game.Kill();
+      ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+    }
+    int32_t kept = -1, playId = -1;
+    ASSERT_TRUE(KillAtMomentAndRestart(moment, kept, [&] { playId = host.OpenPlayId(); }));
+    running = true;
+    ASSERT_GE(playId, 0) << "the host holds the play open";
+    EXPECT_GT(kept, 0) << "the winning grid's win is kept with the open play";
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    size_t reports = 0;
+    EXPECT_EQ(RestartReport(playId, &reports), kept) << "the restart reports the win kept";
+    EXPECT_EQ(reports, 1u) << "the restart reports the killed play, once";
+  }
   // One whole game after the last restart closes whatever was left.
   PlayedGame g;
   std::string why;
