@@ -159,15 +159,17 @@ function(game_test_environment)
   endif()
   add_library(game_test_environment OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_environment.cpp)
   target_compile_options(game_test_environment PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
+  target_link_libraries(game_test_environment PRIVATE GTest::gtest)
   target_compile_definitions(game_test_environment PRIVATE
     GAME_DEFAULT_DATA_DIR="${GAME_DATA_FOLDER}"
     GAME_DEFAULT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     GAME_DEFAULT_BUILD_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
-# A skipped GoogleTest case exits 0: the skip rule makes ctest report the
-# test as skipped instead of passed.
-set(GAME_GTEST_SKIP_RULE "\\[  SKIPPED \\]")
+# A skipped GoogleTest case exits 0: the line the test environment prints
+# for a program that skipped a case and failed none makes ctest report it as
+# skipped instead of passed (a failure beside a skip stays a failure).
+set(GAME_GTEST_SKIP_RULE "TEST PROGRAM SKIPPED")
 
 # game_add_test(<name> SOURCES ... LIBS ... [LABELS ...])
 # The target "test_programs" builds every test program made here: all that

@@ -296,6 +296,8 @@ int32_t FlushComp() {
 
 bool IsCompDirty() { return Dirty; }
 
+bool IsCompFileOpen() { return Store != nullptr; }
+
 void SetCompMeterDisplay(bool on) { MeterDisplay = on; }
 
 bool GetCompMeterDisplay() { return MeterDisplay; }

@@ -125,6 +125,8 @@ void CloseCompFile();
 // 2 when the file could not be written (twice): the flag stays set and a
 // critical memory fault is reported.
 int32_t FlushComp();
+// True while "variable\Comp.dat" keeps the records (compensated play on).
+bool IsCompFileOpen();
 // The default fill of the record block (the file's default filler).
 void DefaultCompData(void* block, uint32_t length);
 bool IsCompDirty();

@@ -540,7 +540,9 @@ bool CabClient::SendNewPlay(int32_t spend) {
 
 bool CabClient::SendEndPlay() {
   if (!NewPlayAnswered(-1)) {
-    RaiseRefusal(playId_, pendingWin_);
+    // No report was sent: the stake was never answered, so there is no play
+    // id to name.
+    RaiseRefusal(-1, pendingWin_);
     return false;
   }
   return SettleOpenPlay();

@@ -26,10 +26,17 @@ constexpr int32_t kLampOutputs = 28;
 // The trace is off on a cabinet: whoever supervises the game reads this and
 // the failure status the quit ends with.
 void ReportRefused(int32_t playId, int32_t win) {
-  std::fprintf(stderr,
-               "velmorant: the cabinet host refused the end-of-play report of play %d (win %d); the play is "
-               "kept and reported again at the next start; ending\n",
-               playId, win);
+  if (playId < 0)
+    std::fprintf(stderr,
+                 "velmorant: the cabinet host never answered the stake of the game in progress (win %d), so "
+                 "its end cannot be reported; ending\n",
+                 win);
+  else
+    std::fprintf(
+        stderr,
+        "velmorant: the cabinet host refused the end-of-play report of play %d (win %d); the play is "
+        "kept and reported again at the next start; ending\n",
+        playId, win);
   std::fflush(stderr);
   RequestFaultQuit();
 }

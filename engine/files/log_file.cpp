@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "engine/files/file_system.h"
@@ -29,6 +30,10 @@ LogFile::LogFile(const char* path, bool echo) {
   written_ = false;
 }
 
+namespace {
+std::mutex fileMutex;
+}  // namespace
+
 void LogFile::Printf(const char* format, ...) {
   // The bulk simulation and the reel searches write here constantly with
   // no file and the trace off: that costs these tests and nothing else.
@@ -36,6 +41,10 @@ void LogFile::Printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
   if (enabled_) {
+    // The host link's thread writes the game log too (a critical memory
+    // fault): one writer at a time, so that no line is lost to a first
+    // write's truncation.
+    std::lock_guard lock(fileMutex);
     const char* mode = written_ ? "a" : "w";
     FILE* f = fullPath_ ? std::fopen(fullPath_.get(), mode) : OpenFile(path_, mode);
     if (f) {

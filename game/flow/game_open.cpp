@@ -153,7 +153,10 @@ void SettleKeptPlay() {
   CabinetInterface* cabinet = GetCabinetInterface();
   if (!cabinet) return;
   int32_t playId = -1, win = 0, stake = 0;
-  if (cabinet->KeptOpenPlay(playId, win, stake) && GetCompDrainedPlay() != playId) {
+  const bool kept = cabinet->KeptOpenPlay(playId, win, stake);
+  // Without a compensation file every start has fresh balances, which the
+  // last run's win never fed: there is nothing of it to drain.
+  if (kept && IsCompFileOpen() && GetCompDrainedPlay() != playId) {
     // The last run ended before its drain reached the compensation file:
     // the win is drained now, from the balance of the stake it was played
     // at, in one write with the play's id, before it is reported.
@@ -169,7 +172,7 @@ void SettleKeptPlay() {
   }
   // Counted as its settle would have counted it: this run's meters began at
   // the open.
-  if (cabinet->KeptOpenPlay(playId, win, stake)) GameMeters.Add(kMeterCashOut, win);
+  if (kept) GameMeters.Add(kMeterCashOut, win);
   cabinet->SettleKeptPlays();
   // A repeat won and funded that no play has paid yet: the next credited
   // game shows it won and pays it.

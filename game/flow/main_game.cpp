@@ -624,7 +624,7 @@ void UpdateMainGame(WindowHandle, float t, float) {
   // a failure.
   if (CriticalMemoryFailed() && !QuitForFault.load() && (Waiting(state) || state == MG_TAKECREDIT)) {
     GameLog.Printf("MAIN GAME - CRITICAL MEMORY FAULT - GAME ENDS\n");
-    std::fprintf(stderr, "velmorant: critical memory fault: %s; the game in progress was ended; ending\n",
+    std::fprintf(stderr, "velmorant: critical memory fault: %s; no new stake taken; ending\n",
                  CriticalMemoryFaultText().c_str());
     std::fflush(stderr);
     RequestFaultQuit();

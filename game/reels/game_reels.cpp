@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/audio/sound.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_hooks.h"
+#include "engine/files/critical_memory.h"
 #include "engine/files/log_file.h"
 #include "engine/files/trace.h"
 #include "engine/graphics/screen_element.h"
@@ -250,12 +252,10 @@ void UpdateReelSpin(float dt) {
     // at the next spin, and play goes on.
     if (!gridStore.Save()) {
       const SafeDataFile* file = gridStore.DataFile();
-      char line[512];
-      std::snprintf(line, sizeof line, "Cannot save %s: %s - saved again at the next spin",
-                    file ? file->Path().c_str() : "the reel grid",
-                    std::strerror(file ? file->LastError() : 0));
-      std::fprintf(stderr, "%s\n", line);
-      GameLog.Printf("%s\n", line);
+      const int error = file ? file->LastError() : 0;
+      ReportDataFileNotice(std::string("Cannot save ") + (file ? file->Path() : "the reel grid") + ": " +
+                           (error != 0 ? std::strerror(error) : "write failed") +
+                           " - saved again at the next spin");
     }
   }
 }

@@ -211,7 +211,7 @@ TEST_F(CriticalMemory, AWinReportedAfterAKillIsDrainedFromItsStakesBalanceOnce) 
   ASSERT_GE(refused, 0) << "the restart reports the play";
   EXPECT_EQ(host.Frames()[static_cast<size_t>(refused)].text,
             "endp?pId=" + std::to_string(playId) + "&win=" + std::to_string(kWin));
-  EXPECT_NE(game.Wait(kStepMs), INT_MIN) << "a refused report ends the program";
+  EXPECT_EQ(game.Wait(kStepMs), 1) << "a refused report ends the program with a failure";
   game.Kill();
   ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   EXPECT_EQ(CompBalance(folder_), before - int64_t{kWin} * 100) << "drained before it was reported";

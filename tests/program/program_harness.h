@@ -315,16 +315,6 @@ class ProgramTest : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
-  // A kill -9, as a crashing machine gives it, and the next start;
-  // `whileDown` runs between the two, on the files as the kill left them.
-  ::testing::AssertionResult KillAndRestart(const std::function<void()>& whileDown = {}) {
-    game.Kill();
-    if (whileDown) whileDown();
-    if (!host.WaitDisconnected(kStepMs))
-      return ::testing::AssertionFailure() << "the host saw no disconnection";
-    return StartAndConnect();
-  }
-
   // The game played to `moment` by the kill child (tests/program/kill_child.cpp:
   // the game linked into a test program, the outcome chosen by seed, frames
   // of game time as fast as they draw), which stops there and says so with
@@ -343,7 +333,7 @@ class ProgramTest : public ::testing::Test {
     if (started) {
       // The child's game opens as the program's does and then plays a game
       // or two on its own frames; on a loaded machine that may take minutes.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGameMs);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenMs + kGameMs);
       pollfd p{fds[0], POLLIN, 0};
       char c = 0;
       while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {

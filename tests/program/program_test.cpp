@@ -296,16 +296,14 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
     game.Kill();
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
-  bool running = false;
   for (const char* moment : {"mid-spin", "mid-count-up"}) {
     SCOPED_TRACE(moment);
-    if (running) {
+    if (game.Running()) {
       game.Kill();
       ASSERT_TRUE(host.WaitDisconnected(kStepMs));
     }
     int32_t kept = -1, playId = -1;
     ASSERT_TRUE(KillAtMomentAndRestart(moment, kept, [&] { playId = host.OpenPlayId(); }));
-    running = true;
     ASSERT_GE(playId, 0) << "the host holds the play open";
     EXPECT_GT(kept, 0) << "the winning grid's win is kept with the open play";
     ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
