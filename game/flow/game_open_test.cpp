@@ -13,10 +13,14 @@
 #include "engine/render/render_target.h"
 #include "engine/render/screen.h"
 #include "game/common/game_fonts.h"
+#include "game/common/meter_ids.h"
 #include "game/common/stake_index.h"
 #include "game/flow/credit.h"
 #include "game/flow/dashboard_buttons.h"
+#include "game/testing/forwarding_cabinet_test_support.h"
 #include "game/testing/game_test_support.h"
+#include "gamemath/category.h"
+#include "gamemath/compensation.h"
 
 namespace {
 
@@ -60,6 +64,36 @@ TEST_F(GameTest, OpenLeavesTheGameWaitingWithItsStakeAndPictures) {
   Close();
   EXPECT_EQ(GetSprite(72), nullptr) << "the close frees the sprite table";
   EXPECT_EQ(GetMainGameFont(), nullptr);
+}
+
+// With compensated play off every start has fresh balances, which the last
+// run's win never fed: a play it left open is reported and counted as paid,
+// and nothing of its win is drained from this run's balance.
+TEST_F(GameTest, AKeptPlayIsNotDrainedFromFreshBalancesWithoutACompensationFile) {
+  ASSERT_TRUE(Open());
+  ASSERT_FALSE(IsCompFileOpen()) << "the generated data keeps compensated play off";
+  struct Kept : gametest::ForwardingCabinet {
+    using ForwardingCabinet::ForwardingCabinet;
+    bool settled = false;
+    bool KeptOpenPlay(int32_t& playId, int32_t& win, int32_t& stakeAmount) override {
+      if (settled) return false;
+      playId = 1006;
+      win = 2000;
+      stakeAmount = 100;
+      return true;
+    }
+    void SettleKeptPlays() override { settled = true; }
+  } cabinet(GetCabinetInterface());
+  CabinetInterface* before = GetCabinetInterface();
+  SetCabinetInterface(&cabinet);
+  const int32_t meter = COMP_STAKE_IDX_0 + StakeTableIndex();
+  const int64_t balance = GetCompMeter(meter)->Value();
+  const int64_t cashOut = GameMeters.Get(kMeterCashOut);
+  SettleKeptPlay();
+  SetCabinetInterface(before);
+  EXPECT_TRUE(cabinet.settled) << "the kept play is reported";
+  EXPECT_EQ(GetCompMeter(meter)->Value(), balance) << "no drain from a balance the win never fed";
+  EXPECT_EQ(GameMeters.Get(kMeterCashOut), cashOut + 2000) << "counted as paid";
 }
 
 TEST_F(GameTest, LampReportsMapToTheCabinetsLampRequests) {
