@@ -130,13 +130,14 @@ function(game_mark_unoptimised target)
   endif()
 endfunction()
 
-# Every test program parses GoogleTest's headers; with clang they are
-# compiled once, in this target, and every test program reuses the result.
-# Its options are the test programs' own, as a shared header requires. (g++
-# 12 reads its much larger precompiled file for nearly what parsing costs,
-# and warns falsely of array bounds in string code inlined through it.)
+# Every test program parses GoogleTest's headers, for over half of what a
+# test program's own code costs to compile: they are compiled once, in this
+# target, and every test program reuses the result. Its options are the test
+# programs' own, as a shared header requires; with g++ they turn the
+# optimisers off (GAME_TEST_CODE_OPTIONS), so no library code is inlined
+# through the header.
 function(game_test_pch)
-  if(TARGET game_test_pch OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(TARGET game_test_pch)
     return()
   endif()
   set(stub ${CMAKE_BINARY_DIR}/game_test_pch.cpp)
@@ -148,6 +149,12 @@ function(game_test_pch)
   game_mark_unoptimised(game_test_pch)
   target_link_libraries(game_test_pch PRIVATE GTest::gtest Threads::Threads)
   target_precompile_headers(game_test_pch PRIVATE <gtest/gtest.h>)
+  # Compiled as the programs that reuse it are: a library's position-independent
+  # code (-fPIC) is not a program's (-fPIE), and g++ refuses the header across them.
+  if(CMAKE_POSITION_INDEPENDENT_CODE)
+    set_target_properties(game_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(game_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  endif()
 endfunction()
 
 # The defaults of the test environment's folders (see
@@ -174,18 +181,22 @@ set(GAME_GTEST_SKIP_RULE "TEST PROGRAM SKIPPED")
 # game_add_test(<name> SOURCES ... LIBS ... [LABELS ...])
 # The target "test_programs" builds every test program made here: all that
 # ctest runs except the whole-program tests (label "program").
+# game_test_code(<target>): a test program's own code, compiled with the
+# test code options and GoogleTest's precompiled headers.
+function(game_test_code target)
+  game_test_pch()
+  target_compile_options(${target} PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
+  game_mark_unoptimised(${target})
+  target_precompile_headers(${target} REUSE_FROM game_test_pch)
+endfunction()
+
 function(game_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  game_test_pch()
   game_test_environment()
   add_executable(${name} ${T_SOURCES})
-  target_compile_options(${name} PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
-  game_mark_unoptimised(${name})
+  game_test_code(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} game_test_environment GTest::gtest GTest::gtest_main
     Threads::Threads)
-  if(TARGET game_test_pch)
-    target_precompile_headers(${name} REUSE_FROM game_test_pch)
-  endif()
   set_property(GLOBAL APPEND PROPERTY GAME_TEST_PROGRAMS ${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${GAME_TEST_ENV}" TIMEOUT 900

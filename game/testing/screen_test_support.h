@@ -4,11 +4,8 @@
 // (build/screenshots/<program>/) for a person to open.
 #pragma once
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +13,7 @@
 
 #include "engine/testing/test_engine.h"
 #include "game/testing/forwarding_cabinet_test_support.h"
+#include "game/testing/screenshot_test_support.h"
 #include "hostlink/cabinet_interface.h"
 
 namespace gametest {
@@ -49,30 +47,7 @@ inline std::filesystem::path ScreenshotDir(const std::string& program) {
 inline bool SaveScreenshot(int screen, const std::filesystem::path& file) {
   int w = 0, h = 0;
   const std::vector<std::uint8_t> rgba = ReadScreen(screen, w, h);
-  if (w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4) return false;
-  FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < h; ++y) {
-    std::vector<std::uint8_t> row(rgba.begin() + static_cast<long>(y) * w * 4,
-                                  rgba.begin() + static_cast<long>(y + 1) * w * 4);
-    for (int x = 0; x < w; ++x) row[static_cast<size_t>(x) * 4 + 3] = 255;
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-  return true;
+  return WritePng(file, rgba, w, h);
 }
 
 // Pixels in the window rectangle [x0, x1) x [y0, y1) of screen `screen` whose

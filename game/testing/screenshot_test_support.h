@@ -44,6 +44,11 @@ inline bool WritePng(const std::filesystem::path& path, const std::vector<std::u
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  // A screenshot is written once and looked at by a person now and then: the
+  // fastest compression, with one filter instead of a trial of all five on
+  // every row, writes it several times faster for a file a third larger.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     std::vector<std::uint8_t> row(rgba.begin() + static_cast<std::ptrdiff_t>(y) * width * 4,
