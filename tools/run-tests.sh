@@ -57,10 +57,12 @@ echo "== whole-program tests and benchmarks (g++), in the background"
 # session, as here, and it is that group's priority that counts against the
 # rest: at nice 5 it has a quarter of the machine. The game's clock follows
 # real time only while its frames take under half a second, which a program
-# needs about a quarter of a core for, so as many whole-program tests run at
-# once as there are cores, at most four (the three-minute idle test sets
-# their span either way). The tests press each button again, held longer,
-# until the program has seen it.
+# needs about a sixth of a core for. Whatever they do, the group takes its
+# quarter for as long as it runs, so the sooner it ends the more the rest
+# has: one whole-program test more at once than there are cores, at most
+# four (the three-minute idle test sets their span either way; on two cores
+# three at once end in two thirds of the time two take). The tests press
+# each button again, held longer, until the program has seen it.
 mkdir -p build/logs build/bench-logs
 rm -f build/logs/background.rc
 bench_one() {
@@ -73,7 +75,7 @@ bench_one() {
 background_tests() {
   echo 5 >/proc/self/autogroup 2>/dev/null || true
   local rc=0
-  ctest --test-dir build -j"$((JOBS < 4 ? JOBS : 4))" --output-on-failure -L program >build/logs/program-tests.log 2>&1 &
+  ctest --test-dir build -j"$((JOBS < 3 ? JOBS + 1 : 4))" --output-on-failure -L program >build/logs/program-tests.log 2>&1 &
   local program=$!
   # The benchmarks are each run briefly, so that none rots; their figures
   # are kept as logs and not asserted on.
