@@ -56,13 +56,13 @@ echo "== whole-program tests and benchmarks (g++), in the background"
 # session is a scheduling group of its own where the kernel groups by
 # session, as here, and it is that group's priority that counts against the
 # rest: at nice 5 it has a quarter of the machine. The game's clock follows
-# real time only while its frames take under half a second, which a sixth of
-# a core still gives it. Whatever they do, the group takes its quarter for as
-# long as it runs, so the sooner it ends the more the rest has: one
-# whole-program test more at once than there are cores, at most four (the
-# three-minute idle test sets their span either way; on two cores three at
-# once each ran longer than two did, and all of them ended 45 s sooner). The
-# tests press each button again, held longer, until the program has seen it.
+# real time only while its frames take under half a second, which a program
+# needs about a sixth of a core for. Whatever they do, the group takes its
+# quarter for as long as it runs, so the sooner it ends the more the rest
+# has: one whole-program test more at once than there are cores, at most
+# four (the three-minute idle test sets their span either way; on two cores
+# three at once end in two thirds of the time two take). The tests press
+# each button again, held longer, until the program has seen it.
 mkdir -p build/logs build/bench-logs
 rm -f build/logs/background.rc
 bench_one() {
@@ -118,10 +118,8 @@ echo "== tests (ASan+UBSan)"
 # The whole-program tests (label "program") run the real executable in real
 # time (a minute's idle exit and more); under the sanitizers' slowdown they
 # measure the machine, not the game. The same code runs sanitized in the
-# in-process game tests. A game test waits now and then for the host's
-# answers, a fifth of its time on two cores: one test more than there are
-# cores fills those waits.
-bash tools/with-display.sh ctest --test-dir build-asan -j"$((JOBS + 1))" --output-on-failure -LE program
+# in-process game tests.
+bash tools/with-display.sh ctest --test-dir build-asan -j"$JOBS" --output-on-failure -LE program
 
 echo "== tests (ThreadSanitizer)"
 bash tools/with-display.sh ctest --test-dir build-tsan -j"$JOBS" --output-on-failure -R "^($(echo $TSAN_TESTS | tr ' ' '|'))\$"
