@@ -178,9 +178,6 @@ endfunction()
 # skipped instead of passed (a failure beside a skip stays a failure).
 set(GAME_GTEST_SKIP_RULE "TEST PROGRAM SKIPPED")
 
-# game_add_test(<name> SOURCES ... LIBS ... [LABELS ...])
-# The target "test_programs" builds every test program made here: all that
-# ctest runs except the whole-program tests (label "program").
 # game_test_code(<target>): a test program's own code, compiled with the
 # test code options and GoogleTest's precompiled headers.
 function(game_test_code target)
@@ -190,6 +187,9 @@ function(game_test_code target)
   target_precompile_headers(${target} REUSE_FROM game_test_pch)
 endfunction()
 
+# game_add_test(<name> SOURCES ... LIBS ... [LABELS ...])
+# The target "test_programs" builds every test program made here: all that
+# ctest runs except the whole-program tests (label "program").
 function(game_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   game_test_environment()
