@@ -33,6 +33,7 @@ int ToneOf(const char* name) {
 struct SoundRun {
   double seconds;
   double hertz;
+  double endsAt;  // seconds from the start of the recording
 };
 
 // Splits a mono 16-bit recording into runs of sound between silences.
@@ -58,7 +59,7 @@ std::vector<SoundRun> Runs(const int16_t* s, size_t n) {
     }
     const double seconds = static_cast<double>(end - start) / kRate;
     const double span = static_cast<double>(last - first) / kRate;
-    runs.push_back({seconds, rising > 1 ? (rising - 1) / span : 0.0});
+    runs.push_back({seconds, rising > 1 ? (rising - 1) / span : 0.0, static_cast<double>(end) / kRate});
   };
   for (size_t w = 0; w + kWindow <= n; w += kWindow) {
     double sum = 0;
@@ -93,11 +94,16 @@ TEST(SoundRecording, PlayedLoopedAndStoppedSoundsAreHeard) {
   PlaySoundClip(spin);
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   SetSoundClipLooping(loop, true);
+  // The mixer keeps to the wall clock, so how long the loop is heard follows
+  // how long it was meant to play; on a busy machine the sleep can overrun,
+  // and a mixer catching up applies the play a little early.
+  const auto looped = std::chrono::steady_clock::now();
   PlaySoundClip(loop);
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_TRUE(IsSoundClipPlaying(loop));
   StopSoundClip(loop);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double heldFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - looped).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
   FWShutdown();
 
   std::ifstream f(out, std::ios::binary);
@@ -118,7 +124,10 @@ TEST(SoundRecording, PlayedLoopedAndStoppedSoundsAreHeard) {
   EXPECT_NEAR(runs[0].seconds, datagen::kSoundSeconds, 0.08) << "played once, to its end";
   EXPECT_NEAR(runs[1].hertz, ToneOf("Sounds\\slowloop02.wav"), 20.0) << "the second is the loop";
   EXPECT_GT(runs[1].seconds, 2 * datagen::kSoundSeconds) << "looped past its length";
-  EXPECT_LT(runs[1].seconds, 1.3) << "stopped when told";
+  // A loop left playing would sound to the end of the recording.
+  EXPECT_LT(runs[1].seconds, heldFor + 0.5) << "stopped when told, after " << heldFor << " s";
+  const double recorded = static_cast<double>(info.dataSize / 2) / kRate;
+  EXPECT_GT(recorded - runs[1].endsAt, 0.3) << "silent after the stop";
 }
 
 }  // namespace

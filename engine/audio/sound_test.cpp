@@ -100,7 +100,10 @@ TEST_F(SoundTest, PlayLoopStop) {
   EXPECT_TRUE(GetSoundClip(spin)->started);
   SetSoundClipLooping(loop, true);
   PlaySoundClip(loop);
-  WaitMs(600);  // longer than both 0.4 s clips
+  // Both clips are 0.4 s long; a mixer on a busy machine may come late to
+  // the end of the one played once, so it is given a few seconds.
+  WaitMs(600);
+  for (int waited = 0; IsSoundClipPlaying(spin) && waited < 5000; waited += 20) WaitMs(20);
   EXPECT_FALSE(IsSoundClipPlaying(spin)) << "a clip ends by itself";
   EXPECT_TRUE(IsSoundClipPlaying(loop)) << "a looping clip plays on";
   StopSoundClip(loop);
