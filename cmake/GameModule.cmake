@@ -96,7 +96,11 @@ endif()
 # GL. ctest runs as many tests at once as there are cores, so each test
 # draws in its own thread: with the renderer's helper threads a
 # whole-program test's game, which draws as fast as it can, kept two cores
-# busy instead of one.
+# busy instead of one. The sanitizers' __tls_get_addr hook stays off: clang
+# 14's runtime misreads a library's thread-local block that malloc placed 16
+# bytes into a page, and the leak check's tracer dies at exit
+# (tests/sanitizer/dynamic_tls_test.cpp); with this C library the hook never
+# learns a block's size, so the leak check scans no less without it.
 set(GAME_TEST_ENV
   "GAME_DATA_DIR=${GAME_DATA_FOLDER}"
   "GAME_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
@@ -104,7 +108,7 @@ set(GAME_TEST_ENV
   "ALSOFT_DRIVERS=null"
   "LIBGL_ALWAYS_SOFTWARE=1"
   "LP_NUM_THREADS=0"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp")

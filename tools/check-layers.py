@@ -116,6 +116,7 @@ TARGETS = {
     **{layer: layer for layer in GAME_LAYERS}, "game_testing": "game_testing", "game": "game_flow",
     "program_test": "tests", "program_kill_child": "tests", "game_test_environment": "test_environment",
     "game_test_pch": "test_environment",
+    "sanitizer_dynamic_tls_test": "tests", "sanitizer_tls_module": "tests",
 }
 # Test programs take the layer of the library they are named after
 # (<library>_<file>_test; game_<file>_test for every game library, whose
