@@ -134,6 +134,29 @@ function(game_mark_unoptimised target)
   endif()
 endfunction()
 
+# The standard headers most of our files include. Parsing them is a quarter
+# of what a library's file costs to compile, and more with the sanitizers, so
+# they are compiled once per tree for the libraries (game_library_pch) and
+# with GoogleTest's for the test programs (game_test_pch).
+set(GAME_STD_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <string> <string_view> <thread> <vector>)
+
+# game_library_pch(<target>): a library's files, compiled with the shared
+# standard headers. Its options are the libraries' own, as a shared header
+# requires.
+function(game_library_pch target)
+  if(NOT TARGET game_library_pch)
+    set(stub ${CMAKE_BINARY_DIR}/game_library_pch.cpp)
+    if(NOT EXISTS ${stub})
+      file(WRITE ${stub} "")
+    endif()
+    add_library(game_library_pch OBJECT ${stub})
+    target_compile_options(game_library_pch PRIVATE ${GAME_WARNINGS} ${GAME_LTO_COMPILE_OPTIONS})
+    target_precompile_headers(game_library_pch PRIVATE ${GAME_STD_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM game_library_pch)
+endfunction()
+
 # Every test program parses GoogleTest's headers, for over half of what a
 # test program's own code costs to compile: they are compiled once, in this
 # target, and every test program reuses the result. Its options are the test
@@ -152,7 +175,7 @@ function(game_test_pch)
   target_compile_options(game_test_pch PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
   game_mark_unoptimised(game_test_pch)
   target_link_libraries(game_test_pch PRIVATE GTest::gtest Threads::Threads)
-  target_precompile_headers(game_test_pch PRIVATE <gtest/gtest.h>)
+  target_precompile_headers(game_test_pch PRIVATE <gtest/gtest.h> ${GAME_STD_HEADERS})
   # Compiled as the programs that reuse it are: a library's position-independent
   # code (-fPIC) is not a program's (-fPIE), and g++ refuses the header across them.
   if(CMAKE_POSITION_INDEPENDENT_CODE)
@@ -252,6 +275,7 @@ function(game_library name)
     add_library(${name} STATIC ${src})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${GAME_WARNINGS} ${GAME_LTO_COMPILE_OPTIONS})
+    game_library_pch(${name})
     target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
   endif()
 

@@ -118,6 +118,9 @@ TARGETS = {
     "game_test_pch": "test_environment",
     "sanitizer_dynamic_tls_test": "tests", "sanitizer_tls_module": "tests",
 }
+# The standard headers compiled once for every library: no code of ours, so
+# any target may reuse them.
+ANY_LAYER = {"game_library_pch"}
 # Test programs take the layer of the library they are named after
 # (<library>_<file>_test; game_<file>_test for every game library, whose
 # tests run the whole game); benchmarks and fuzz targets are tests.
@@ -292,7 +295,7 @@ def check_links(graph):
         if not m:
             continue
         src, dst = m.group(1), m.group(2)
-        if src in external:
+        if src in external or src in ANY_LAYER or dst in ANY_LAYER:
             continue
         src_layer, src_is_test = target_layer(src)
         if src_layer is None:
