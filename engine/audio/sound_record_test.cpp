@@ -1,6 +1,8 @@
 // What the player hears: OpenAL Soft's wave-writer backend records the mix
 // to a file, and the recording's tones tell which sound played and how long.
 // OpenAL reads its configuration once per process, so this test has its own.
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,6 +31,45 @@ int ToneOf(const char* name) {
     if (std::string(t.name) == name) return t.hertz;
   return 0;
 }
+
+// The mixer's own clock: how much it has rendered. A mixer that falls behind
+// the wall clock catches up in a burst, and a call made meanwhile lands where
+// the burst starts, so only this clock says where in the recording a call
+// lands; waiting on it instead of the wall clock keeps the test's gaps and
+// lengths on a busy machine.
+class MixerClock {
+ public:
+  MixerClock() {
+    if (ALCcontext* context = alcGetCurrentContext()) device_ = alcGetContextsDevice(context);
+    if (device_ != nullptr && alcIsExtensionPresent(device_, "ALC_SOFT_device_clock"))
+      get_ = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device_, "alcGetInteger64vSOFT"));
+  }
+  bool Ready() const { return get_ != nullptr; }
+  double Seconds() const {
+    ALCint64SOFT ns = 0;
+    get_(device_, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
+    return static_cast<double>(ns) / 1e9;
+  }
+  void WaitUntil(double seconds) const {
+    WaitWhile([&] { return Seconds() < seconds; });
+  }
+  // A mixer that stops rendering fails the test instead of hanging it.
+  template <typename Busy>
+  void WaitWhile(Busy busy) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (busy()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the mixer stood still for 30 s";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  ALCdevice* device_ = nullptr;
+  LPALCGETINTEGER64VSOFT get_ = nullptr;
+};
 
 struct SoundRun {
   double seconds;
@@ -90,20 +131,25 @@ TEST(SoundRecording, PlayedLoopedAndStoppedSoundsAreHeard) {
   const SoundHandle loop = LoadSoundClip("Sounds\\slowloop02.wav");
   ASSERT_NE(spin, 0u);
   ASSERT_NE(loop, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  MixerClock mixer;
+  ASSERT_TRUE(mixer.Ready()) << "the device reports the mixer's clock";
+
+  mixer.WaitUntil(mixer.Seconds() + 0.1);
   PlaySoundClip(spin);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  mixer.WaitWhile([&] { return IsSoundClipPlaying(spin); });
+  mixer.WaitUntil(mixer.Seconds() + 0.2);
   SetSoundClipLooping(loop, true);
-  // The mixer keeps to the wall clock, so how long the loop is heard follows
-  // how long it was meant to play; on a busy machine the sleep can overrun,
-  // and a mixer catching up applies the play a little early.
-  const auto looped = std::chrono::steady_clock::now();
+  // A call lands between the clock read before it and a mixer update after
+  // the one read after it.
+  const double playFrom = mixer.Seconds();
   PlaySoundClip(loop);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const double playTo = mixer.Seconds();
+  mixer.WaitUntil(playTo + 1.0);
   EXPECT_TRUE(IsSoundClipPlaying(loop));
+  const double stopFrom = mixer.Seconds();
   StopSoundClip(loop);
-  const double heldFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - looped).count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const double stopTo = mixer.Seconds();
+  mixer.WaitUntil(stopTo + 0.5);
   FWShutdown();
 
   std::ifstream f(out, std::ios::binary);
@@ -124,8 +170,10 @@ TEST(SoundRecording, PlayedLoopedAndStoppedSoundsAreHeard) {
   EXPECT_NEAR(runs[0].seconds, datagen::kSoundSeconds, 0.08) << "played once, to its end";
   EXPECT_NEAR(runs[1].hertz, ToneOf("Sounds\\slowloop02.wav"), 20.0) << "the second is the loop";
   EXPECT_GT(runs[1].seconds, 2 * datagen::kSoundSeconds) << "looped past its length";
-  // A loop left playing would sound to the end of the recording.
-  EXPECT_LT(runs[1].seconds, heldFor + 0.5) << "stopped when told, after " << heldFor << " s";
+  // A loop left playing would sound to the end of the recording. Beside
+  // where the calls land, a mixer update and the runs' 20 ms windows.
+  EXPECT_GT(runs[1].seconds, stopFrom - playTo - 0.1) << "played until told to stop";
+  EXPECT_LT(runs[1].seconds, stopTo - playFrom + 0.1) << "stopped when told";
   const double recorded = static_cast<double>(info.dataSize / 2) / kRate;
   EXPECT_GT(recorded - runs[1].endsAt, 0.3) << "silent after the stop";
 }
