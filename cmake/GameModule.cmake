@@ -141,18 +141,25 @@ endfunction()
 set(GAME_STD_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
   <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <string> <string_view> <thread> <vector>)
 
+# game_pch_target(<name> <header>...): a target that only compiles the
+# headers, for others to reuse (REUSE_FROM); it needs a source file of its
+# own, an empty one.
+function(game_pch_target name)
+  set(stub ${CMAKE_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "")
+  endif()
+  add_library(${name} OBJECT ${stub})
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+endfunction()
+
 # game_library_pch(<target>): a library's files, compiled with the shared
 # standard headers. Its options are the libraries' own, as a shared header
 # requires.
 function(game_library_pch target)
   if(NOT TARGET game_library_pch)
-    set(stub ${CMAKE_BINARY_DIR}/game_library_pch.cpp)
-    if(NOT EXISTS ${stub})
-      file(WRITE ${stub} "")
-    endif()
-    add_library(game_library_pch OBJECT ${stub})
+    game_pch_target(game_library_pch ${GAME_STD_HEADERS})
     target_compile_options(game_library_pch PRIVATE ${GAME_WARNINGS} ${GAME_LTO_COMPILE_OPTIONS})
-    target_precompile_headers(game_library_pch PRIVATE ${GAME_STD_HEADERS})
   endif()
   target_precompile_headers(${target} REUSE_FROM game_library_pch)
 endfunction()
@@ -167,15 +174,10 @@ function(game_test_pch)
   if(TARGET game_test_pch)
     return()
   endif()
-  set(stub ${CMAKE_BINARY_DIR}/game_test_pch.cpp)
-  if(NOT EXISTS ${stub})
-    file(WRITE ${stub} "")
-  endif()
-  add_library(game_test_pch OBJECT ${stub})
+  game_pch_target(game_test_pch <gtest/gtest.h> ${GAME_STD_HEADERS})
   target_compile_options(game_test_pch PRIVATE ${GAME_WARNINGS} ${GAME_TEST_CODE_OPTIONS})
   game_mark_unoptimised(game_test_pch)
   target_link_libraries(game_test_pch PRIVATE GTest::gtest Threads::Threads)
-  target_precompile_headers(game_test_pch PRIVATE <gtest/gtest.h> ${GAME_STD_HEADERS})
   # Compiled as the programs that reuse it are: a library's position-independent
   # code (-fPIC) is not a program's (-fPIE), and g++ refuses the header across them.
   if(CMAKE_POSITION_INDEPENDENT_CODE)
