@@ -34,7 +34,10 @@ HostLinkSettings TestSettings(uint16_t port) {
   HostLinkSettings s;
   s.port = port;
   s.timeouts.handOverMs = 2000;
-  s.timeouts.answerMs = 500;
+  // The emulator in this process answers at once; only the requests it is
+  // told to leave unanswered wait this out. Half a second was too little for
+  // a start-up answer under the sanitizers on two busy cores.
+  s.timeouts.answerMs = 2000;
   s.timeouts.sendMs = 500;
   s.timeouts.payingMs = 500;
   s.openPlayFile.clear();
