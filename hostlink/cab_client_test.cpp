@@ -366,18 +366,18 @@ TEST_F(CabClientTest, DecidedWinIsKeptUntilAddedAndPaidAfterARestart) {
 
 TEST_F(CabClientTest, LateStakeAnswerClosesThePlayItOpened) {
   host.SetStartWallet(200, 0);
-  // The answer wait is longer than the other tests', so that the second
-  // stake's prompt answer is not taken for a late one on a loaded machine
-  // under the thread sanitizer, where a 600 ms wait has run out.
-  CabClientTimeouts timeouts = ShortTimeouts();
-  timeouts.answerMs = 2000;
+  // The host sends the answer on its own time, long after the client's
+  // answer wait has run out.
   ReplyPolicy late;
-  late.delayMs = 2600;  // past the client's answer wait
+  late.delayMs = 3000;
   host.SetPolicy(RequestKind::NewPlay, late);
-  auto client = Connect(timeouts);
+  auto client = Connect();
   Start(*client);
   EXPECT_FALSE(client->SendNewPlay(100));
-  ASSERT_TRUE(Eventually([&] { return client->GetPlayId() == 1000; }));
+  // The late play is kept a moment after its id is read; a stake sent in
+  // between would go before that play's end and the host would refuse it.
+  ASSERT_TRUE(Eventually([&] { return client->LatePlayCount() == 1; }, 10000));
+  EXPECT_EQ(client->GetPlayId(), 1000);
   host.SetPolicy(RequestKind::NewPlay, ReplyPolicy{});
   ASSERT_TRUE(client->SendNewPlay(50));
   auto endp = host.FramesWith("endp");
