@@ -264,17 +264,18 @@ TEST_F(ProgramTest, AFailedStartEndsTheProgramWithAFailure) {
 // child, a few frames into the spin and the count-up of a winning game.
 TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
   host.SetStartWallet(2000, 0);
-  enum class Point { Waiting, AfterStake, AtSettle };
+  enum class Point { Waiting, StakeAnswerHeld, AfterStake, AtSettle };
   const struct Stage {
     const char* name;
     Point point;
-    int delayMs;  // after the host opened the play
   } stages[] = {
-      {"waiting", Point::Waiting, 0},
-      // The host has taken the stake and its answer is still on its way.
-      {"stake-answer-in-flight", Point::AfterStake, 0},
-      {"after-the-stake", Point::AfterStake, 60},
-      {"at-settle", Point::AtSettle, 0},
+      {"waiting", Point::Waiting},
+      // The host has taken the stake and holds its answer back: the game
+      // never learns of the play.
+      {"stake-answer-in-flight", Point::StakeAnswerHeld},
+      // The game has the answer and has kept the play.
+      {"after-the-stake", Point::AfterStake},
+      {"at-settle", Point::AtSettle},
   };
   for (const Stage& s : stages) {
     SCOPED_TRACE(s.name);
@@ -283,19 +284,38 @@ TEST_F(ProgramTest, KilledAtEachStageOfAGameTheRestartLosesAndRepeatsNothing) {
     // A play the game never learnt of stays open until its next stake.
     std::string why;
     EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+    if (s.point == Point::StakeAnswerHeld) {
+      cabhost::ReplyPolicy held;
+      held.delayMs = 600000;
+      host.SetPolicy(cabhost::RequestKind::NewPlay, held);
+    }
     if (s.point != Point::Waiting) {
       const int newPlay = cabhost::PressStartUntilStake(host, &why, Player());
       ASSERT_GE(newPlay, 0) << why;
-      if (s.point == Point::AfterStake) {
-        ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, kStepMs));
-        std::this_thread::sleep_for(std::chrono::milliseconds(s.delayMs));
-      } else {
-        ASSERT_GE(host.WaitFrame("endp", kGameMs, static_cast<size_t>(newPlay)), 0);
+      KeptPlay kept;
+      switch (s.point) {
+        case Point::StakeAnswerHeld:
+          ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, kStepMs));
+          EXPECT_FALSE(ReadKeptPlay(folder_, kept) && kept.open && kept.playId == host.OpenPlayId())
+              << "the game kept a play whose answer it never had";
+          break;
+        case Point::AfterStake:
+          ASSERT_TRUE(Eventually(
+              [&] { return ReadKeptPlay(folder_, kept) && kept.open && kept.playId == host.OpenPlayId(); },
+              kStepMs))
+              << "the play is kept from its stake on";
+          break;
+        default:
+          ASSERT_GE(host.WaitFrame("endp", kGameMs, static_cast<size_t>(newPlay)), 0);
+          break;
       }
     }
     game.Kill();
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+    host.SetPolicy(cabhost::RequestKind::NewPlay, cabhost::ReplyPolicy{});
   }
+  EXPECT_EQ(host.GetLedger().voidedPlays, 1)
+      << "the play whose answer never reached the game is void, its stake returned";
   for (const char* moment : {"mid-spin", "mid-count-up"}) {
     SCOPED_TRACE(moment);
     if (game.Running()) {

@@ -61,6 +61,10 @@ void HostEmulator::Run() {
           inbox_.clear();
           inFrame_ = false;
           held_.clear();
+          // An answer held for a request of the connection that went away
+          // has nowhere to go; sent on this one it would answer an id this
+          // game never used.
+          std::erase_if(scheduled_, [](const Scheduled& s) { return s.delayedAnswer; });
         }
         changed_.notify_all();
       }
