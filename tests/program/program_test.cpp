@@ -143,16 +143,17 @@ TEST_F(ProgramTest, TermInTheMiddleOfAGameEndsNormallyAndTheRestartSettlesThePla
 // play stays kept, and the next start reports it.
 TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestartReportsIt) {
   host.SetStartWallet(2000, 0);
+  // The program's wait for an answer.
+  constexpr int64_t kAnswerWaitMs = 8000;
   const struct Row {
     const char* name;
     cabhost::Reply reply;
     bool term;
-    int exitMs;  // the answer wait alone is 8 s
     int status;
     const char* message;  // in the program's output; null for none
   } rows[] = {
-      {"refused", cabhost::Reply::Fail, false, 20000, 1, "refused the end-of-play report of play"},
-      {"term while unanswered", cabhost::Reply::Never, true, 4000, 0, nullptr},
+      {"refused", cabhost::Reply::Fail, false, 1, "refused the end-of-play report of play"},
+      {"term while unanswered", cabhost::Reply::Never, true, 0, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -172,7 +173,19 @@ TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestar
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       host.Term();
     }
-    EXPECT_EQ(game.Wait(row.exitMs), row.status);
+    EXPECT_EQ(game.Wait(20000), row.status);
+    if (row.term) {
+      // Measured from the report, as the answer wait is: a program that
+      // waited it out ends after it, however fast the machine. A program
+      // that ends at once still needs time to close on a loaded machine,
+      // where four seconds after the term have run out.
+      const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+      const int64_t endedAfter = now - host.Frames()[static_cast<size_t>(report)].timeMs;
+      EXPECT_LT(endedAfter, kAnswerWaitMs)
+          << "the program waited the answer out: it ended " << endedAfter << " ms after its report";
+    }
     game.Kill();
     if (row.message != nullptr) {
       const std::vector<uint8_t> output = ReadFile(folder_ / "program-output.txt");
