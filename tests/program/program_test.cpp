@@ -138,27 +138,31 @@ TEST_F(ProgramTest, TermInTheMiddleOfAGameEndsNormallyAndTheRestartSettlesThePla
 }
 
 // An end-of-play report the host refuses ends the program with a failure and
-// says so; "term" while the report waits for an answer that does not come
-// ends it normally, as the host asked, without waiting the answer out. The
-// play stays kept, and the next start reports it.
+// says so; "term" while the report waits for its answer ends it normally, as
+// the host asked, without waiting the answer out. The play stays kept, and
+// the next start reports it.
 TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestartReportsIt) {
   host.SetStartWallet(2000, 0);
-  // The program's wait for an answer.
-  constexpr int64_t kAnswerWaitMs = 8000;
   const struct Row {
     const char* name;
     cabhost::Reply reply;
+    // The answer comes this long after the report: after the term, within
+    // the program's 8 s wait. A program that waited on would take it, book
+    // the play and not report it again; one that stopped waiting at the term
+    // has dropped the wait by then, however long it then takes to close.
+    int answerDelayMs;
     bool term;
     int status;
     const char* message;  // in the program's output; null for none
   } rows[] = {
-      {"refused", cabhost::Reply::Fail, false, 1, "refused the end-of-play report of play"},
-      {"term while unanswered", cabhost::Reply::Never, true, 0, nullptr},
+      {"refused", cabhost::Reply::Fail, 0, false, 1, "refused the end-of-play report of play"},
+      {"term while the answer is on its way", cabhost::Reply::AtOnce, 6000, true, 0, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     cabhost::ReplyPolicy policy;
     policy.reply = row.reply;
+    policy.delayMs = row.answerDelayMs;
     host.SetPolicy(cabhost::RequestKind::EndPlay, policy);
     ASSERT_TRUE(StartAndConnect());
     ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
@@ -174,18 +178,6 @@ TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestar
       host.Term();
     }
     EXPECT_EQ(game.Wait(20000), row.status);
-    if (row.term) {
-      // Measured from the report, as the answer wait is: a program that
-      // waited it out ends after it, however fast the machine. A program
-      // that ends at once still needs time to close on a loaded machine,
-      // where four seconds after the term have run out.
-      const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
-      const int64_t endedAfter = now - host.Frames()[static_cast<size_t>(report)].timeMs;
-      EXPECT_LT(endedAfter, kAnswerWaitMs)
-          << "the program waited the answer out: it ended " << endedAfter << " ms after its report";
-    }
     game.Kill();
     if (row.message != nullptr) {
       const std::vector<uint8_t> output = ReadFile(folder_ / "program-output.txt");
