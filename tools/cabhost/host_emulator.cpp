@@ -472,6 +472,15 @@ void HostEmulator::SetInputs(uint32_t mask) {
   Send(Framed(0, "ips?closed=" + std::to_string(inputs_)));
 }
 
+void HostEmulator::SetInput(int input, bool closed) {
+  std::lock_guard lock(mutex_);
+  if (closed)
+    inputs_ |= 1u << input;
+  else
+    inputs_ &= ~(1u << input);
+  Send(Framed(0, "ips?closed=" + std::to_string(inputs_)));
+}
+
 void HostEmulator::Press(int input, int holdMs) {
   {
     std::lock_guard lock(mutex_);

@@ -87,6 +87,7 @@ class HostEmulator {
 
   // Buttons: the full mask every time.
   void SetInputs(uint32_t mask);
+  void SetInput(int input, bool closed);  // one button, held until set again
   void Press(int input, int holdMs = 200);
 
   // Unsolicited messages, id 0.

@@ -33,19 +33,23 @@ bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs) {
 }
 
 int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeouts& timeouts) {
-  // A press the game does not take (a frame longer than the press, a game
-  // still settling the previous one, a START that was already down) is made
-  // again.
-  int holdMs = timeouts.holdMs;
-  for (int attempt = 0; attempt < timeouts.pressTries; ++attempt, holdMs *= 2) {
+  // START is held closed until the stake is asked for, so one of the game's
+  // frames sees it down however long they take. A press the game does not
+  // take (a game still settling the previous one, a START it still holds
+  // latched from the last) is let go, long enough for a frame to see it
+  // up, and made again.
+  int upMs = timeouts.holdMs;
+  for (int attempt = 0; attempt < timeouts.pressTries; ++attempt, upMs *= 2) {
     const size_t from = host.Frames().size();
-    host.Press(kStartInput, holdMs);
+    host.SetInput(kStartInput, true);
     const int newPlay = host.WaitFrame("newp", timeouts.newPlayMs, from);
+    host.SetInput(kStartInput, false);
     if (newPlay >= 0) return newPlay;
     if (host.WaitDisconnected(0)) {
       if (why != nullptr) *why = "the game went away before a game started";
       return -1;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(upMs));
   }
   if (why != nullptr)
     *why = "START was pressed " + std::to_string(timeouts.pressTries) + " times and no game started";

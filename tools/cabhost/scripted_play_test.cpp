@@ -140,21 +140,22 @@ TEST(ScriptedPlay, PlaysGamesOneAfterAnotherAndSummarisesTheLedger) {
   EXPECT_FALSE(ok) << "a run short of its games is not a success";
 }
 
-TEST(ScriptedPlay, PressesASlowGameMissesAgainHeldLongerUntilItTakesOne) {
+TEST(ScriptedPlay, StartIsHeldUntilASlowGameTakesItAndStartsOneGame) {
   HostEmulator host(0);
   ASSERT_TRUE(host.Listening());
   host.SetStartWallet(500, 0);
-  // Frames of 400 ms: the first 60 ms press is seen about one time in seven,
-  // the fourth (480 ms) always.
+  // Frames of 400 ms, far longer than the 60 ms the button is let go for:
+  // a timed press of that length would mostly fall between two frames.
   CabinetGame game(host.Port(), 0, true, 400);
   cabhost::ScriptTimeouts t = Short();
-  t.pressTries = 4;
-  t.newPlayMs = 900;
+  t.pressTries = 1;
+  t.newPlayMs = 1500;
 
   PlayedGame g;
   std::string why;
   ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why, t)) << why;
-  EXPECT_EQ(host.GetLedger().bookedPlays, 1) << "the presses made again started one game";
+  EXPECT_EQ(host.GetLedger().bookedPlays, 1) << "START held down started one game";
+  EXPECT_EQ(host.FramesWith("newp").size(), 1u) << "one stake asked for";
 }
 
 TEST(ScriptedPlay, AGameThatNeverEndsItsPlayIsReportedAndLeftOpen) {
