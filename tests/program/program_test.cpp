@@ -28,7 +28,8 @@ TEST_F(ProgramTest, StartsUpLightsStartOnCreditAndPlaysAGameByTheCabinetStart) {
       << "every lamp off, forced";
   for (int lamp = 0; lamp < 28; ++lamp) EXPECT_EQ(host.LampState(lamp), 0u) << "lamp " << lamp;
 
-  // Without credit the game waits and START stays dark.
+  // Open, the game offers EXIT; without credit it waits and START stays dark.
+  ASSERT_TRUE(cabhost::WaitLampLit(host, kExitInput, kOpenMs)) << "EXIT lit once open";
   EXPECT_FALSE(cabhost::WaitLampLit(host, cabhost::kStartLamp, 8000)) << "START lit without credit";
   Shot("waiting-for-credit");
   host.AddCredit(500);
@@ -420,7 +421,7 @@ TEST_F(ProgramTest, IdleWithoutCreditEndsTheProgram) {
   // The time-out counts from the game's open, which comes after the
   // start-up exchange: a few seconds short of the minute it still runs.
   const auto connected = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(5));
+  ASSERT_TRUE(cabhost::WaitLampLit(host, kExitInput, kOpenMs)) << "EXIT lit once open";
   Shot("idle");
   const auto early = connected + std::chrono::seconds(55) - std::chrono::steady_clock::now();
   EXPECT_EQ(game.Wait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(early).count())),
