@@ -466,10 +466,12 @@ void HostEmulator::AddCredit(int32_t pence) {
   Send(Framed(0, "wallet?" + WalletPairs()));
 }
 
+void HostEmulator::SendInputsLocked() { Send(Framed(0, "ips?closed=" + std::to_string(inputs_))); }
+
 void HostEmulator::SetInputs(uint32_t mask) {
   std::lock_guard lock(mutex_);
   inputs_ = mask & 0xFFFFFFu;
-  Send(Framed(0, "ips?closed=" + std::to_string(inputs_)));
+  SendInputsLocked();
 }
 
 void HostEmulator::SetInput(int input, bool closed) {
@@ -478,18 +480,15 @@ void HostEmulator::SetInput(int input, bool closed) {
     inputs_ |= 1u << input;
   else
     inputs_ &= ~(1u << input);
-  Send(Framed(0, "ips?closed=" + std::to_string(inputs_)));
+  SendInputsLocked();
 }
 
 void HostEmulator::Press(int input, int holdMs) {
-  {
-    std::lock_guard lock(mutex_);
-    inputs_ |= 1u << input;
-    Send(Framed(0, "ips?closed=" + std::to_string(inputs_)));
-  }
+  SetInput(input, true);
+  // Scheduled actions run under the lock.
   Schedule(holdMs, [this, input] {
     inputs_ &= ~(1u << input);
-    Send(Framed(0, "ips?closed=" + std::to_string(inputs_)));
+    SendInputsLocked();
   });
 }
 

@@ -149,6 +149,7 @@ class HostEmulator {
   static int32_t HighestStake(const std::string& category);
 
  private:
+  void SendInputsLocked();  // the whole input mask, as an unsolicited message
   struct Scheduled {
     int64_t dueMs;
     std::function<void()> action;

@@ -38,7 +38,7 @@ int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeo
   // take (a game still settling the previous one, a START it still holds
   // latched from the last) is let go, long enough for a frame to see it
   // up, and made again.
-  int upMs = timeouts.holdMs;
+  int upMs = timeouts.letGoMs;
   for (int attempt = 0; attempt < timeouts.pressTries; ++attempt, upMs *= 2) {
     const size_t from = host.Frames().size();
     host.SetInput(kStartInput, true);

@@ -36,7 +36,7 @@ struct ScriptTimeouts {
   int newPlayMs = 5000;     // from a press to "newp"; START is pressed again after it
   int pressTries = 6;       // presses before the game counts as not starting
   int endPlayMs = 180000;   // from "newp" to "endp", with nobody at the screen
-  int holdMs = 200;  // how long START is let go after a press the game did not take; each time twice as long
+  int letGoMs = 200;  // how long START is let go after a press the game did not take; each time twice as long
   // With a player at the screen (ScreenPlayer): a play not ended this long
   // after its stake is playing a feature, whose picks the player makes, one
   // touch every pickEveryMs. The play is waited for as long as the screen

@@ -38,7 +38,7 @@ cabhost::ScriptTimeouts Short() {
   t.startLitMs = 1500;
   t.newPlayMs = 500;
   t.endPlayMs = 1500;
-  t.holdMs = 60;
+  t.letGoMs = 60;
   return t;
 }
 
