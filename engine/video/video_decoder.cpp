@@ -26,6 +26,14 @@ constexpr int kMaxPictureSide = 8192;
 // decoders make theirs from it too; 4096 x 4096 (64 MiB as BGRA) is far above any clip the game
 // plays, so a header claiming more fails the open instead of costing the memory.
 constexpr int64_t kMaxPicturePixels = 4096 * 4096;
+// The clips of this game are Bink files (video, and Bink audio beside it) or
+// what the data generator writes (PNG pictures in Matroska). FFmpeg would
+// otherwise open whatever its probing guesses a file to be, and a damaged or
+// stray file in the clip folder then reaches decoders of other kinds, one of
+// which crashed on 37 bytes that began as a JPEG XL codestream. Any other
+// stream is a clip that fails to open, as a missing one does.
+constexpr const char* kClipFormats = "bink,matroska";
+constexpr const char* kClipCodecs = "binkvideo,binkaudio_rdft,binkaudio_dct,png";
 
 double Rate(AVRational r) {
   if (r.num <= 0 || r.den <= 0) return 0.0;
@@ -69,6 +77,9 @@ VideoDecoder* OpenVideoDecoder(const char* path, int outputFormat) {
   const std::string url = "file:" + NativePath(path);
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", kClipFormats, 0);
+  // The probe's own decoders take the format context's list.
+  av_dict_set(&options, "codec_whitelist", kClipCodecs, 0);
   const int opened = avformat_open_input(&d->formatContext, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (opened != 0) return fail();
@@ -103,7 +114,11 @@ VideoDecoder* OpenVideoDecoder(const char* path, int outputFormat) {
     return fail();
   }
   d->decoderContext->max_pixels = kMaxPicturePixels;
-  if (avcodec_open2(d->decoderContext, d->codec, nullptr) < 0) return fail();
+  AVDictionary* codecOptions = nullptr;
+  av_dict_set(&codecOptions, "codec_whitelist", kClipCodecs, 0);
+  const int codecOpened = avcodec_open2(d->decoderContext, d->codec, &codecOptions);
+  av_dict_free(&codecOptions);
+  if (codecOpened < 0) return fail();
 
   d->width = d->decoderContext->width;
   d->height = d->decoderContext->height;

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,43 @@ TEST(VideoDecoder, DamagedClipsFailOrEndCleanly) {
       OpenVideoDecoder((std::string(std::getenv("GAME_DATA_DIR")) + "/no/such.bik").c_str(), AV_PIX_FMT_BGRA),
       nullptr);
   EXPECT_EQ(OpenVideoDecoder(nullptr, AV_PIX_FMT_BGRA), nullptr);
+}
+
+// Only the clips this game plays open: a file FFmpeg could read as something
+// else fails as a missing clip does, before any decoder of another kind sees
+// it. The first row crashed inside the JPEG XL decoder (found by the fuzz
+// target, which keeps it as a seed).
+TEST(VideoDecoder, FilesOfOtherKindsAreRefused) {
+  ScratchDir dir;
+  const std::vector<char> jpegXl = {'\xff', '\x0a', '\xff', '\x41', '\x4c', '\x6c', '\x0a', '\x00',
+                                    '\x00', '\x64', '\x78', '\x6d', '\x70', '\x5f', '\x65', '\x78',
+                                    '\x74', '\x72', '\x41', '\xb5', '\x33', '\x41'};
+  // The generator's Matroska names its pictures' codec by a FourCC; another
+  // one there hands the same file to another decoder.
+  std::vector<char> otherCodec = ReadAll(DataFile(Clip("Graphics\\Video\\K_0000.bik").name));
+  const std::string fourCc = "MPNG";
+  const auto at = std::search(otherCodec.begin(), otherCodec.end(), fourCc.begin(), fourCc.end());
+  ASSERT_NE(at, otherCodec.end()) << "the generated clip names no MPNG FourCC";
+  std::copy_n("MJPG", 4, at);
+  struct Row {
+    const char* what;
+    std::vector<char> bytes;
+  };
+  const std::vector<Row> rows = {
+      {"a JPEG XL codestream", jpegXl},
+      {"a PNG picture", ReadAll(DataFile("Graphics\\Loading\\Loading.png"))},
+      {"a Matroska clip of Motion JPEG", otherCodec},
+  };
+  for (const auto& r : rows) {
+    ASSERT_GT(r.bytes.size(), 20u) << r.what;
+    const std::string p = dir.File("clip.bik", r.bytes);
+    for (int format : {AV_PIX_FMT_BGRA, AV_PIX_FMT_BGR24}) {
+      VideoDecoder* d = OpenVideoDecoder(p.c_str(), format);
+      EXPECT_EQ(d, nullptr) << r.what;
+      if (d) d->NextFrame();
+      delete d;
+    }
+  }
 }
 
 TEST(VideoDecoder, FileWithoutVideoStreamIsRefused) {
