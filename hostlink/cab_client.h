@@ -181,7 +181,10 @@ class CabClient {
   std::string GetPlatformId() const;
   std::string GetAction() const;
   std::string GetReason() const;
+  // The letters are empty unless the whole version was read; the text is
+  // the "ver=" value as it came (control characters as '?').
   std::string GetHostVersionLetters() const;
+  std::string GetHostVersionText() const;
   int32_t GetHostVersionNumber() const { return hostVersionNumber_; }
   int32_t GetCategory() const { return category_; }
   bool IsCursorShown() const { return cursorShown_; }
@@ -324,7 +327,7 @@ class CabClient {
   std::atomic<int32_t> category_{0};
   std::atomic<int32_t> hostVersionNumber_{0};
   mutable std::mutex textMutex_;
-  std::string varsRoot_, modeText_, platformId_, action_, reason_, hostVersionLetters_;
+  std::string varsRoot_, modeText_, platformId_, action_, reason_, hostVersionLetters_, hostVersionText_;
 
   // The open plays. Changed by the main thread, and by the I/O thread when a
   // late answer adds a late play; the record hook runs under the same lock.

@@ -349,18 +349,21 @@ void CabClient::ParsePair(std::string_view pair, Answer& answer) {
       break;
     }
     case Key::Ver: {
-      // Three letters, one separator, a number; a shorter value is no version.
+      // Three letters, one separator, a number; a shorter value, or one
+      // without a number, is no version. What came is kept as it came, for
+      // the line that says why the game refuses it.
       std::string letters;
       int32_t version = 0;
-      if (value.size() >= 5) {
+      size_t at = 4;
+      int32_t parsed;
+      if (value.size() >= 5 && ReadInt(value, at, parsed)) {
         letters = std::string(value.substr(0, 3));
-        size_t at = 4;
-        int32_t parsed;
-        if (ReadInt(value, at, parsed)) version = parsed;
+        version = parsed;
       }
       hostVersionNumber_ = version;
       std::lock_guard lock(textMutex_);
       hostVersionLetters_ = std::move(letters);
+      hostVersionText_ = CutPrintable(value, 63);
       break;
     }
     default:
@@ -679,4 +682,8 @@ std::string CabClient::GetReason() const {
 std::string CabClient::GetHostVersionLetters() const {
   std::lock_guard lock(textMutex_);
   return hostVersionLetters_;
+}
+std::string CabClient::GetHostVersionText() const {
+  std::lock_guard lock(textMutex_);
+  return hostVersionText_;
 }

@@ -53,7 +53,13 @@ TEST_F(ParserTest, KeysAndValues) {
          return c.GetHostVersionLetters() == "QVX" && c.GetHostVersionNumber() == 7;
        }},
       {"0/ini?ver=QVX-12&bank=2", [](const CabClient& c) { return c.GetHostVersionNumber() == 12; }},
-      {"0/ini?ver=Q", [](const CabClient& c) { return c.GetHostVersionLetters().empty(); }},
+      {"0/ini?ver=Q",
+       [](const CabClient& c) { return c.GetHostVersionLetters().empty() && c.GetHostVersionText() == "Q"; }},
+      {"0/ini?ver=QVX.x\x01",
+       [](const CabClient& c) {
+         return c.GetHostVersionLetters().empty() && c.GetHostVersionNumber() == 0 &&
+                c.GetHostVersionText() == "QVX.x?";
+       }},
       {"0/ini?ver=QVX.99999999999", [](const CabClient& c) { return c.GetHostVersionNumber() == 0; }},
       {"0/wallet?mId=40", [](const CabClient& c) { return c.GetNextId() == 40; }},
       {"0/wallet?mId=-1", [](const CabClient& c) { return c.GetNextId() == 40; }},

@@ -41,6 +41,24 @@ void ReportRefused(int32_t playId, int32_t win) {
   RequestFaultQuit();
 }
 
+// A host of another kind, or of too old a version: said on standard error,
+// as every fault the program ends for is.
+void ReportVersionRefused(const CabClient& client) {
+  const std::string text = client.GetHostVersionText();
+  char came[128];
+  if (text.empty())
+    std::snprintf(came, sizeof came, " gave no version at start-up");
+  else if (client.GetHostVersionLetters().empty())
+    std::snprintf(came, sizeof came, "'s version \"%s\" cannot be read", text.c_str());
+  else
+    std::snprintf(came, sizeof came, "'s version %s is refused", text.c_str());
+  std::fprintf(stderr,
+               "velmorant: the cabinet host%s; this game accepts %s.%d or later (%s, one separator, a number "
+               "of at least %d); ending\n",
+               came, kHostLetters, kHostMinimum, kHostLetters, kHostMinimum);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 // The plays the host has opened and not yet booked, kept in a checksummed
@@ -249,6 +267,7 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
   if (client->IsHostIncompatible(kHostLetters, kHostMinimum)) {
     TraceLog("Cabinet host version %s.%d refused\n", client->GetHostVersionLetters().c_str(),
              client->GetHostVersionNumber());
+    ReportVersionRefused(*client);
     startFailed = true;
     RequestQuit();
     return;

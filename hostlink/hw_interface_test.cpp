@@ -120,28 +120,50 @@ TEST_F(HWInterfaceTest, StartUpChecksQuitTheGame) {
     const char* version;
     ReplyPolicy ini;
     bool quits;
+    // What the program's line on standard error says of the version; null:
+    // no such line.
+    const char* says;
   } rows[] = {
-      {"QVX.5", "QVX.5", {}, false},
-      {"QVX-12", "QVX-12", {}, false},
-      {"QVX.4", "QVX.4", {}, true},
-      {"ABC.9", "ABC.9", {}, true},
-      {"no ver=", "", {}, true},
-      {"no answer", "QVX.5", {}, true},
-      {"term in the answer", "QVX.5", {}, true},
+      {"QVX.5", "QVX.5", {}, false, nullptr},
+      {"QVX-12", "QVX-12", {}, false, nullptr},
+      {"QVX.4", "QVX.4", {}, true, "the cabinet host's version QVX.4 is refused"},
+      {"ABC.9", "ABC.9", {}, true, "the cabinet host's version ABC.9 is refused"},
+      {"no ver=", "", {}, true, "the cabinet host gave no version at start-up"},
+      {"no number", "QVX.x", {}, true, "the cabinet host's version \"QVX.x\" cannot be read"},
+      {"too short", "Q", {}, true, "the cabinet host's version \"Q\" cannot be read"},
+      // The start-up request is handed over, and its answer waited for in
+      // vain: the gate finds no version.
+      {"no answer", "QVX.5", {}, true, "the cabinet host gave no version at start-up"},
+      {"term in the answer", "QVX.5", {}, true, nullptr},
   };
-  rows[5].ini.reply = Reply::Never;
-  rows[6].ini.termAfter = true;
+  rows[7].ini.reply = Reply::Never;
+  rows[8].ini.termAfter = true;
   for (const Row& row : rows) {
     QuitRequested = false;
     QuitForFault = false;
     HostEmulator h(0);
     h.SetVersion(row.version);
     h.SetPolicy(RequestKind::Ini, row.ini);
-    HWInterface cab("Velmorant.?", "1.0.15", TestSettings(h.Port()));
-    if (row.quits)
-      EXPECT_TRUE(Eventually([] { return QuitRequested.load(); }, 500)) << row.name;
-    else
-      EXPECT_FALSE(QuitRequested) << row.name;
+    testing::internal::CaptureStderr();
+    std::string said;
+    {
+      HWInterface cab("Velmorant.?", "1.0.15", TestSettings(h.Port()));
+      said = testing::internal::GetCapturedStderr();
+      if (row.quits)
+        EXPECT_TRUE(Eventually([] { return QuitRequested.load(); }, 500)) << row.name;
+      else
+        EXPECT_FALSE(QuitRequested) << row.name;
+      EXPECT_EQ(cab.StartFailed(), row.says != nullptr) << row.name;
+    }
+    if (row.says != nullptr) {
+      EXPECT_EQ(
+          said,
+          std::string("velmorant: ") + row.says +
+              "; this game accepts QVX.5 or later (QVX, one separator, a number of at least 5); ending\n")
+          << row.name;
+    } else {
+      EXPECT_EQ(said.find("version"), std::string::npos) << row.name << ": " << said;
+    }
   }
   // Nobody listening at all.
   QuitRequested = false;

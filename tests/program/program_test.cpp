@@ -154,7 +154,7 @@ TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestar
     int answerDelayMs;
     bool term;
     int status;
-    const char* message;  // in the program's output; null for none
+    const char* message;  // in the program's output
   } rows[] = {
       {"refused", cabhost::Reply::Fail, 0, false, 1, "refused the end-of-play report of play"},
       {"term while the answer is on its way", cabhost::Reply::AtOnce, 6000, true, 0, nullptr},
@@ -241,10 +241,13 @@ TEST_F(ProgramTest, AFailedStartEndsTheProgramWithAFailure) {
     const char* name;
     bool hostAway;
     const char* version;
-    const char* message;  // in the program's output; null for none
+    const char* message;  // in the program's output
   } rows[] = {
       {"no host", true, "QVX.5", "Failed to initialise Cab interface"},
-      {"a host version refused", false, "ABC.9", nullptr},
+      {"a host version refused", false, "ABC.9",
+       "velmorant: the cabinet host's version ABC.9 is refused; this game accepts QVX.5 or later"},
+      {"a host version unread", false, "QVX",
+       "velmorant: the cabinet host's version \"QVX\" cannot be read; this game accepts QVX.5 or later"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -256,9 +259,7 @@ TEST_F(ProgramTest, AFailedStartEndsTheProgramWithAFailure) {
     game.Kill();
     const std::vector<uint8_t> output = ReadFile(folder_ / "program-output.txt");
     const std::string text(output.begin(), output.end());
-    if (row.message != nullptr) {
-      EXPECT_NE(text.find(row.message), std::string::npos) << text;
-    }
+    EXPECT_NE(text.find(row.message), std::string::npos) << text;
     EXPECT_TRUE(host.FramesWith("newp").empty()) << "no stake taken";
     host.WaitDisconnected(kStepMs);
   }
