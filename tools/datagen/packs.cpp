@@ -592,10 +592,9 @@ std::vector<Art> GlobalArt() {
     c.Box(202, 801, 696, 28, 13, {Rgba{120, 230, 255, 255}, Rgba{20, 110, 180, 255}, 801, 829});
     c.Text("PICK A REEL FREE SPINS", 220, 802, 660, 26, Rgba{0, 20, 50, 255});
   });
-  // The introduction's banner, whichever feature the three teasers lead to (the feature is
-  // drawn after it): it names none of them.
-  add(195, 800, 300, Group::Features,
-      [](Canvas& c) { Panel(c, pal::kCyan, "THREE WILD TEASERS", "FEATURE"); });
+  // The introduction's banner: shown only before the features that open with the asteroid
+  // bonus (the pots bonus follows it), never before pick-a-reel, so it names that bonus.
+  add(195, 800, 300, Group::Features, [](Canvas& c) { Panel(c, pal::kCyan, "GLINTROCK BONUS", "FEATURE"); });
   add(196, 800, 300, Group::Features, [](Canvas& c) { Panel(c, pal::kCyan, "COMMUNITY BONUS", "FEATURE"); });
   // The hand-over from the asteroids to the pots, centred on the window: over the whole field
   // and the picks banner (window y 64 on), whose count no longer holds, below the title.
