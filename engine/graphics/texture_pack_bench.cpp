@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/graphics/sprite_ids.h"
 #include "engine/graphics/sprites.h"
 #include "engine/graphics/texture_pack.h"
 #include "engine/render/render_target.h"
@@ -31,7 +32,7 @@ void BM_LoadGamePictures(benchmark::State& state) {
     LoadSpriteAtlas("Graphics\\bitmaps\\globalbitmaps.xml", kGameSpriteSources);
     LoadTexturePack("Graphics\\bitmaps\\bitmapsB4.tpk");
     LoadSpriteAtlas("Graphics\\bitmaps\\bitmapsB4.xml", kGameSpriteSources);
-    LoadSpriteImage(155);
+    LoadSpriteImage(kPlayGameButtonSprite);
     state.PauseTiming();
     FreeSprites();
     FreePackTextures();

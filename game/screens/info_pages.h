@@ -11,7 +11,7 @@
 
 #include "game/common/sprite_ids.h"
 
-inline constexpr int32_t kInfoPageCount = 7;
+inline constexpr int32_t kInfoPageCount = kInfoPageSprites;
 // The page that carries the two values.
 inline constexpr int32_t kInfoValuesPage = 0;
 inline constexpr float kInfoPageTimeout = 20.0f;

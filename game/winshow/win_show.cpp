@@ -267,9 +267,9 @@ void OnShowLinesClick(int32_t x, int32_t y) {
 
 void DrawLineBadge() {
   if (WinShow.badgeOn && IsLine(WinShow.currentLine))
-    DrawSpriteHome(kFirstLineBadgeSprite + WinShow.currentLine);
+    DrawSpriteHome(kFirstWinLineSprite + WinShow.currentLine);
   else if (!WinShow.badgeOn && IsLine(WinShow.lastShownLine))
-    DrawSpriteHome(kFirstLineBadgeSprite + WinShow.lastShownLine);
+    DrawSpriteHome(kFirstWinLineSprite + WinShow.lastShownLine);
 }
 
 void HideLineBadge() { WinShow.badgeOn = 0; }
