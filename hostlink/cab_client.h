@@ -252,6 +252,9 @@ class CabClient {
 
   // Parser helpers.
   void ParsePair(std::string_view pair, Answer& answer);
+  void KeepText(std::string& field, std::string text);  // under the text lock
+  void ReadCategory(std::string_view value);
+  void ReadHostVersion(std::string_view value);
   // Hands the answer to its waiting request; true when it answers a stake
   // request given up on earlier (a late answer).
   bool DeliverAnswer(int32_t id, const Answer& answer);

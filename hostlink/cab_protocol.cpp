@@ -152,6 +152,14 @@ constexpr KeyName kKeys[] = {
     {"ver=", Key::Ver},
 };
 
+// The first key, in the table's order, that the pair begins with.
+const KeyName* FindKey(std::string_view pair) {
+  for (const KeyName& k : kKeys) {
+    if (pair.substr(0, k.name.size()) == k.name) return &k;
+  }
+  return nullptr;
+}
+
 // The host may hand out request ids, but not ones that collide with the
 // id-less frames or run into overflow.
 constexpr int32_t kMaxHostId = INT32_MAX - (1 << 20);
@@ -222,13 +230,7 @@ void CabClient::WriteBinding(const std::atomic<std::atomic<int32_t>*>& binding, 
 }
 
 void CabClient::ParsePair(std::string_view pair, Answer& answer) {
-  const KeyName* found = nullptr;
-  for (const KeyName& k : kKeys) {
-    if (pair.substr(0, k.name.size()) == k.name) {
-      found = &k;
-      break;
-    }
-  }
+  const KeyName* found = FindKey(pair);
   if (found == nullptr) return;
   const std::string_view value = pair.substr(found->name.size());
   int32_t number = 0;
@@ -280,18 +282,15 @@ void CabClient::ParsePair(std::string_view pair, Answer& answer) {
     case Key::Bank:
       if (money(bank_)) WriteBinding(bankBinding_, number);
       break;
-    case Key::Mode: {
-      std::lock_guard lock(textMutex_);
-      modeText_ = CutPrintable(value, 127);
+    case Key::Mode:
+      KeepText(modeText_, CutPrintable(value, 127));
       break;
-    }
     case Key::PlatformId: {
       std::string id = CutPrintable(value, 127);
       // The debugger's lines go to the trace, which is silent unless switched on.
       TraceLog("platformId: %s\n", id.c_str());
       TraceLog("configure Pellucor\n");
-      std::lock_guard lock(textMutex_);
-      platformId_ = std::move(id);
+      KeepText(platformId_, std::move(id));
       break;
     }
     case Key::PId:
@@ -305,8 +304,7 @@ void CabClient::ParsePair(std::string_view pair, Answer& answer) {
       // Cut first, so the added backslash still fits the 260-character field.
       std::string root = Cut(value, 258);
       if (root.empty() || root.back() != '\\') root += '\\';
-      std::lock_guard lock(textMutex_);
-      varsRoot_ = std::move(root);
+      KeepText(varsRoot_, std::move(root));
       break;
     }
     case Key::Cursor:
@@ -324,53 +322,60 @@ void CabClient::ParsePair(std::string_view pair, Answer& answer) {
     case Key::Border:
       border_ = isNumber && number > 0;
       break;
-    case Key::Action: {
-      std::lock_guard lock(textMutex_);
-      action_ = CutPrintable(value, 255);
+    case Key::Action:
+      KeepText(action_, CutPrintable(value, 255));
       break;
-    }
-    case Key::Reason: {
-      std::lock_guard lock(textMutex_);
-      reason_ = CutPrintable(value, 255);
+    case Key::Reason:
+      KeepText(reason_, CutPrintable(value, 255));
       break;
-    }
     case Key::Rtp:
       if (isNumber) {
         rtp_ = number;
         if (auto handler = rtpHandler_.load()) handler(number);
       }
       break;
-    case Key::Category: {
-      int32_t category = 0;
-      if (!value.empty() && (value[0] == 'B' || value[0] == 'b'))
-        category = value.size() >= 2 && value[1] == '3' ? 2 : 1;
-      category_ = category;
-      if (auto handler = categoryHandler_.load()) handler(category);
+    case Key::Category:
+      ReadCategory(value);
       break;
-    }
-    case Key::Ver: {
-      // Three letters, one separator, a number; a shorter value, or one
-      // without a number, is no version. What came is kept as it came, for
-      // the line that says why the game refuses it.
-      std::string letters;
-      int32_t version = 0;
-      size_t at = 4;
-      int32_t parsed;
-      if (value.size() >= 5 && ReadInt(value, at, parsed)) {
-        letters = std::string(value.substr(0, 3));
-        version = parsed;
-      }
-      hostVersionNumber_ = version;
-      std::lock_guard lock(textMutex_);
-      hostVersionLetters_ = std::move(letters);
-      hostVersionText_ = CutPrintable(value, 63);
+    case Key::Ver:
+      ReadHostVersion(value);
       break;
-    }
     default:
       // "currency=", "split=", "pot=", "asounds=", "username=", "userpwd=",
       // "rtm=", "i=": read past; the user's name and password are never kept.
       break;
   }
+}
+
+void CabClient::KeepText(std::string& field, std::string text) {
+  std::lock_guard lock(textMutex_);
+  field = std::move(text);
+}
+
+void CabClient::ReadCategory(std::string_view value) {
+  int32_t category = 0;
+  if (!value.empty() && (value[0] == 'B' || value[0] == 'b'))
+    category = value.size() >= 2 && value[1] == '3' ? 2 : 1;
+  category_ = category;
+  if (auto handler = categoryHandler_.load()) handler(category);
+}
+
+void CabClient::ReadHostVersion(std::string_view value) {
+  // Three letters, one separator, a number; a shorter value, or one without
+  // a number, is no version. What came is kept as it came, for the line that
+  // says why the game refuses it.
+  std::string letters;
+  int32_t version = 0;
+  size_t at = 4;
+  int32_t parsed;
+  if (value.size() >= 5 && ReadInt(value, at, parsed)) {
+    letters = std::string(value.substr(0, 3));
+    version = parsed;
+  }
+  hostVersionNumber_ = version;
+  std::lock_guard lock(textMutex_);
+  hostVersionLetters_ = std::move(letters);
+  hostVersionText_ = CutPrintable(value, 63);
 }
 
 bool CabClient::Initialise(int32_t count, const char* const* parameters) {

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Lists the longest functions of the game and its mathematics, and fails
-when one is longer than the limit.
+"""Lists the longest functions of our code, and fails when one is longer
+than the limit.
 
 A function's length is its lines from the first of its signature to its
 closing brace. The sources are read as text (comments, strings and
 preprocessor lines left out) with a brace count: enough for our own code's
 style, which clang-format keeps. Tests, benchmarks and fuzz targets are not
-measured.
+measured. Without folders every C++ file git tracks is read: the engine,
+the mathematics, the host link, the game, the program, the tools and the
+test programs' helpers, and any folder added later.
 
-  tools/function-lengths.py [--limit 120] [--top 10] [DIR...]   (default: game gamemath)
+  tools/function-lengths.py [--limit 120] [--top 10] [DIR...]   (default: the whole tree)
 """
 
 import argparse
@@ -113,15 +115,15 @@ def functions(path):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("dirs", nargs="*", default=["game", "gamemath"])
+    parser.add_argument("dirs", nargs="*")
     parser.add_argument("--limit", type=int, default=120)
     parser.add_argument("--top", type=int, default=10)
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     args = parser.parse_args()
     root = os.path.abspath(args.root)
-    listed = subprocess.run(["git", "ls-files", "--", *[d + "/*.cpp" for d in args.dirs],
-                             *[d + "/*.h" for d in args.dirs]], cwd=root, capture_output=True, text=True,
-                            check=True).stdout.split()
+    dirs = [d.rstrip("/") + "/" for d in args.dirs] or [""]
+    listed = subprocess.run(["git", "ls-files", "--", *[d + "*.cpp" for d in dirs], *[d + "*.h" for d in dirs]],
+                            cwd=root, capture_output=True, text=True, check=True).stdout.split()
     every = []
     for path in listed:
         if SKIP.search(path):

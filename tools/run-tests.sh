@@ -45,7 +45,7 @@ echo "== layers"
 (cd build && cmake --graphviz="$ROOT/build/graph/targets.dot" . >/dev/null)
 python3 tools/check-layers.py --graph build/graph/targets.dot
 
-echo "== function lengths (game and mathematics, at most 120 lines each)"
+echo "== function lengths (every folder of ours, at most 120 lines each)"
 python3 tools/function-lengths.py
 
 echo "== whole-program tests and benchmarks (g++), in the background"

@@ -260,168 +260,191 @@ void HostEmulator::OnFrame(const std::string& raw, const std::string& body) {
 
   const std::string& text = frame.text;
   std::vector<std::string> m;
+  int32_t a = 0, b = 0;
   if (MatchRequest(text, "ini?ver=%s&appId=%s&", m)) {
-    if (m[0] != "1.0.15" || m[1] != "Velmorant.?") Error("unexpected start-up request: " + text);
-    std::string answer = "ini?";
-    if (!version_.empty()) answer += "ver=" + version_ + "&";
-    answer += "category=" + category_ + "&rtp=" + std::to_string(rtp_) + "&" + WalletPairs() +
-              "&closed=" + std::to_string(inputs_);
-    if (!iniExtra_.empty()) answer += "&" + iniExtra_;
-    Answer(RequestKind::Ini, id, answer, nullptr);
+    OnStartUp(id, text, m[0], m[1]);
   } else if (MatchRequest(text, "newp?spend=%d", m)) {
-    int32_t stake = 0;
-    ToInt(m[0], stake);
-    const ReplyPolicy& p = policies_[static_cast<int>(RequestKind::NewPlay)];
-    // A game reports a play it kept before it asks for a new one, so a play
-    // still open from an earlier connection is one the game never learnt of
-    // (it ended between the host's acceptance and its own record): the play
-    // is void and its stake goes back to the credit.
-    for (Play& open : plays_) {
-      if (open.entry.ends == 0 && !open.entry.voided && open.connection != connections_) {
-        open.entry.voided = true;
-        credit_ += open.entry.stake;
-        stakes_ -= open.entry.stake;
-        ++voidedPlays_;
-      }
-    }
-    bool ok = true;
-    // A play whose answer is still on its way is no fault of the game's: it
-    // cannot end a play it has not heard of.
-    for (const Play& open : plays_) {
-      if (open.entry.ends == 0 && !open.entry.voided && open.announced) {
-        Error("new play while play " + std::to_string(open.entry.id) + " is open");
-        ok = false;
-        break;
-      }
-    }
-    if (!StakeAllowed(stake) || stake > credit_) {
-      Error("stake " + std::to_string(stake) + " not allowed with credit " + std::to_string(credit_));
-      ok = false;
-    }
-    if (!ok && p.reply == Reply::AtOnce) {
-      Send(Framed(id, "fail"));
-      return;
-    }
-    const int32_t play = nextPlayId_;
-    auto effect = [this, stake, play] {
-      credit_ -= stake;
-      stakes_ += stake;
-      Play opened;
-      opened.entry.id = play;
-      opened.entry.stake = stake;
-      opened.connection = connections_;
-      plays_.push_back(opened);
-      ++nextPlayId_;
-    };
-    auto announced = [this, play] {
-      for (Play& opened : plays_)
-        if (opened.entry.id == play) opened.announced = true;
-    };
-    // The answer reports the wallet after the stake.
-    char pairs[320];
-    std::snprintf(
-        pairs, sizeof pairs,
-        "newp?pId=%d&spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u", play,
-        credit_ - stake, credit_ - stake, bank_, bank_, bank_, inputs_);
-    Answer(RequestKind::NewPlay, id, pairs, effect, announced);
+    ToInt(m[0], a);
+    OnNewPlay(id, a);
   } else if (MatchRequest(text, "endp?pId=%d&win=%d", m)) {
-    int32_t play = 0, win = 0;
-    ToInt(m[0], play);
-    ToInt(m[1], win);
-    bool ok = true;
-    auto found =
-        std::find_if(plays_.begin(), plays_.end(), [play](const Play& p) { return p.entry.id == play; });
-    if (found == plays_.end()) {
-      Error("end of play " + std::to_string(play) + ", which was never opened");
-      ok = false;
-    } else if (found->entry.voided) {
-      Error("end of play " + std::to_string(play) + ", which was void");
-      ok = false;
-    } else if (found->entry.ends != 0 && win == found->entry.win) {
-      // A game that restarts before it learnt that its report was booked
-      // sends the report again: the host confirms it and books nothing.
-      ++repeatedReports_;
-      char again[320];
-      std::snprintf(again, sizeof again,
-                    "endp?spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u",
-                    credit_, credit_, bank_, bank_, bank_, inputs_);
-      Answer(RequestKind::EndPlay, id, again, nullptr);
-      return;
-    } else if (found->entry.ends != 0) {
-      Error("end of play " + std::to_string(play) + " again, with another win");
-      ok = false;
-    }
-    if (win < 0 || win > MaxPrize()) {
-      Error("win " + std::to_string(win) + " out of range");
-      ok = false;
-    }
-    if (!ok) {
-      Send(Framed(id, "fail"));
-      return;
-    }
-    auto effect = [this, win, play] {
-      bank_ += win;
-      wins_ += win;
-      for (Play& ended : plays_) {
-        if (ended.entry.id == play) {
-          ++ended.entry.ends;
-          ended.entry.win += win;
-        }
-      }
-    };
-    char pairs[320];
-    std::snprintf(pairs, sizeof pairs,
-                  "endp?spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u",
-                  credit_, credit_, bank_ + win, bank_ + win, bank_ + win, inputs_);
-    Answer(RequestKind::EndPlay, id, pairs, effect);
+    ToInt(m[0], a);
+    ToInt(m[1], b);
+    OnEndPlay(id, a, b);
   } else if (text == "collect") {
-    if (bank_ <= 0) {
-      Error("collect with nothing to collect");
-      return;
-    }
-    const int32_t c = bank_;
-    auto effect = [this, c] {
-      bank_ -= c;
-      paidOut_ += c;
-      paying_ = 1;
-      scheduled_.push_back({NowMs() + payMs_, [this] {
-                              paying_ = 0;
-                              Send(Framed(0, "wallet?paying=0"));
-                            }});
-    };
-    char pairs[320];
-    std::snprintf(pairs, sizeof pairs,
-                  "wallet?paying=1&bank=%d&collectable=0&transferable=0&spendable=%d&credit=%d", bank_ - c,
-                  credit_, credit_);
-    Answer(RequestKind::Collect, id, pairs, effect);
+    OnCollect(id);
   } else if (text == "transfer") {
-    if (bank_ <= 0) {
-      Error("transfer with nothing to transfer");
-      return;
-    }
-    const int32_t t = bank_;
-    auto effect = [this, t] {
-      bank_ -= t;
-      credit_ += t;
-    };
-    char pairs[320];
-    std::snprintf(pairs, sizeof pairs, "wallet?spendable=%d&credit=%d&bank=%d&transferable=0&collectable=0",
-                  credit_ + t, credit_ + t, bank_ - t);
-    Answer(RequestKind::Transfer, id, pairs, effect);
+    OnTransfer(id);
   } else if (MatchRequest(text, "sops?ops=%d&state=%d", m)) {
-    int32_t mask = 0, state = 0;
-    ToInt(m[0], mask);
-    ToInt(m[1], state);
-    if (id != 0) Error("output request with an id");
-    if (static_cast<uint32_t>(mask) & ~0x0FFFFFFFu) Error("output outside 0-27");
-    if (state != 0 && state != 1 && state != 3 && state != 5)
-      Error("unknown output state " + std::to_string(state));
-    for (int i = 0; i < 32; ++i)
-      if (static_cast<uint32_t>(mask) & (1u << i)) lamps_[i] = static_cast<uint32_t>(state);
-    Answer(RequestKind::Sops, id, "", nullptr);
+    ToInt(m[0], a);
+    ToInt(m[1], b);
+    OnOutputs(id, a, b);
   } else {
     Error("unknown request: " + text);
   }
+}
+
+void HostEmulator::OnStartUp(int32_t id, const std::string& text, const std::string& version,
+                             const std::string& appId) {
+  if (version != "1.0.15" || appId != "Velmorant.?") Error("unexpected start-up request: " + text);
+  std::string answer = "ini?";
+  if (!version_.empty()) answer += "ver=" + version_ + "&";
+  answer += "category=" + category_ + "&rtp=" + std::to_string(rtp_) + "&" + WalletPairs() +
+            "&closed=" + std::to_string(inputs_);
+  if (!iniExtra_.empty()) answer += "&" + iniExtra_;
+  Answer(RequestKind::Ini, id, answer, nullptr);
+}
+
+void HostEmulator::OnNewPlay(int32_t id, int32_t stake) {
+  const ReplyPolicy& p = policies_[static_cast<int>(RequestKind::NewPlay)];
+  // A game reports a play it kept before it asks for a new one, so a play
+  // still open from an earlier connection is one the game never learnt of
+  // (it ended between the host's acceptance and its own record): the play
+  // is void and its stake goes back to the credit.
+  for (Play& open : plays_) {
+    if (open.entry.ends == 0 && !open.entry.voided && open.connection != connections_) {
+      open.entry.voided = true;
+      credit_ += open.entry.stake;
+      stakes_ -= open.entry.stake;
+      ++voidedPlays_;
+    }
+  }
+  bool ok = true;
+  // A play whose answer is still on its way is no fault of the game's: it
+  // cannot end a play it has not heard of.
+  for (const Play& open : plays_) {
+    if (open.entry.ends == 0 && !open.entry.voided && open.announced) {
+      Error("new play while play " + std::to_string(open.entry.id) + " is open");
+      ok = false;
+      break;
+    }
+  }
+  if (!StakeAllowed(stake) || stake > credit_) {
+    Error("stake " + std::to_string(stake) + " not allowed with credit " + std::to_string(credit_));
+    ok = false;
+  }
+  if (!ok && p.reply == Reply::AtOnce) {
+    Send(Framed(id, "fail"));
+    return;
+  }
+  const int32_t play = nextPlayId_;
+  auto effect = [this, stake, play] {
+    credit_ -= stake;
+    stakes_ += stake;
+    Play opened;
+    opened.entry.id = play;
+    opened.entry.stake = stake;
+    opened.connection = connections_;
+    plays_.push_back(opened);
+    ++nextPlayId_;
+  };
+  auto announced = [this, play] {
+    for (Play& opened : plays_)
+      if (opened.entry.id == play) opened.announced = true;
+  };
+  // The answer reports the wallet after the stake.
+  char pairs[320];
+  std::snprintf(
+      pairs, sizeof pairs,
+      "newp?pId=%d&spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u", play,
+      credit_ - stake, credit_ - stake, bank_, bank_, bank_, inputs_);
+  Answer(RequestKind::NewPlay, id, pairs, effect, announced);
+}
+
+void HostEmulator::OnEndPlay(int32_t id, int32_t play, int32_t win) {
+  bool ok = true;
+  auto found =
+      std::find_if(plays_.begin(), plays_.end(), [play](const Play& p) { return p.entry.id == play; });
+  if (found == plays_.end()) {
+    Error("end of play " + std::to_string(play) + ", which was never opened");
+    ok = false;
+  } else if (found->entry.voided) {
+    Error("end of play " + std::to_string(play) + ", which was void");
+    ok = false;
+  } else if (found->entry.ends != 0 && win == found->entry.win) {
+    // A game that restarts before it learnt that its report was booked
+    // sends the report again: the host confirms it and books nothing.
+    ++repeatedReports_;
+    char again[320];
+    std::snprintf(again, sizeof again,
+                  "endp?spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u",
+                  credit_, credit_, bank_, bank_, bank_, inputs_);
+    Answer(RequestKind::EndPlay, id, again, nullptr);
+    return;
+  } else if (found->entry.ends != 0) {
+    Error("end of play " + std::to_string(play) + " again, with another win");
+    ok = false;
+  }
+  if (win < 0 || win > MaxPrize()) {
+    Error("win " + std::to_string(win) + " out of range");
+    ok = false;
+  }
+  if (!ok) {
+    Send(Framed(id, "fail"));
+    return;
+  }
+  auto effect = [this, win, play] {
+    bank_ += win;
+    wins_ += win;
+    for (Play& ended : plays_) {
+      if (ended.entry.id == play) {
+        ++ended.entry.ends;
+        ended.entry.win += win;
+      }
+    }
+  };
+  char pairs[320];
+  std::snprintf(pairs, sizeof pairs,
+                "endp?spendable=%d&credit=%d&bank=%d&transferable=%d&collectable=%d&paying=0&closed=%u",
+                credit_, credit_, bank_ + win, bank_ + win, bank_ + win, inputs_);
+  Answer(RequestKind::EndPlay, id, pairs, effect);
+}
+
+void HostEmulator::OnCollect(int32_t id) {
+  if (bank_ <= 0) {
+    Error("collect with nothing to collect");
+    return;
+  }
+  const int32_t c = bank_;
+  auto effect = [this, c] {
+    bank_ -= c;
+    paidOut_ += c;
+    paying_ = 1;
+    scheduled_.push_back({NowMs() + payMs_, [this] {
+                            paying_ = 0;
+                            Send(Framed(0, "wallet?paying=0"));
+                          }});
+  };
+  char pairs[320];
+  std::snprintf(pairs, sizeof pairs,
+                "wallet?paying=1&bank=%d&collectable=0&transferable=0&spendable=%d&credit=%d", bank_ - c,
+                credit_, credit_);
+  Answer(RequestKind::Collect, id, pairs, effect);
+}
+
+void HostEmulator::OnTransfer(int32_t id) {
+  if (bank_ <= 0) {
+    Error("transfer with nothing to transfer");
+    return;
+  }
+  const int32_t t = bank_;
+  auto effect = [this, t] {
+    bank_ -= t;
+    credit_ += t;
+  };
+  char pairs[320];
+  std::snprintf(pairs, sizeof pairs, "wallet?spendable=%d&credit=%d&bank=%d&transferable=0&collectable=0",
+                credit_ + t, credit_ + t, bank_ - t);
+  Answer(RequestKind::Transfer, id, pairs, effect);
+}
+
+void HostEmulator::OnOutputs(int32_t id, int32_t mask, int32_t state) {
+  if (id != 0) Error("output request with an id");
+  if (static_cast<uint32_t>(mask) & ~0x0FFFFFFFu) Error("output outside 0-27");
+  if (state != 0 && state != 1 && state != 3 && state != 5)
+    Error("unknown output state " + std::to_string(state));
+  for (int i = 0; i < 32; ++i)
+    if (static_cast<uint32_t>(mask) & (1u << i)) lamps_[i] = static_cast<uint32_t>(state);
+  Answer(RequestKind::Sops, id, "", nullptr);
 }
 
 void HostEmulator::SetVersion(const std::string& version) {

@@ -164,6 +164,13 @@ class HostEmulator {
   void Run();
   void OnBytes(const char* data, size_t length);
   void OnFrame(const std::string& raw, const std::string& body);
+  // Each request the game makes, checked, answered and booked.
+  void OnStartUp(int32_t id, const std::string& text, const std::string& version, const std::string& appId);
+  void OnNewPlay(int32_t id, int32_t stake);
+  void OnEndPlay(int32_t id, int32_t play, int32_t win);
+  void OnCollect(int32_t id);
+  void OnTransfer(int32_t id);
+  void OnOutputs(int32_t id, int32_t mask, int32_t state);
   // onSent runs when the normal answer leaves (after any delay).
   void Answer(RequestKind kind, int32_t id, const std::string& normal, const std::function<void()>& effect,
               const std::function<void()>& onSent = nullptr);

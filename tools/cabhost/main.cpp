@@ -150,9 +150,8 @@ int RunScripted(cabhost::HostEmulator& host, int wanted, const std::string& befo
   return ok && why.empty() ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line's settings.
+struct Options {
   uint16_t port = cabhost::kDefaultPort;
   int32_t credit = 0, bank = 0, rtp = 85;
   bool creditGiven = false;
@@ -160,6 +159,12 @@ int main(int argc, char** argv) {
   bool strict = true;
   int games = 0;
   std::string beforeTerm, playerCommand;
+};
+
+// Ends the program with the usage (status 2) on an option it does not know
+// or one without its value.
+Options ParseOptions(int argc, char** argv) {
+  Options o;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&]() -> const char* {
@@ -170,67 +175,103 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--port") {
-      port = static_cast<uint16_t>(NumberOrExit(kPortOption, next()));
+      o.port = static_cast<uint16_t>(NumberOrExit(kPortOption, next()));
     } else if (arg == "--credit") {
-      credit = static_cast<int32_t>(NumberOrExit(kMoneyOptions[0], next()));
-      creditGiven = true;
+      o.credit = static_cast<int32_t>(NumberOrExit(kMoneyOptions[0], next()));
+      o.creditGiven = true;
     } else if (arg == "--bank")
-      bank = static_cast<int32_t>(NumberOrExit(kMoneyOptions[1], next()));
+      o.bank = static_cast<int32_t>(NumberOrExit(kMoneyOptions[1], next()));
     else if (arg == "--category")
-      category = next();
+      o.category = next();
     else if (arg == "--rtp")
-      rtp = static_cast<int32_t>(NumberOrExit(kRtpOption, next()));
+      o.rtp = static_cast<int32_t>(NumberOrExit(kRtpOption, next()));
     else if (arg == "--version")
-      version = next();
+      o.version = next();
     else if (arg == "--lenient")
-      strict = false;
+      o.strict = false;
     else if (arg == "--games")
-      games = static_cast<int>(NumberOrExit(kGamesOption, next()));
+      o.games = static_cast<int>(NumberOrExit(kGamesOption, next()));
     else if (arg == "--before-term")
-      beforeTerm = next();
+      o.beforeTerm = next();
     else if (arg == "--player")
-      playerCommand = next();
+      o.playerCommand = next();
     else {
       Usage();
-      return 2;
+      std::exit(2);
     }
   }
+  return o;
+}
 
-  // A scripted run's games are paid for from the credit: without a credit
-  // given, the credit is what the games need; a credit given that pays for
-  // fewer is refused before anything runs, rather than failing at the game
-  // it runs out at.
-  if (games > 0) {
-    // Paid for at the category's largest stake, whichever stake the game plays.
-    const int32_t stake = cabhost::HostEmulator::HighestStake(category);
-    const int64_t needed = int64_t{games} * stake;
-    if (!creditGiven) {
-      credit = static_cast<int32_t>(needed);  // at most 1000000 games of 200p
-    } else if (credit < needed) {
-      std::fprintf(
-          stderr,
-          "cabhost: --credit %d pays for %d games at %dp, not the %d asked for; give --credit %lld or "
-          "leave it out\n",
-          credit, credit / stake, stake, games, static_cast<long long>(needed));
-      return 2;
-    }
+// A scripted run's games are paid for from the credit: without a credit
+// given, the credit is what the games need; a credit given that pays for
+// fewer is refused (false) before anything runs, rather than failing at the
+// game it runs out at.
+bool FundScriptedRun(Options& o) {
+  if (o.games <= 0) return true;
+  // Paid for at the category's largest stake, whichever stake the game plays.
+  const int32_t stake = cabhost::HostEmulator::HighestStake(o.category);
+  const int64_t needed = int64_t{o.games} * stake;
+  if (!o.creditGiven) {
+    o.credit = static_cast<int32_t>(needed);  // at most 1000000 games of 200p
+    return true;
   }
+  if (o.credit >= needed) return true;
+  std::fprintf(stderr,
+               "cabhost: --credit %d pays for %d games at %dp, not the %d asked for; give --credit %lld or "
+               "leave it out\n",
+               o.credit, o.credit / stake, stake, o.games, static_cast<long long>(needed));
+  return false;
+}
 
-  cabhost::HostEmulator host(port);
-  if (!host.Listening()) {
-    std::fprintf(stderr, "cabhost: cannot listen on 127.0.0.1:%u\n", port);
-    return 1;
+// One line of the terminal's commands; false for "quit".
+bool RunCommand(cabhost::HostEmulator& host, const std::string& line) {
+  std::istringstream in(line);
+  std::string command;
+  in >> command;
+  if (command == "credit") {
+    int32_t pence = 0;
+    in >> pence;
+    host.AddCredit(pence);
+  } else if (command == "press") {
+    int input = 0, ms = 200;
+    in >> input >> ms;
+    if (input >= 0 && input < 24) host.Press(input, ms);
+  } else if (command == "inputs") {
+    uint32_t mask = 0;
+    in >> mask;
+    host.SetInputs(mask);
+  } else if (command == "category") {
+    std::string c;
+    in >> c;
+    host.SetCategory(c);
+    host.PushSettings("category=" + c);
+  } else if (command == "rtp") {
+    int32_t r = 0;
+    in >> r;
+    host.SetRtp(r);
+    host.PushSettings("rtp=" + std::to_string(r));
+  } else if (command == "term") {
+    host.Term();
+  } else if (command == "status") {
+    std::string why;
+    bool balanced = host.AccountsBalance(&why);
+    std::printf("credit %d bank %d paid out %d open play %d accounts %s\nlamps", host.Credit(), host.Bank(),
+                host.PaidOut(), host.OpenPlayId(), balanced ? "balance" : why.c_str());
+    for (int i = 0; i < 8; ++i) std::printf(" %u", host.LampState(i));
+    std::printf("\n");
+  } else if (command == "quit") {
+    return false;
+  } else if (!command.empty()) {
+    std::printf("unknown command: %s\n", command.c_str());
   }
-  host.SetStrict(strict);
-  host.SetStartWallet(credit, bank);
-  host.SetCategory(category);
-  host.SetRtp(rtp);
-  host.SetVersion(version);
-  std::printf("cabhost: listening on 127.0.0.1:%u\n", host.Port());
   std::fflush(stdout);
-  if (games > 0) return RunScripted(host, games, beforeTerm, CommandPlayer(playerCommand));
+  return true;
+}
 
-  // Echo the game's frames and the host's complaints as they come.
+// The terminal's commands, with the game's frames and the host's complaints
+// echoed as they come.
+int RunInteractive(cabhost::HostEmulator& host) {
   std::atomic<bool> done{false};
   std::thread echo([&] {
     size_t shown = 0, errors = 0;
@@ -248,49 +289,7 @@ int main(int argc, char** argv) {
 
   std::string line;
   bool quit = false;
-  while (std::getline(std::cin, line)) {
-    std::istringstream in(line);
-    std::string command;
-    in >> command;
-    if (command == "credit") {
-      int32_t pence = 0;
-      in >> pence;
-      host.AddCredit(pence);
-    } else if (command == "press") {
-      int input = 0, ms = 200;
-      in >> input >> ms;
-      if (input >= 0 && input < 24) host.Press(input, ms);
-    } else if (command == "inputs") {
-      uint32_t mask = 0;
-      in >> mask;
-      host.SetInputs(mask);
-    } else if (command == "category") {
-      std::string c;
-      in >> c;
-      host.SetCategory(c);
-      host.PushSettings("category=" + c);
-    } else if (command == "rtp") {
-      int32_t r = 0;
-      in >> r;
-      host.SetRtp(r);
-      host.PushSettings("rtp=" + std::to_string(r));
-    } else if (command == "term") {
-      host.Term();
-    } else if (command == "status") {
-      std::string why;
-      bool balanced = host.AccountsBalance(&why);
-      std::printf("credit %d bank %d paid out %d open play %d accounts %s\nlamps", host.Credit(), host.Bank(),
-                  host.PaidOut(), host.OpenPlayId(), balanced ? "balance" : why.c_str());
-      for (int i = 0; i < 8; ++i) std::printf(" %u", host.LampState(i));
-      std::printf("\n");
-    } else if (command == "quit") {
-      quit = true;
-      break;
-    } else if (!command.empty()) {
-      std::printf("unknown command: %s\n", command.c_str());
-    }
-    std::fflush(stdout);
-  }
+  while (!quit && std::getline(std::cin, line)) quit = !RunCommand(host, line);
   // Without commands to read (no terminal, or its end), the host still
   // serves the game until the game has come and gone.
   while (!quit && !(host.Connections() > 0 && host.WaitDisconnected(0)))
@@ -298,4 +297,26 @@ int main(int argc, char** argv) {
   done = true;
   echo.join();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = ParseOptions(argc, argv);
+  if (!FundScriptedRun(o)) return 2;
+
+  cabhost::HostEmulator host(o.port);
+  if (!host.Listening()) {
+    std::fprintf(stderr, "cabhost: cannot listen on 127.0.0.1:%u\n", o.port);
+    return 1;
+  }
+  host.SetStrict(o.strict);
+  host.SetStartWallet(o.credit, o.bank);
+  host.SetCategory(o.category);
+  host.SetRtp(o.rtp);
+  host.SetVersion(o.version);
+  std::printf("cabhost: listening on 127.0.0.1:%u\n", host.Port());
+  std::fflush(stdout);
+  if (o.games > 0) return RunScripted(host, o.games, o.beforeTerm, CommandPlayer(o.playerCommand));
+  return RunInteractive(host);
 }

@@ -358,18 +358,24 @@ void HelpPage(Canvas& c, int page, const std::string& category) {
   }
 }
 
-std::vector<Art> GlobalArt() {
-  std::vector<Art> a;
-  auto add = [&](int id, int w, int h, Group g, DrawFn fn) { a.push_back({id, w, h, g, std::move(fn), -1}); };
-  auto share = [&](int id, int with) { a.push_back({id, 0, 0, Group::Ui, nullptr, with}); };
+// The art of the global pack, in the order it is drawn and packed in (the order places each
+// picture on its page).
+struct ArtList {
+  std::vector<Art> arts;
+  void Add(int id, int w, int h, Group g, DrawFn fn) { arts.push_back({id, w, h, g, std::move(fn), -1}); }
+  // A picture shown from another's rectangle of the atlas.
+  void Share(int id, int with) { arts.push_back({id, 0, 0, Group::Ui, nullptr, with}); }
+};
 
-  add(kMainBackgroundSprite, 1920, 1080, Group::Screens,
-      [](Canvas& c) { MainBackground(c, pal::kGold, ""); });
-  add(kReelBackgroundSprite, 1120, 800, Group::Screens, ReelsBackground);
+// The main screen's and the reels' backgrounds, and the second screen.
+void ScreenArt(ArtList& a) {
+  a.Add(kMainBackgroundSprite, 1920, 1080, Group::Screens,
+        [](Canvas& c) { MainBackground(c, pal::kGold, ""); });
+  a.Add(kReelBackgroundSprite, 1120, 800, Group::Screens, ReelsBackground);
   // The second screen: the pots across the top (values printed by the game in the boxes),
   // the caption below them, and a light card behind the paytable's dark grey prices with
   // three of each symbol beside the price it pays.
-  add(kSecondScreenBackgroundSprite, 1920, 1080, Group::Screens, [](Canvas& c) {
+  a.Add(kSecondScreenBackgroundSprite, 1920, 1080, Group::Screens, [](Canvas& c) {
     SpaceBackdrop(c, 11, {20, 4, 44, 255}, {4, 14, 44, 255});
     const float x0 = PicX(40, 0), x1 = PicX(990, 0);
     Title(c, "PLANET POTS", int(x0), int(PicY(232, 0)), int(x1 - x0), int(PicY(292, 0) - PicY(232, 0)),
@@ -399,14 +405,19 @@ std::vector<Art> GlobalArt() {
            int(x1 - x0), int(PicY(664, 0) - PicY(640, 0)), pal::kMuted);
     ClearOutsideWindow(c);
   });
+}
+
+// The value boxes, the teaser marks, the demo menu, the dashboard's buttons and the offers and
+// notices over the main screen.
+void DashboardArt(ArtList& a) {
   // The pot boxes: the value window on top, where the game prints the value, and the name
   // below it.
-  add(kPotBoxSprite, 230, 130, Group::Ui, [](Canvas& c) {
+  a.Add(kPotBoxSprite, 230, 130, Group::Ui, [](Canvas& c) {
     Plate(c, 0, 0, 230, 130, 20, {220, 150, 90, 255});
     Inset(c, 10, 9, 210, 74, 10);
     c.Text("POT", 10, 90, 210, 32, pal::kGold);
   });
-  add(kJackpotBoxSprite, 400, 152, Group::Ui, [](Canvas& c) {
+  a.Add(kJackpotBoxSprite, 400, 152, Group::Ui, [](Canvas& c) {
     Plate(c, 0, 0, 400, 152, 24);
     Inset(c, 6, 9, 388, 96, 12);
     c.Text("JACKPOT", 10, 110, 380, 36, pal::kGold);
@@ -414,11 +425,11 @@ std::vector<Art> GlobalArt() {
   const char* const kValueBoxes[] = {"BANK", "CREDIT", "WIN"};
   for (int i = 0; i < 3; ++i) {
     const std::string label = kValueBoxes[i];
-    add(kBankPanelSprite + i, 140, 80, Group::Ui, [label](Canvas& c) { ValueBox(c, label); });
+    a.Add(kBankPanelSprite + i, 140, 80, Group::Ui, [label](Canvas& c) { ValueBox(c, label); });
   }
-  for (int i = 0; i < kReelMarkSprites; ++i) add(kReelMarkSprite + i, 360, 62, Group::Ui, TeaserMark);
+  for (int i = 0; i < kReelMarkSprites; ++i) a.Add(kReelMarkSprite + i, 360, 62, Group::Ui, TeaserMark);
   // The demo menu opens at window x 715: no wider than the window leaves.
-  add(kDemoMenuSprite, 430, 800, Group::Features, [](Canvas& c) {
+  a.Add(kDemoMenuSprite, 430, 800, Group::Features, [](Canvas& c) {
     Plate(c, 0, 0, 430, 800, 30, {230, 90, 90, 255});
     Title(c, "DEMO OPTIONS", 24, 16, 382, 60, {255, 160, 160, 255});
   });
@@ -440,18 +451,18 @@ std::vector<Art> GlobalArt() {
   for (const auto& b : kButtons) {
     const std::string legend = b.legend;
     const Rgba colour = b.colour;
-    add(b.on, b.w, b.h, Group::Ui, [=](Canvas& c) { Button(c, true, legend, colour); });
+    a.Add(b.on, b.w, b.h, Group::Ui, [=](Canvas& c) { Button(c, true, legend, colour); });
     if (b.on == kAutoplayButtonSprite) continue;
-    add(b.on + 1, b.w, b.h, Group::Ui, [=](Canvas& c) { Button(c, false, legend, colour); });
+    a.Add(b.on + 1, b.w, b.h, Group::Ui, [=](Canvas& c) { Button(c, false, legend, colour); });
   }
   // AUTOPLAY's second picture is the one it shows lit while autoplay runs (unlit it shows the
   // first, faded): lit, in the colour of a running game, offering to stop.
-  add(kAutoplayRunningSprite, 146, 124, Group::Ui, [](Canvas& c) {
+  a.Add(kAutoplayRunningSprite, 146, 124, Group::Ui, [](Canvas& c) {
     Button(c, true, "STOP\nAUTO", {230, 140, 20, 255});
   });
   // The collect-or-transfer offer at window (433, 142); the game prints the win at window
   // x 420-633 near its bottom.
-  add(kWinChoicePanelSprite, 700, 320, Group::Features, [](Canvas& c) {
+  a.Add(kWinChoicePanelSprite, 700, 320, Group::Features, [](Canvas& c) {
     Plate(c, 0, 0, 700, 320, 40, pal::kCyan);
     Title(c, "YOUR WIN", 30, 24, 640, 70, pal::kGold);
     c.Text("COLLECT IT OR TRANSFER IT TO CREDIT", 30, 110, 640, 40, pal::kInk);
@@ -467,49 +478,56 @@ std::vector<Art> GlobalArt() {
       c.Draw(message, 0, 85, 1.f);
     };
   };
-  add(kCreditNoBankSprite, 340, 336, Group::Ui, bouncing({255, 110, 200, 255}, "INSERT CREDIT"));
-  add(kCreditWithBankSprite, 340, 336, Group::Ui, bouncing(pal::kCyan, "COLLECT OR\nTRANSFER"));
+  a.Add(kCreditNoBankSprite, 340, 336, Group::Ui, bouncing({255, 110, 200, 255}, "INSERT CREDIT"));
+  a.Add(kCreditWithBankSprite, 340, 336, Group::Ui, bouncing(pal::kCyan, "COLLECT OR\nTRANSFER"));
+}
 
-  add(kBlankCellSprite, 356, 260, Group::Reels, CellBackdrop);
+// The reel cells and symbols, and the win lines with their badges and pips.
+void ReelArt(ArtList& a) {
+  a.Add(kBlankCellSprite, 356, 260, Group::Reels, CellBackdrop);
   for (int s = 0; s < kSymbolSprites; ++s) {
-    add(kFirstSymbolSprite + s, 356, 260, Group::Reels, [s](Canvas& c) {
+    a.Add(kFirstSymbolSprite + s, 356, 260, Group::Reels, [s](Canvas& c) {
       CellBackdrop(c);
       SymbolKey(c, s);
       Symbol(c, s, 178, 130, 0.92f);
     });
   }
   for (int n = 1; n <= kLineNumberSprites; ++n) {
-    add(kFirstLineNumberSprite + n - 1, 64, 64, Group::Ui,
-        [n](Canvas& c) { LineBadge(c, n, 32, 32, 30, LineColour((n - 1) % 5 + 1)); });
+    a.Add(kFirstLineNumberSprite + n - 1, 64, 64, Group::Ui,
+          [n](Canvas& c) { LineBadge(c, n, 32, 32, 30, LineColour((n - 1) % 5 + 1)); });
   }
   const int kLineTable[kWinLineSprites][2] = {{365, 516}, {369, 248}, {369, 762}, {365, 248}, {365, 248}};
   for (int n = 1; n <= kWinLineSprites; ++n) {
     const int h = n <= 3 ? 62 : 570;
-    add(kFirstWinLineSprite + n - 1, 1190, h, Group::Features,
-        [n, kLineTable](Canvas& c) { WinLine(c, n, kLineTable[n - 1][0], kLineTable[n - 1][1]); });
+    a.Add(kFirstWinLineSprite + n - 1, 1190, h, Group::Features,
+          [n, kLineTable](Canvas& c) { WinLine(c, n, kLineTable[n - 1][0], kLineTable[n - 1][1]); });
   }
   for (int i = 0; i < kWinPipSprites; ++i) {
-    add(kFirstWinPipSprite + i, 40, 40, Group::Ui, [i](Canvas& c) {
+    a.Add(kFirstWinPipSprite + i, 40, 40, Group::Ui, [i](Canvas& c) {
       c.Ball(20, 20, 18, pal::kGold);
       const float d = 9;
       const float ys[3][2] = {{0, 0}, {-d, d}, {d, -d}};
       c.Stroke(11, 20 + ys[i][0], 29, 20 + ys[i][1], 4, pal::kGoldDeep);
     });
   }
-  // Animations. Long overlays reuse a few distinct pictures, so the pages stay small.
+}
+
+// The animations' frames: pick-a-reel's hold overlay and selector, the explosion, the coin and
+// the wild. Long overlays reuse a few distinct pictures, so the pages stay small.
+void AnimationArt(ArtList& a) {
   for (int n = 0; n < kPickAnimFrames; ++n) {
     if (n < 5) {
-      add(kHoldOverlaySprite + n, 376, 780, Group::Anims,
-          [n](Canvas& c) { ColumnOverlay(c, pal::kGold, n); });
-      add(kSelectorSprite + n, 376, 780, Group::Anims, [n](Canvas& c) { ColumnOverlay(c, pal::kCyan, n); });
+      a.Add(kHoldOverlaySprite + n, 376, 780, Group::Anims,
+            [n](Canvas& c) { ColumnOverlay(c, pal::kGold, n); });
+      a.Add(kSelectorSprite + n, 376, 780, Group::Anims, [n](Canvas& c) { ColumnOverlay(c, pal::kCyan, n); });
     } else {
-      share(kHoldOverlaySprite + n, kHoldOverlaySprite + n % 5);
-      share(kSelectorSprite + n, kSelectorSprite + n % 5);
+      a.Share(kHoldOverlaySprite + n, kHoldOverlaySprite + n % 5);
+      a.Share(kSelectorSprite + n, kSelectorSprite + n % 5);
     }
   }
   for (int k = 0; k < kExplosionFrames; ++k) {
     if (k < 10) {
-      add(kExplosionSprite + k, 240, 176, Group::Anims, [k](Canvas& c) {
+      a.Add(kExplosionSprite + k, 240, 176, Group::Anims, [k](Canvas& c) {
         const float f = float(k) / 9.f;
         const float r = 20 + 66 * f;
         const uint8_t fade = uint8_t(255 * (1 - 0.7f * f));
@@ -526,11 +544,11 @@ std::vector<Art> GlobalArt() {
         }
       });
     } else {
-      share(kExplosionSprite + k, kExplosionSprite + k % 10);
+      a.Share(kExplosionSprite + k, kExplosionSprite + k % 10);
     }
   }
   for (int n = 0; n <= kLastCoinSprite - kFirstCoinSprite; ++n) {
-    add(kFirstCoinSprite + n, 90, 90, Group::Anims, [n](Canvas& c) {
+    a.Add(kFirstCoinSprite + n, 90, 90, Group::Anims, [n](Canvas& c) {
       const float rx = std::max(4.f, 43.f * std::abs(5 - n) / 5.f);
       c.Disc(45, 45, rx, 43, Rgba{170, 110, 10, 255});
       c.Disc(45, 45, std::max(2.f, rx - 5), 38, {Rgba{255, 240, 150, 255}, Rgba{220, 150, 20, 255}, 7, 83});
@@ -538,76 +556,80 @@ std::vector<Art> GlobalArt() {
     });
   }
   for (int k = 0; k < kWildAnimFrames; ++k) {
-    add(kWildAnimSprite + k, 356, 260, Group::Reels, [k](Canvas& c) {
+    a.Add(kWildAnimSprite + k, 356, 260, Group::Reels, [k](Canvas& c) {
       CellBackdrop(c);
       SymbolKey(c, 7);
       Symbol(c, 7, 178, 130, 0.92f, float(k) / float(kWildAnimFrames) + 0.001f);
     });
   }
-  for (int n = 1; n <= kInfoPageSprites; ++n)
-    add(kFirstInfoPageSprite + n - 1, 1100, 780, Group::Screens, [n](Canvas& c) { HelpPage(c, n, ""); });
-  add(kWinBoxSprite, 260, 84, Group::Features, [](Canvas& c) {
+}
+
+// The features' pictures: the win box, the asteroid and pots bonuses, pick-a-reel, the
+// feature panels and the repeat chance.
+void FeatureArt(ArtList& a) {
+  a.Add(kWinBoxSprite, 260, 84, Group::Features, [](Canvas& c) {
     Plate(c, 0, 0, 260, 84, 20);
     Inset(c, 12, 11, 236, 62, 10);
   });
-  add(kAlienSprite, 300, 230, Group::Features, [](Canvas& c) {
+  a.Add(kAlienSprite, 300, 230, Group::Features, [](Canvas& c) {
     AlienFace(c, 150, 140, 76, {90, 210, 110, 255}, 2);
   });
   // Small enough that a turning, drifting rock stays inside its 170 x 124 cell.
-  add(kAsteroidSprite, 150, 150, Group::Features, [](Canvas& c) { Asteroid(c, 75, 75, 70, 3); });
+  a.Add(kAsteroidSprite, 150, 150, Group::Features, [](Canvas& c) { Asteroid(c, 75, 75, 70, 3); });
   // The title stays above the picks badge (window y 64).
-  add(kAsteroidBackgroundSprite, 1920, 1080, Group::Screens, [](Canvas& c) {
+  a.Add(kAsteroidBackgroundSprite, 1920, 1080, Group::Screens, [](Canvas& c) {
     SpaceBackdrop(c, 23, {2, 2, 18, 255}, {36, 20, 8, 255});
     Title(c, "GLINTROCK BONUS", int(PicX(150, 0)), 6, int(PicX(874, 0) - PicX(150, 0)), int(PicY(58, 0)) - 8,
           {255, 206, 90, 255});
     ClearOutsideWindow(c);
   });
-  add(kAsteroidPromptSprite, 700, 72, Group::Features,
-      [](Canvas& c) { Panel(c, pal::kGold, "PICK A GLINTROCK"); });
+  a.Add(kAsteroidPromptSprite, 700, 72, Group::Features,
+        [](Canvas& c) { Panel(c, pal::kGold, "PICK A GLINTROCK"); });
   for (int n = 0; n < kPicksBadgeSprites; ++n) {
-    add(kFirstPicksBadgeSprite + n, 460, 84, Group::Features, [n](Canvas& c) {
+    a.Add(kFirstPicksBadgeSprite + n, 460, 84, Group::Features, [n](Canvas& c) {
       Panel(c, pal::kCyan, std::to_string(n) + (n == 1 ? " PICK LEFT" : " PICKS LEFT"));
     });
   }
   // The tag under a held reel: thin, so the bottom symbol shows above it.
-  add(kHeldLabelSprite, 180, 30, Group::Features, [](Canvas& c) {
+  a.Add(kHeldLabelSprite, 180, 30, Group::Features, [](Canvas& c) {
     c.Box(0, 0, 180, 30, 15, Rgba{0, 0, 0, 220});
     c.Box(2, 2, 176, 26, 13, {Rgba{255, 226, 120, 255}, Rgba{200, 130, 20, 255}, 2, 28});
     c.Text("HELD", 10, 2, 160, 26, Rgba{60, 30, 0, 255});
   });
-  add(kPotsBackgroundSprite, 1920, 1080, Group::Screens, [](Canvas& c) {
+  a.Add(kPotsBackgroundSprite, 1920, 1080, Group::Screens, [](Canvas& c) {
     SpaceBackdrop(c, 31, {0, 10, 40, 255}, {0, 36, 44, 255});
     Title(c, "PLANET POTS BONUS", int(PicX(150, 0)), 6, int(PicX(874, 0) - PicX(150, 0)),
           int(PicY(58, 0)) - 8, {130, 255, 226, 255});
     ClearOutsideWindow(c);
   });
   for (int i = 0; i < kPlanetSprites; ++i)
-    add(kPlanetSprite + i, 500, 500, Group::Features, [i](Canvas& c) { PotPlanet(c, i, 250, 250, 240); });
+    a.Add(kPlanetSprite + i, 500, 500, Group::Features, [i](Canvas& c) { PotPlanet(c, i, 250, 250, 240); });
   // The pick-a-reel prompt: a ribbon on the reel frame's bottom edge (window y 658-675),
   // clear of the bottom row of cells.
-  add(kPickPromptSprite, 700, 130, Group::Features, [](Canvas& c) {
+  a.Add(kPickPromptSprite, 700, 130, Group::Features, [](Canvas& c) {
     const float x0 = PicX(380, 544), x1 = PicX(644, 544);
     c.Box(x0, 104, x1 - x0, 24, 12, Rgba{0, 0, 0, 230});
     c.Box(x0 + 2, 105, x1 - x0 - 4, 22, 11, {Rgba{120, 230, 255, 255}, Rgba{20, 110, 180, 255}, 105, 127});
     c.Text("PICK A REEL", int(x0) + 8, 105, int(x1 - x0) - 16, 22, Rgba{0, 20, 50, 255});
   });
-  add(kTotalWinPanelSprite, 700, 300, Group::Features, [](Canvas& c) { Panel(c, pal::kGold, "TOTAL WIN"); });
+  a.Add(kTotalWinPanelSprite, 700, 300, Group::Features,
+        [](Canvas& c) { Panel(c, pal::kGold, "TOTAL WIN"); });
   // Between free spins: a ribbon on the reel frame's bottom edge (window y 658-675, the
   // picture centred on the window), clear of the cells and the award they show.
-  add(kPickBannerSprite, 1100, 832, Group::Features, [](Canvas& c) {
+  a.Add(kPickBannerSprite, 1100, 832, Group::Features, [](Canvas& c) {
     c.Box(200, 800, 700, 30, 14, Rgba{0, 0, 0, 230});
     c.Box(202, 801, 696, 28, 13, {Rgba{120, 230, 255, 255}, Rgba{20, 110, 180, 255}, 801, 829});
     c.Text("PICK A REEL FREE SPINS", 220, 802, 660, 26, Rgba{0, 20, 50, 255});
   });
   // The introduction's banner: shown only before the features that open with the asteroid
   // bonus (the pots bonus follows it), never before pick-a-reel, so it names that bonus.
-  add(kIntroBannerSprite, 800, 300, Group::Features,
-      [](Canvas& c) { Panel(c, pal::kCyan, "GLINTROCK BONUS", "FEATURE"); });
-  add(kCommunityBannerSprite, 800, 300, Group::Features,
-      [](Canvas& c) { Panel(c, pal::kCyan, "COMMUNITY BONUS", "FEATURE"); });
+  a.Add(kIntroBannerSprite, 800, 300, Group::Features,
+        [](Canvas& c) { Panel(c, pal::kCyan, "GLINTROCK BONUS", "FEATURE"); });
+  a.Add(kCommunityBannerSprite, 800, 300, Group::Features,
+        [](Canvas& c) { Panel(c, pal::kCyan, "COMMUNITY BONUS", "FEATURE"); });
   // The hand-over from the asteroids to the pots, centred on the window: over the whole field
   // and the picks banner (window y 64 on), whose count no longer holds, below the title.
-  add(kHandOverSprite, 1420, 930, Group::Features, [](Canvas& c) {
+  a.Add(kHandOverSprite, 1420, 930, Group::Features, [](Canvas& c) {
     Plate(c, 0, 0, 1420, 930, 70, pal::kCyan);
     Title(c, "PLANET POTS", 120, 285, 1180, 200, pal::kCyan);
     Title(c, "FEATURE", 120, 505, 1180, 150, pal::kInk);
@@ -615,7 +637,7 @@ std::vector<Art> GlobalArt() {
   // The win panel: its value is printed between window x 234 and 461 from the panel's left,
   // at 362 from its top.
   // As tall as the asteroid field's rocks (window y 177 to 674), so none shows beneath it.
-  add(kBonusPanelSprite, 1000, 820, Group::Features, [](Canvas& c) {
+  a.Add(kBonusPanelSprite, 1000, 820, Group::Features, [](Canvas& c) {
     Plate(c, 0, 0, 1000, 820, 60);
     Title(c, "CONGRATULATIONS", 60, 70, 880, 120, pal::kGold);
     c.Text("YOU WIN", 60, 250, 880, 90, pal::kInk);
@@ -624,16 +646,28 @@ std::vector<Art> GlobalArt() {
   });
   // The panel is placed over the top of the main screen: its plate starts below the BANK, HELP
   // and CREDIT boxes, which stay readable above it.
-  add(kRepeatPanelSprite, 1250, 800, Group::Features, [](Canvas& c) {
+  a.Add(kRepeatPanelSprite, 1250, 800, Group::Features, [](Canvas& c) {
     Plate(c, 0, 44, 1250, 756, 60, {255, 130, 240, 255});
     Title(c, "REPEAT CHANCE", 80, 84, 1090, 120, {255, 170, 245, 255});
     c.Text("PRESS START TO STOP THE PICTURES", 80, 640, 1090, 60, pal::kInk);
   });
-  add(kRepeatSprite, 300, 150, Group::Features, [](Canvas& c) { Panel(c, {80, 230, 100, 255}, "REPEAT"); });
-  add(kNoRepeatSprite, 300, 150, Group::Features, [](Canvas& c) {
+  a.Add(kRepeatSprite, 300, 150, Group::Features, [](Canvas& c) { Panel(c, {80, 230, 100, 255}, "REPEAT"); });
+  a.Add(kNoRepeatSprite, 300, 150, Group::Features, [](Canvas& c) {
     Panel(c, {255, 90, 90, 255}, "NO REPEAT");
   });
-  return a;
+}
+
+std::vector<Art> GlobalArt() {
+  ArtList a;
+  ScreenArt(a);
+  DashboardArt(a);
+  ReelArt(a);
+  AnimationArt(a);
+  // The help pages.
+  for (int n = 1; n <= kInfoPageSprites; ++n)
+    a.Add(kFirstInfoPageSprite + n - 1, 1100, 780, Group::Screens, [n](Canvas& c) { HelpPage(c, n, ""); });
+  FeatureArt(a);
+  return a.arts;
 }
 
 std::vector<Art> CategoryArt(const std::string& category, Rgba frame) {
