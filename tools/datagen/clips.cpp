@@ -95,6 +95,9 @@ bool Encode(const std::filesystem::path& path, const datagen::ClipSpec& c) {
 
   AVFormatContext* oc = nullptr;
   if (avformat_alloc_output_context2(&oc, nullptr, "matroska", path.c_str()) < 0 || !oc) return false;
+  // The container's ids are drawn at random and its tags name the library's
+  // build unless asked otherwise: the same generator writes the same clips.
+  oc->flags |= AVFMT_FLAG_BITEXACT;
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
   AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
   AVStream* st = avformat_new_stream(oc, nullptr);
@@ -108,6 +111,7 @@ bool Encode(const std::filesystem::path& path, const datagen::ClipSpec& c) {
     ctx->time_base = AVRational{1, datagen::kClipRate};
     ctx->framerate = AVRational{datagen::kClipRate, 1};
     ctx->gop_size = 1;
+    ctx->flags |= AV_CODEC_FLAG_BITEXACT;
     ctx->compression_level = 1;  // fast: generation runs at every fresh build
     if (oc->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ok = avcodec_open2(ctx, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, ctx) >= 0;
