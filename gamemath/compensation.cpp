@@ -179,11 +179,23 @@ void TakeWinFromComp(int32_t win) {
 namespace {
 
 // The records' reserved bytes (their content is ours to choose) keep what
-// must be written together with the balances it concerns: the play whose
-// win was drained last, and a funded repeat not yet paid.
+// must be written together with the balances it concerns, one 32-bit word
+// each: the play whose win was drained last, a pot award not yet kept with
+// its play, a repeat pending after GOLD and a funded repeat not yet paid.
+// Each mark that can be absent has a word of its own holding a tag, so that
+// no value of the word it qualifies means "none", and bytes of any other
+// value (damage the sums miss, another writer of the file) mean no mark.
 constexpr int32_t kDrainedPlayRecord = COMP_STAKE_IDX_0;
-constexpr int32_t kRepeatPrizeRecord = COMP_JACKPOT;
 constexpr int32_t kRepeatMeterRecord = COMP_STAKE_IDX_0 + 1;
+constexpr int32_t kDrainedTagRecord = COMP_STAKE_IDX_0 + 2;
+constexpr int32_t kRepeatPendingRecord = COMP_STAKE_IDX_0 + 3;
+constexpr int32_t kRepeatPrizeRecord = COMP_JACKPOT;
+constexpr int32_t kPotPlayRecord = COMP_BRONZE_POT;
+constexpr int32_t kPotWinRecord = COMP_BRONZE_POT + 1;
+constexpr int32_t kPotTagRecord = COMP_BRONZE_POT + 2;
+constexpr int32_t kDrainedTag = 0x44524E44;
+constexpr int32_t kPendingTag = 0x50455052;
+constexpr int32_t kPotTag = 0x504F5441;
 
 int32_t Kept(int32_t record) {
   int32_t v;
@@ -196,36 +208,81 @@ void Keep(int32_t record, int32_t v) {
   Dirty = true;
 }
 
+bool StakeMeterIndex(int32_t meter) { return meter >= COMP_STAKE_IDX_0 && meter <= COMP_STAKE_IDX_0 + 3; }
+
+// Hundredths of a penny of `pence` on a meter, in 64 bits.
+void ChangeMeter(int32_t meter, int64_t pence) {
+  CompMeter* m = GetCompMeter(meter);
+  m->Set(SaturatingAdd(m->Value(), pence * 100));
+}
+
 }  // namespace
 
 void TakePlayWinFromComp(int32_t win, int32_t playId, int32_t stakeMeter) {
-  if (!ValidMeter(stakeMeter) || stakeMeter > COMP_STAKE_IDX_0 + 3) stakeMeter = StakeTableIndex();
+  if (!StakeMeterIndex(stakeMeter)) stakeMeter = StakeTableIndex();
   Keep(kDrainedPlayRecord, playId);
-  CompMeter* meter = GetCompMeter(stakeMeter);
-  meter->Set(SaturatingAdd(meter->Value(), -static_cast<int64_t>(win) * 100));
+  Keep(kDrainedTagRecord, kDrainedTag);
+  ClearCompPotAward();
+  ChangeMeter(stakeMeter, -static_cast<int64_t>(win));
   if (!SimulationFlag) FlushComp();
 }
 
-int32_t GetCompDrainedPlay() { return Kept(kDrainedPlayRecord); }
+bool IsCompPlayDrained(int32_t playId) {
+  if (Kept(kDrainedTagRecord) == kDrainedTag) return Kept(kDrainedPlayRecord) == playId;
+  // The layout before the tag kept the id alone, 0 for none.
+  return playId != 0 && Kept(kDrainedPlayRecord) == playId;
+}
+
+void ClearCompPlayMarks() {
+  Keep(kDrainedPlayRecord, 0);
+  Keep(kDrainedTagRecord, 0);
+  ClearCompPotAward();
+}
+
+void SetCompPotAward(int32_t playId, int32_t win) {
+  Keep(kPotPlayRecord, playId);
+  Keep(kPotWinRecord, win);
+  Keep(kPotTagRecord, kPotTag);
+}
+
+void ClearCompPotAward() {
+  for (int32_t record : {kPotPlayRecord, kPotWinRecord, kPotTagRecord}) Keep(record, 0);
+}
+
+int32_t GetCompPotAward(int32_t playId) {
+  const int32_t win = Kept(kPotWinRecord);
+  if (Kept(kPotTagRecord) != kPotTag || Kept(kPotPlayRecord) != playId || win < 0 || win > MaxPrize())
+    return -1;
+  return win;
+}
+
+void SetCompRepeatPending(bool pending) { Keep(kRepeatPendingRecord, pending ? kPendingTag : 0); }
+
+bool IsCompRepeatPending() { return Kept(kRepeatPendingRecord) == kPendingTag; }
 
 void SetCompFundedRepeat(int32_t prize, int32_t stakeMeter) {
   Keep(kRepeatPrizeRecord, prize > 0 ? prize : 0);
   Keep(kRepeatMeterRecord, prize > 0 ? stakeMeter : 0);
 }
 
-int32_t GetCompFundedRepeatPrize() { return Kept(kRepeatPrizeRecord) > 0 ? Kept(kRepeatPrizeRecord) : 0; }
+int32_t GetCompFundedRepeatPrize() {
+  // Only the prize a repeat pays is ever kept here; anything else was not
+  // written as a repeat and pays nothing.
+  const int32_t prize = Kept(kRepeatPrizeRecord);
+  return prize > 0 && prize == MaxPrize() ? prize : 0;
+}
 
 int32_t GetCompFundedRepeatMeter() {
   const int32_t meter = Kept(kRepeatMeterRecord);
-  return meter >= COMP_STAKE_IDX_0 && meter <= COMP_STAKE_IDX_0 + 3 ? meter : StakeTableIndex();
+  return StakeMeterIndex(meter) ? meter : StakeTableIndex();
 }
 
 void MoveCompFundedRepeat(int32_t stakeMeter) {
   const int32_t prize = GetCompFundedRepeatPrize();
   const int32_t from = GetCompFundedRepeatMeter();
-  if (prize == 0 || from == stakeMeter || !ValidMeter(stakeMeter)) return;
-  SubtractFromComp(prize * 100, from);
-  AddToComp(prize * 100, stakeMeter);
+  if (prize == 0 || from == stakeMeter || !StakeMeterIndex(stakeMeter)) return;
+  ChangeMeter(from, -static_cast<int64_t>(prize));
+  ChangeMeter(stakeMeter, prize);
   Keep(kRepeatMeterRecord, stakeMeter);
 }
 

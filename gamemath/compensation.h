@@ -102,15 +102,36 @@ void FeedStakeComp();
 // A play's win drained from a stake meter (pence), with the play's id kept
 // in the same records, so that one write of the file holds both: a play
 // whose id is kept was drained, whatever ended the run after that write.
-// Flushes outside the simulation.
+// Clears a pot award's mark (its win is in the drain). Flushes outside the
+// simulation.
 void TakePlayWinFromComp(int32_t win, int32_t playId, int32_t stakeMeter);
-// The id of the play whose win was drained last; 0 when none.
-int32_t GetCompDrainedPlay();
+// Whether the win of play `playId` was drained last. A mark of the layout
+// before the flag (the id alone, 0 for none) is read as it was written.
+bool IsCompPlayDrained(int32_t playId);
+// A new play's stake is taken: no win of it is drained or awarded yet, so
+// the marks of the play before go (a host may open a play under an id it
+// used before). Marks the records dirty; the caller's write keeps it.
+void ClearCompPlayMarks();
+// A pot awarded in play `playId`, whose whole win with the pot is `win`
+// (pence): kept in the write that moves the pot's money, before the win is
+// kept with the open play, so that a restart can give the play the win
+// the pot's money was moved for. Marks the records dirty.
+void SetCompPotAward(int32_t playId, int32_t win);
+void ClearCompPotAward();
+// The kept award of play `playId`: its whole win, 0..the maximum prize; -1
+// when none is kept for that play.
+int32_t GetCompPotAward(int32_t playId);
+// A repeat offered by a GOLD award and not yet decided by the repeat
+// screen; kept with the GOLD award's money. Marks the records dirty.
+void SetCompRepeatPending(bool pending);
+bool IsCompRepeatPending();
 // A repeat won and funded (its prize moved from JACKPOT into `stakeMeter`)
 // but not yet paid, kept in the records from its funding on; prize 0 clears
 // it. Marks the records dirty; the caller's write keeps it.
 void SetCompFundedRepeat(int32_t prize, int32_t stakeMeter);
-int32_t GetCompFundedRepeatPrize();  // pence; 0 when none
+// Pence; 0 when none, or when what the records hold is not exactly the
+// maximum prize (a damaged or foreign file is never paid from).
+int32_t GetCompFundedRepeatPrize();
 int32_t GetCompFundedRepeatMeter();  // the stake meter it sits in
 // The funded repeat's money moves to `stakeMeter` when it sits in another
 // (the stake changed between its funding and its play); nothing when none.

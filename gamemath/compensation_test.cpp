@@ -310,7 +310,7 @@ TEST_F(CompTest, AFailedWriteIsAFaultAndWhatIsKeptRidesWithTheBalances) {
   OpenWithComp();
   EXPECT_EQ(GetCompValue(0), 100);
   EXPECT_EQ(GetCompValue(1), -700) << "drained from the play's stake";
-  EXPECT_EQ(GetCompDrainedPlay(), 1234);
+  EXPECT_TRUE(IsCompPlayDrained(1234));
   EXPECT_EQ(GetCompFundedRepeatPrize(), 10000);
   EXPECT_EQ(GetCompFundedRepeatMeter(), 2);
   // The stake changed before the repeat's play: its money follows.
@@ -322,6 +322,58 @@ TEST_F(CompTest, AFailedWriteIsAFaultAndWhatIsKeptRidesWithTheBalances) {
   SetCompFundedRepeat(0, 0);
   EXPECT_EQ(GetCompFundedRepeatPrize(), 0);
   ClearCriticalMemoryFault();
+}
+
+// The marks the spare bytes keep name the play they concern, whatever its
+// id: play 0 drained is not "none", a new play's stake takes the last
+// play's marks away (a host may use an id again), a pot award is the
+// award of its own play only, and a funded repeat is one only at exactly
+// the maximum prize. A mark of the layout before the tags (the drained id
+// alone, 0 for none) is read as written.
+TEST_F(CompTest, TheKeptMarksNameTheirPlayAndHoldNothingElse) {
+  const int32_t max = cabinet_.maxPrize;
+  EXPECT_FALSE(IsCompPlayDrained(0)) << "zeroed records drained nothing";
+  TakePlayWinFromComp(5, 0, 0);
+  EXPECT_TRUE(IsCompPlayDrained(0)) << "play 0 is a play";
+  EXPECT_FALSE(IsCompPlayDrained(1));
+  SetCompPotAward(7, 2500);
+  EXPECT_EQ(GetCompPotAward(7), 2500);
+  EXPECT_EQ(GetCompPotAward(8), -1) << "another play's";
+  ClearCompPlayMarks();
+  EXPECT_FALSE(IsCompPlayDrained(0)) << "a new play's stake: nothing of it drained";
+  EXPECT_EQ(GetCompPotAward(7), -1);
+  SetCompPotAward(7, 2500);
+  TakePlayWinFromComp(2500, 7, 0);
+  EXPECT_EQ(GetCompPotAward(7), -1) << "the drain holds the award's win";
+  SetCompPotAward(7, max + 1);
+  EXPECT_EQ(GetCompPotAward(7), -1) << "more than a play can win";
+
+  // The layout before the tags: the drained id in the first record alone.
+  ClearCompPlayMarks();
+  const int32_t legacy = 1234;
+  std::memcpy(GetCompRecords()[0].reserved, &legacy, sizeof legacy);
+  EXPECT_TRUE(IsCompPlayDrained(1234));
+  EXPECT_FALSE(IsCompPlayDrained(0));
+
+  SetCompRepeatPending(true);
+  EXPECT_TRUE(IsCompRepeatPending());
+  SetCompRepeatPending(false);
+  EXPECT_FALSE(IsCompRepeatPending());
+  for (const int32_t prize : {max, max - 1, max + 1, INT32_MAX}) {
+    SetCompFundedRepeat(prize, 1);
+    EXPECT_EQ(GetCompFundedRepeatPrize(), prize == max ? max : 0) << prize;
+  }
+  // Bytes of no mark: every spare word 2147483647.
+  const int32_t spare = INT32_MAX;
+  for (int32_t meter = 0; meter < COMP_METER_COUNT; ++meter)
+    std::memcpy(GetCompRecords()[meter].reserved, &spare, sizeof spare);
+  EXPECT_FALSE(IsCompPlayDrained(1000));
+  EXPECT_FALSE(IsCompRepeatPending());
+  EXPECT_EQ(GetCompPotAward(spare), -1);
+  EXPECT_EQ(GetCompFundedRepeatPrize(), 0);
+  const int64_t before = GetCompValue(0);
+  MoveCompFundedRepeat(0);
+  EXPECT_EQ(GetCompValue(0), before) << "nothing moves for no repeat";
 }
 
 TEST_F(CompTest, SimulationTakesWinsWithoutWriting) {

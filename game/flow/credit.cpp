@@ -126,7 +126,13 @@ void TakeCredit(float) {
     SetWinDisplayValue(0);
     HideLineBadge();
     if (CompMeter* meter = GetCompMeter(GetStakeIndex())) meter->Add(stake * GetRtp());
+    // A new play: nothing of it is drained or awarded yet, whatever id the
+    // host gave it. The jackpot's share writes this below; a repeat's play
+    // writes it before the repeat is settled in memory, so that a run ended
+    // before the play keeps its win still has the repeat to pay.
+    ClearCompPlayMarks();
     if (GetOfferRepeat()) {
+      FlushComp();
       ClearOfferRepeat();
       GameState.Set(MG_TIDYUP);
     } else {

@@ -156,7 +156,7 @@ void SettleKeptPlay() {
   const bool kept = cabinet->KeptOpenPlay(playId, win, stake);
   // Without a compensation file every start has fresh balances, which the
   // last run's win never fed: there is nothing of it to drain.
-  if (kept && IsCompFileOpen() && GetCompDrainedPlay() != playId) {
+  if (kept && IsCompFileOpen() && !IsCompPlayDrained(playId)) {
     // The last run ended before its drain reached the compensation file:
     // the win is drained now, from the balance of the stake it was played
     // at, in one write with the play's id, before it is reported.

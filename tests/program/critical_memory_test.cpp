@@ -81,9 +81,8 @@ void WriteWholeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   ASSERT_EQ(std::fclose(f), 0) << path;
 }
 
-// The stake balance (hundredths of a penny) in copy 1 of the compensation
-// file, which must be sound.
-int64_t CompBalance(const fs::path& folder) {
+// A meter's value in copy 1 of the compensation file, which must be sound.
+int64_t CompValue(const fs::path& folder, int32_t meter) {
   const std::vector<uint8_t> bytes = ReadFile(folder / "variable" / "Comp.dat");
   EXPECT_EQ(bytes.size(), 2 * kCompBlock + 4) << "the compensation file";
   if (bytes.size() < kCompBlock + 2) return INT64_MIN;
@@ -91,9 +90,12 @@ int64_t CompBalance(const fs::path& folder) {
   for (size_t i = 0; i < kCompBlock; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
   EXPECT_EQ(bytes[kCompBlock], sum) << "copy 1 of the compensation file is sound";
   int64_t v = 0;
-  std::memcpy(&v, &bytes[kStakeIndex * sizeof(CompRecord)], sizeof v);
+  std::memcpy(&v, &bytes[static_cast<size_t>(meter) * sizeof(CompRecord)], sizeof v);
   return v;
 }
+
+// The stake balance (hundredths of a penny).
+int64_t CompBalance(const fs::path& folder) { return CompValue(folder, COMP_STAKE_IDX_0 + kStakeIndex); }
 
 // Sets each copy's 8-bit sum and complement after the copy of `length`
 // bytes at 0 and at length + 2.
@@ -398,6 +400,39 @@ TEST_F(CriticalMemory, ARepeatWonAndFundedBeforeAKillIsPaidOnceAtTheNextCredit) 
   // repeat took nothing more from it.
   EXPECT_EQ(jackpot, kJackpotLeft + 14 * kStake) << "funded once";
   ExpectLedgerWhole("after the repeat");
+}
+
+constexpr int32_t kMaxPrize = 10000;  // category C's
+
+// What the compensation file's spare bytes keep is checked before it is
+// used: a file whose every spare word reads 2147483647, with both copies'
+// sums kept (damage the sums cannot see, another writer of the file), holds
+// no repeat, no pot award and no drained play. The first credited game is
+// an ordinary one, and its win is drained from the balance as any win.
+TEST_F(CriticalMemory, SpareBytesOutOfRangeHoldNoRepeatAndNoDrainedPlay) {
+  UseCompensation(folder_, kWinBalance);
+  DefaultCompData(GetCompRecords(), static_cast<uint32_t>(kCompBlock));
+  GetCompMeter(COMP_STAKE_IDX_0 + kStakeIndex)->Set(kWinBalance);
+  GetCompMeter(COMP_JACKPOT)->Set(0);  // no GOLD pot in the game
+  constexpr int32_t kSpare = 2147483647;
+  for (int32_t meter = 0; meter < COMP_METER_COUNT; ++meter)
+    std::memcpy(GetCompRecords()[meter].reserved, &kSpare, sizeof kSpare);
+  WriteCompRecords(folder_);
+  host.SetStartWallet(500, 0);
+  ASSERT_TRUE(StartAndConnect());
+  size_t after = 0;
+  ASSERT_TRUE(PlayAGame(after));
+  Shot("after-the-first-game");
+  const int report = host.WaitFrame("endp", 0, after);
+  ASSERT_GE(report, 0);
+  const int32_t win = ReportedWin(host.Frames()[static_cast<size_t>(report)].text);
+  EXPECT_LT(win, kMaxPrize) << "an ordinary game, not a repeat";
+  TermAndExpectNormalExit();
+  // The balance covers the commonest wins only: an ordinary game's win and
+  // pots move far less than one maximum prize.
+  EXPECT_GT(CompBalance(folder_), kWinBalance - int64_t{kMaxPrize} * 100) << "no drain beyond the game's win";
+  EXPECT_EQ(CompValue(folder_, COMP_JACKPOT), 14 * kStake) << "no repeat funded";
+  ExpectLedgerWhole("after the game");
 }
 
 }  // namespace
