@@ -1,5 +1,6 @@
 #include "game/features/planet_pots_bonus.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/audio/sound.h"
@@ -16,8 +17,10 @@
 #include "game/dashboard/dashboard.h"
 #include "game/features/glintrock_bonus.h"
 #include "gamemath/category.h"
+#include "gamemath/compensation.h"
 #include "gamemath/planet_pots.h"
 #include "gamemath/random.h"
+#include "hostlink/cabinet_interface.h"
 
 namespace {
 
@@ -52,7 +55,6 @@ PlanetPotsMedia media;
 void AddToGameWin(int32_t amount) {
   int32_t& win = *GetGameWin();
   win += amount;
-  AwardPot(pots.outcome);
   if (win > MaxPrize()) win = MaxPrize();
 }
 
@@ -79,13 +81,23 @@ void NextOffer() {
   if (CosmeticRandom.Random(1000) < 500) pots.spinStep = -pots.spinStep;
 }
 
-// The steps the screen and its twin share: the pot decided, the value paid,
-// the bonus ended, each the same in both.
-void DecidePot() {
+// The steps the screen and its twin share: the pot decided and paid out of
+// its meters, the value added to the game's win, the bonus ended, each the
+// same in both. The pot's money moves as it is decided, in one write with
+// the mark of the play's whole win with it (the screen's write); the pot's
+// display keeps the value won until the count-up takes it down.
+int32_t DecideAndAwardPot() {
   pots.outcome = ChoosePotOutcome();
   pots.offerSprite = -1;
   pots.panelShown = false;
   pots.counted = 0;
+  pots.awardValue = PotDisplayValue(pots.outcome);
+  const int32_t total = std::min(*GetGameWin() + pots.awardValue, MaxPrize());
+  CabinetInterface* cabinet = GetCabinetInterface();
+  SetCompPotAward(cabinet ? cabinet->OpenPlayId() : -1, total);
+  AwardPot(pots.outcome);
+  SetPotOverride(pots.outcome, pots.awardValue);
+  return total;
 }
 
 void PayAward() { AddToGameWin(pots.counted); }
@@ -93,6 +105,7 @@ void PayAward() { AddToGameWin(pots.counted); }
 void EndBonus() {
   pots.offerSprite = -1;
   pots.panelShown = false;
+  SetPotOverride(pots.outcome, -1);
   pots.sequence.Set(POTS_DECIDE);
 }
 
@@ -190,7 +203,14 @@ bool RunPlanetPotsBonus(float t) {
     case POTS_DECIDE:
       EnableSprites(kAsteroidBackgroundSprite, false);
       EnableSprites(kPotsBackgroundSprite, true);
-      DecidePot();
+      {
+        // Kept before anything shows it: the pot's money and its mark first,
+        // then the win with the open play. A run ended between the two
+        // writes has the play given that win at its restart.
+        const int32_t total = DecideAndAwardPot();
+        FlushComp();
+        KeepShownWin(total);
+      }
       pots.offer = -1;
       pots.sequence.Set(POTS_OFFER);
       break;
@@ -210,7 +230,6 @@ bool RunPlanetPotsBonus(float t) {
       pots.panelShown = true;
       pots.textShown = true;
       pots.counted = 0;
-      pots.awardValue = PotDisplayValue(pots.outcome);
       PlaySoundClip(media.countUp);
       SetSoundClipLooping(media.countUp, true);
       pots.sequence.Set(POTS_COUNTUP);
@@ -230,7 +249,6 @@ bool RunPlanetPotsBonus(float t) {
     case POTS_END:
       EnableSprites(kMainBackgroundSprite, true);
       EnableSprites(kPotsBackgroundSprite, false);
-      SetPotOverride(pots.outcome, -1);
       EndBonus();
       return true;
     default:
@@ -268,12 +286,12 @@ bool SimulatePlanetPotsBonus() {
       // draws come before the pot's: without them the two would decide the
       // pot on different generator positions.
       SetupGlintrockBonus();
-      DecidePot();
+      DecideAndAwardPot();
       pots.sequence.Set(POTS_PAY);
       return false;
     case POTS_PAY:
       // The value the screen counts up to.
-      pots.counted = PotDisplayValue(pots.outcome);
+      pots.counted = pots.awardValue;
       pots.sequence.Set(POTS_END);
       PayAward();
       return false;

@@ -3,7 +3,9 @@
 // after another, each zooming in at the centre and sliding away, the last
 // being the won pot, whose value counts up in an award panel while the pot's
 // display on the second screen counts down, flashes, and is added to the
-// game's win (never above the maximum prize). Main thread only.
+// game's win (never above the maximum prize). The pot's money and the win
+// are kept as the pot is decided, before the first planet shows. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,7 @@ bool SimulatePlanetPotsBonus();
 // The bonus's steps, in order. The simulation's twin steps through the same
 // names, playing those that decide and pay: POTS_DECIDE, POTS_PAY, POTS_END.
 enum PotsBonusStep : uint16_t {
-  POTS_DECIDE = 0,   // the pots' background on, the won pot decided
+  POTS_DECIDE = 0,   // the pots' background on, the won pot decided, paid out of its meters and kept
   POTS_OFFER = 1,    // the next planet comes in
   POTS_ZOOM = 2,     // it zooms in at the centre, then slides away (the won pot stays)
   POTS_AWARDED = 3,  // a pause on the won pot

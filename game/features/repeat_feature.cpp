@@ -47,6 +47,9 @@ bool GetOfferRepeat() { return repeat.offerRepeat; }
 void OfferRepeatAfterGold() {
   repeat.offerRepeat = true;
   repeat.fundedPrize = 0;
+  // Kept with the GOLD award's money, in its write: whatever ends the run
+  // before the repeat screen has decided, the next credited game opens it.
+  SetCompRepeatPending(true);
 }
 
 void ClearOfferRepeat() {
@@ -57,6 +60,7 @@ void ClearOfferRepeat() {
     MoveCompFundedRepeat(COMP_STAKE_IDX_0 + GetStakeIndex());
     SetCompFundedRepeat(0, 0);
   }
+  if (IsCompRepeatPending()) SetCompRepeatPending(false);
   repeat.offerRepeat = false;
   repeat.fundedPrize = 0;
 }
@@ -66,7 +70,11 @@ void RestoreFundedRepeat(int32_t prize) {
   repeat.fundedPrize = prize > 0 ? prize : 0;
 }
 
-void DecideRepeat() { repeat.offerRepeat = GetCompValue(COMP_JACKPOT) / 100 >= int64_t{MaxPrize()}; }
+void DecideRepeat() {
+  repeat.offerRepeat = GetCompValue(COMP_JACKPOT) / 100 >= int64_t{MaxPrize()};
+  // Decided: no longer pending. A won repeat is funded in the same write.
+  SetCompRepeatPending(false);
+}
 
 void OpenRepeatFeature() {
   repeat.sequence.Set(REPEAT_DECIDE);
@@ -87,20 +95,31 @@ void CloseRepeatFeature() {
 
 bool RunRepeatFeature(float t) {
   switch (repeat.sequence.current) {
-    case REPEAT_DECIDE:
+    case REPEAT_DECIDE: {
       repeat.sequence.Set(REPEAT_ALTERNATE);
       repeat.phaseTimer.Start(kStopAfterSeconds);
       repeat.lampTimer.Start(kLampSeconds);
-      if (!(repeat.offerRepeat && repeat.fundedPrize > 0)) {
+      const bool wonBefore = repeat.offerRepeat && repeat.fundedPrize > 0;
+      if (!wonBefore) {
+        // The result is kept as it is decided, before the pictures show it:
+        // a won repeat funded and kept, a lost one no longer pending.
         DecideRepeat();
-        repeat.fundedPrize = 0;
+        repeat.fundedPrize = repeat.offerRepeat ? MaxPrize() : 0;
+        if (repeat.offerRepeat) {
+          FundAndKeep(repeat.fundedPrize);
+        } else {
+          FlushComp();
+        }
       }
       SwapButtonCallback(BTN_START, OnRepeatStartButton);
       SetButtonOn(BTN_START);
       PlaySoundClip(media.loop);
       SetSoundClipLooping(media.loop, true);
-      *GetGameWin() = repeat.fundedPrize;
+      // A repeat won before shows its win at once; a new decision shows it
+      // only as the pictures stop on it.
+      *GetGameWin() = wonBefore ? repeat.fundedPrize : 0;
       break;
+    }
     case REPEAT_ALTERNATE:
       if (!repeat.stopRequested && !repeat.phaseTimer.Advance(t)) repeat.stopRequested = true;
       if (!repeat.lampTimer.Advance(t)) {
@@ -116,13 +135,7 @@ bool RunRepeatFeature(float t) {
       break;
     case REPEAT_RESULT:
       if (repeat.phaseTimer.Advance(t)) break;
-      if (repeat.offerRepeat) {
-        if (repeat.fundedPrize == 0) {
-          repeat.fundedPrize = MaxPrize();
-          FundAndKeep(repeat.fundedPrize);
-        }
-        *GetGameWin() = repeat.fundedPrize;
-      }
+      if (repeat.offerRepeat) *GetGameWin() = repeat.fundedPrize;
       repeat.sequence.Set(REPEAT_END);
       break;
     case REPEAT_END:

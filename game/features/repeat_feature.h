@@ -3,6 +3,8 @@
 // screen alternates a repeat and a no-repeat picture until START (or 30 s),
 // stops on the result decided when it opened, and a repeat pays the maximum
 // prize out of JACKPOT; the stake taking then books it as the game's win.
+// The compensation file keeps the repeat from the GOLD award (pending) and
+// from the screen's decision (funded) until the stake that pays it.
 // Main thread only.
 #pragma once
 
@@ -12,14 +14,16 @@
 
 // A repeat is pending (after a GOLD award) or won (decided by the screen).
 bool GetOfferRepeat();
-// The GOLD award's hook: a repeat is pending for the next credited game.
+// The GOLD award's hook: a repeat is pending for the next credited game,
+// and kept so in the compensation records (the award's write keeps it).
 void OfferRepeatAfterGold();
 // The stake taking (or the simulation) has settled the won repeat.
 void ClearOfferRepeat();
 // A repeat the last run won and funded and did not pay: won, its prize
 // funded, for the next credited game, whose screen shows it won.
 void RestoreFundedRepeat(int32_t prize);
-// The flag := JACKPOT / 100 can pay the maximum prize once more (at least).
+// The flag := JACKPOT / 100 can pay the maximum prize once more (at least);
+// the repeat is no longer pending in the compensation records.
 void DecideRepeat();
 
 // Game open and close: the sequence at its start, the three sounds.
@@ -38,9 +42,10 @@ bool SimulateRepeat();
 // The screen's steps, in order. The simulation's twin plays the two that
 // decide and pay, REPEAT_DECIDE and REPEAT_RESULT, in one call.
 enum RepeatStep : uint16_t {
-  REPEAT_DECIDE = 0,     // decided (unless a won repeat waits), START taken over, the pictures start
+  REPEAT_DECIDE = 0,     // decided and kept, a won repeat funded (unless one waits), START taken over,
+                         // the pictures start
   REPEAT_ALTERNATE = 1,  // the pictures alternate until a stop lands on the decision
-  REPEAT_RESULT = 2,     // the result's sound, then a won repeat is funded and becomes the win
+  REPEAT_RESULT = 2,     // the result's sound, then a won repeat's prize becomes the win
   REPEAT_END = 3,        // START given back; the screen ends
 };
 

@@ -161,9 +161,13 @@ TEST_F(RepeatScreen, PicturesStopOnTheDecidedOneAtStartOrAfterThirtySeconds) {
     SetJackpot(row.won ? int64_t{max} * 100 * 2 : 0);
     OfferRepeatAfterGold();
     *GetGameWin() = 77;
+    const int64_t jackpot = GetCompValue(COMP_JACKPOT);
     RunRepeatFeature(kFrame);
     ASSERT_EQ(GetRepeatFeatureState().sequence.current, 1);
     EXPECT_EQ(GetOfferRepeat(), row.won) << "decided as the screen opens";
+    EXPECT_EQ(GetCompValue(COMP_JACKPOT), row.won ? jackpot - max * 100 : jackpot)
+        << "funded as it is decided, before the pictures show it";
+    EXPECT_FALSE(IsCompRepeatPending()) << "no longer pending once decided";
     EXPECT_EQ(*GetGameWin(), 0) << "the game win starts from nothing";
     EXPECT_TRUE(IsButtonLit(BTN_START)) << "START is lit while the pictures run";
     const Run r = RunUntilStopped(row.press);
@@ -175,7 +179,6 @@ TEST_F(RepeatScreen, PicturesStopOnTheDecidedOneAtStartOrAfterThirtySeconds) {
       EXPECT_LE(r.flips, row.maxFlips) << "picture changes after the press";
     }
 
-    const int64_t jackpot = GetCompValue(COMP_JACKPOT);
     int frames = 0;
     while (!RunRepeatFeature(kFrame) && frames < 400) ++frames;
     EXPECT_GE(frames * kFrame, 3.0f - kFrame) << "the result shows for 3 s";

@@ -147,6 +147,18 @@ int32_t StakeMeterOf(int32_t stake) {
   return COMP_STAKE_IDX_0 + StakeTableIndex();
 }
 
+// A pot whose money the compensation file moved for the kept play, with
+// the play's whole win marked, before the run kept that win with the play:
+// the play is given the win now, before it is drained and reported. The win
+// the play then has.
+int32_t KeepPotAwardOf(CabinetInterface& cabinet, int32_t playId, int32_t win) {
+  const int32_t awarded = GetCompPotAward(playId);
+  if (awarded <= win) return win;
+  cabinet.AddWin(awarded - win);
+  GameLog.Printf("MAIN GAME OPEN - PLAY %d LEFT OPEN, POT AWARD KEPT, WIN %d\n", playId, awarded);
+  return awarded;
+}
+
 }  // namespace
 
 void SettleKeptPlay() {
@@ -154,6 +166,7 @@ void SettleKeptPlay() {
   if (!cabinet) return;
   int32_t playId = -1, win = 0, stake = 0;
   const bool kept = cabinet->KeptOpenPlay(playId, win, stake);
+  if (kept && IsCompFileOpen()) win = KeepPotAwardOf(*cabinet, playId, win);
   // Without a compensation file every start has fresh balances, which the
   // last run's win never fed: there is nothing of it to drain.
   if (kept && IsCompFileOpen() && !IsCompPlayDrained(playId)) {
@@ -175,8 +188,13 @@ void SettleKeptPlay() {
   if (kept) GameMeters.Add(kMeterCashOut, win);
   cabinet->SettleKeptPlays();
   // A repeat won and funded that no play has paid yet: the next credited
-  // game shows it won and pays it.
-  if (GetCompFundedRepeatPrize() > 0) RestoreFundedRepeat(GetCompFundedRepeatPrize());
+  // game shows it won and pays it. One offered by a GOLD award that no
+  // repeat screen has decided yet: the next credited game opens the screen.
+  if (GetCompFundedRepeatPrize() > 0) {
+    RestoreFundedRepeat(GetCompFundedRepeatPrize());
+  } else if (IsCompRepeatPending()) {
+    OfferRepeatAfterGold();
+  }
 }
 
 void FinishMainGameOpen() {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "gamemath/compensation.h"
+#include "gamemath/planet_pots.h"
 #include "tests/program/program_harness.h"
 
 namespace {
@@ -402,7 +403,102 @@ TEST_F(CriticalMemory, ARepeatWonAndFundedBeforeAKillIsPaidOnceAtTheNextCredit) 
   ExpectLedgerWhole("after the repeat");
 }
 
-constexpr int32_t kMaxPrize = 10000;  // category C's
+// The kill child's pots bonuses: a jackpot reserve of 50,000 pence makes the
+// pot GOLD (JACKPOT gains the stake's 14 hundredths a penny, then pays the
+// maximum prize); without one, both growing pots of the stake start full.
+constexpr int32_t kPrize = 10000;  // category C's maximum prize
+constexpr int64_t kGoldJackpot = 5000000 + 14 * kStake;
+
+// A pots bonus ended at each step after its pot is decided, by a kill or by
+// the host's "term": the restart reports the pot's win, once, and the pot's
+// money has moved once in the compensation file: JACKPOT short of one
+// maximum prize, a BRONZE or SILVER pot emptied and topped up to its
+// minimum, not full to be won again. After GOLD the next credited game is
+// the repeat it offered, which pays the maximum prize.
+TEST_F(CriticalMemory, APotsBonusEndedAfterItsDecisionPaysThePotOnceAndThenItsRepeat) {
+  host.SetStartWallet(200000, 0);
+  UseCompensation(folder_, kWinBalance);
+  const struct Row {
+    const char* moment;
+    bool gold;
+  } rows[] = {{"gold-pot-decided", true},
+              {"gold-pot-count-up", true},
+              {"gold-pot-flash-term", true},
+              {"full-pot-flash", false},
+              {"full-pot-paid", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.moment);
+    int32_t said = -1, pot = -1, open = -1;
+    int64_t jackpot = 0;
+    ASSERT_TRUE(EndAtMomentAndRestart(row.moment, said, pot, [&] {
+      open = host.OpenPlayId();
+      jackpot = CompValue(folder_, COMP_JACKPOT);
+    }));
+    ASSERT_GE(open, 0) << "the host holds the play open";
+    ASSERT_EQ(pot == POT_GOLD, row.gold);
+    const int32_t award = row.gold ? kPrize : PotConfigs[CATEGORY_C][pot].maximum;
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    Shot(std::string("after-the-restart-") + row.moment);
+    size_t reports = 0;
+    EXPECT_EQ(RestartReport(open, &reports), award) << "the pot the bonus showed is paid";
+    EXPECT_EQ(reports, 1u) << "once";
+    if (row.gold) {
+      EXPECT_EQ(jackpot, kGoldJackpot - kPrize * 100) << "paid from JACKPOT as the pot was decided";
+      PlayedGame repeat;
+      std::string why;
+      ASSERT_TRUE(cabhost::PlayOneGame(host, repeat, &why, Player())) << why;
+      EXPECT_EQ(repeat.win, kPrize) << "the next credited game is the repeat, won";
+      EXPECT_EQ(CompValue(folder_, COMP_JACKPOT), kGoldJackpot - 2 * kPrize * 100) << "the repeat paid once";
+    } else {
+      const PotConfig& config = PotConfigs[CATEGORY_C][pot];
+      EXPECT_EQ(CompValue(folder_, config.potMeter + kStakeIndex), PotMinimums[kStakeIndex][pot])
+          << "the pot paid is emptied and topped up, not full to be won again";
+    }
+    TermAndExpectNormalExit();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+  }
+  ExpectLedgerWhole("after the pots bonuses");
+}
+
+// The repeat a GOLD pot offers is kept from the award until the repeat
+// screen has decided it, and from its decision (funded) until the stake
+// that pays it: a kill while the game waits for credit after the GOLD play,
+// or once the screen's pictures stopped on the repeat, and the next credited
+// game after the restart is the repeat, which pays the maximum prize once.
+TEST_F(CriticalMemory, ARepeatOfferedOrWonBeforeAKillIsPlayedAtTheNextCredit) {
+  host.SetStartWallet(kStake, 0);  // the GOLD play takes the last credit; its win is banked
+  UseCompensation(folder_, kWinBalance);
+  const struct Row {
+    const char* moment;
+    int32_t creditBefore;  // added before the kill child plays
+    int32_t creditAfter;   // added once the restarted game is open
+    bool repeatFunded;     // as the kill leaves it
+  } rows[] = {{"gold-wait", 0, kStake, false}, {"repeat-stopped", 2 * kStake, 0, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.moment);
+    if (row.creditBefore > 0) host.AddCredit(row.creditBefore);
+    int32_t said = -1;
+    int64_t jackpot = 0;
+    ASSERT_TRUE(
+        KillAtMomentAndRestart(row.moment, said, [&] { jackpot = CompValue(folder_, COMP_JACKPOT); }));
+    EXPECT_EQ(jackpot, kGoldJackpot - kPrize * 100 * (row.repeatFunded ? 2 : 1))
+        << "the GOLD pot, and the repeat won, funded as they were decided";
+    if (row.creditAfter > 0) {
+      ASSERT_TRUE(cabhost::WaitLampLit(host, kExitInput, kOpenMs)) << "EXIT lit once open";
+      host.AddCredit(row.creditAfter);
+    }
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    Shot(std::string("the-repeat-after-") + row.moment);
+    PlayedGame repeat;
+    std::string why;
+    ASSERT_TRUE(cabhost::PlayOneGame(host, repeat, &why, Player())) << why;
+    EXPECT_EQ(repeat.win, kPrize) << "the next credited game is the repeat, won";
+    EXPECT_EQ(CompValue(folder_, COMP_JACKPOT), kGoldJackpot - 2 * kPrize * 100) << "the repeat funded once";
+    TermAndExpectNormalExit();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+  }
+  ExpectLedgerWhole("after the repeats");
+}
 
 // What the compensation file's spare bytes keep is checked before it is
 // used: a file whose every spare word reads 2147483647, with both copies'
@@ -426,11 +522,11 @@ TEST_F(CriticalMemory, SpareBytesOutOfRangeHoldNoRepeatAndNoDrainedPlay) {
   const int report = host.WaitFrame("endp", 0, after);
   ASSERT_GE(report, 0);
   const int32_t win = ReportedWin(host.Frames()[static_cast<size_t>(report)].text);
-  EXPECT_LT(win, kMaxPrize) << "an ordinary game, not a repeat";
+  EXPECT_LT(win, kPrize) << "an ordinary game, not a repeat";
   TermAndExpectNormalExit();
   // The balance covers the commonest wins only: an ordinary game's win and
   // pots move far less than one maximum prize.
-  EXPECT_GT(CompBalance(folder_), kWinBalance - int64_t{kMaxPrize} * 100) << "no drain beyond the game's win";
+  EXPECT_GT(CompBalance(folder_), kWinBalance - int64_t{kPrize} * 100) << "no drain beyond the game's win";
   EXPECT_EQ(CompValue(folder_, COMP_JACKPOT), 14 * kStake) << "no repeat funded";
   ExpectLedgerWhole("after the game");
 }

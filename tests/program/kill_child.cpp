@@ -15,9 +15,19 @@
 // "asteroid-bonus", "pick-a-reel", "pots-bonus" (each after its first award,
 // pick-a-reel after its second, all of them kept with the open play) and
 // "won-repeat" (a won repeat's prize kept from its stake, after a pots bonus
-// that paid the GOLD pot). The line it writes is "<moment> <win>\n", the
-// win kept with the open play at the moment; it exits with a message on
-// standard error when the moment cannot be reached.
+// that paid the GOLD pot). The pots bonus's own moments, with a jackpot
+// reserve that makes the pot GOLD ("gold-pot-...") or with both growing pots
+// of the stake full ("full-pot-..."): "-decided" (the first planet on
+// offer), "-count-up" (a third of the value counted), "-flash" (the counted
+// value flashing) and "-paid" (the frame after the value joined the game's
+// win); after a GOLD pot, "repeat-stopped" (the repeat screen's pictures
+// stopped on the repeat) and "gold-wait" (the GOLD play ended, the game
+// waiting for credit). A moment ending in "-term" is the moment before it,
+// where the game is then left to obey the host's "term" and end as the
+// program does. The line it writes is "<moment> <win> <pot>\n", the win
+// kept with the open play at the moment and the pot the last pots bonus
+// awarded (-1 for none); it exits with a message on standard error when the
+// moment cannot be reached.
 #include <unistd.h>
 
 #include <chrono>
@@ -33,7 +43,9 @@
 #include "engine/testing/test_engine.h"
 #include "game/common/game_state.h"
 #include "game/common/stake_index.h"
+#include "game/features/planet_pots_bonus.h"
 #include "game/features/repeat_feature.h"
+#include "game/quit_request.h"
 #include "game/testing/cabinet_inputs_test_support.h"
 #include "game/testing/forwarding_cabinet_test_support.h"
 #include "game/testing/game_test_support.h"
@@ -41,6 +53,7 @@
 #include "game/testing/screen_test_support.h"
 #include "gamemath/compensation.h"
 #include "gamemath/feature_select.h"
+#include "gamemath/planet_pots.h"
 #include "gamemath/random.h"
 #include "hostlink/hw_interface.h"
 
@@ -200,11 +213,99 @@ int32_t WonRepeat(Cabinet& cabinet) {
   return Kept().win;
 }
 
+// The pots bonus's meters before its game's stake: a jackpot reserve that
+// makes the won pot GOLD (and the repeat it offers won), or none and both
+// growing pots of the stake full, so that either pays above its minimum.
+void PreparePots(bool gold) {
+  GetCompMeter(COMP_JACKPOT)->Set(gold ? 5000000 : 0);
+  if (gold) return;
+  for (const PotConfig& pot : PotConfigs[GetMachineCategory()]) {
+    GetCompMeter(pot.potMeter + GetStakeIndex())->Set(pot.maximum);
+    GetCompMeter(pot.reserveMeter + GetStakeIndex())->Set(0);
+  }
+}
+
+// A game whose seed draws the pots bonus, played until `at` holds in it;
+// the win kept with the open play then.
+int32_t PotsBonusUntil(Cabinet& cabinet, bool gold,
+                       const std::function<bool(const PlanetPotsBonusState&)>& at, const std::string& what) {
+  PreparePots(gold);
+  StartSeededGame(
+      cabinet, [](uint32_t from) { return gametest::FindFeatureSeed(FEATURE_GLINTROCK_POTS, from); }, 1);
+  FramesUntil([] { return InState(MG_POTSBONUS) || InState(MG_WAITSTART); }, "pots bonus");
+  if (!InState(MG_POTSBONUS)) Fail("the seed's game played no pots bonus");
+  FramesUntil([&] { return !InState(MG_POTSBONUS) || at(GetPlanetPotsBonusState()); }, what);
+  if (!InState(MG_POTSBONUS)) Fail("the pots bonus ended before " + what);
+  if ((GetPlanetPotsBonusState().outcome == POT_GOLD) != gold) Fail("the pots bonus awarded another pot");
+  return Kept().win;
+}
+
+// The moments of the pots bonus by the step of its sequence.
+bool PotsMoment(Cabinet& cabinet, const std::string& moment, int32_t& win) {
+  const bool gold = moment.rfind("gold-pot-", 0) == 0;
+  if (!gold && moment.rfind("full-pot-", 0) != 0) return false;
+  const std::string step = moment.substr(9);
+  std::function<bool(const PlanetPotsBonusState&)> at;
+  if (step == "decided")
+    at = [](const PlanetPotsBonusState& s) { return s.sequence.current == POTS_ZOOM; };
+  else if (step == "count-up")
+    at = [](const PlanetPotsBonusState& s) {
+      return s.sequence.current == POTS_COUNTUP && s.counted > s.awardValue / 3;
+    };
+  else if (step == "flash")
+    at = [](const PlanetPotsBonusState& s) { return s.sequence.current == POTS_FLASH; };
+  else if (step == "paid")
+    at = [](const PlanetPotsBonusState& s) { return s.sequence.current == POTS_END; };
+  else
+    Fail("no moment " + moment);
+  win = PotsBonusUntil(cabinet, gold, at, moment);
+  return true;
+}
+
+// A GOLD pot's play ended, the game at the repeat screen with credit, or
+// waiting for credit without.
+void AfterGold(Cabinet& cabinet, uint16_t state) {
+  PotsBonusUntil(
+      cabinet, true, [](const PlanetPotsBonusState& s) { return s.sequence.current == POTS_COUNTUP; },
+      "the GOLD count-up");
+  FramesUntil([state] { return InState(state) && !Kept().open; }, "the GOLD play's end", 0.1f);
+}
+
+int32_t RepeatStopped(Cabinet& cabinet) {
+  AfterGold(cabinet, MG_REPEAT);
+  cabinet.startHeld = true;
+  FramesUntil([] { return GetRepeatFeatureState().stopRequested; }, "START on the repeat screen", 0.1f);
+  cabinet.startHeld = false;
+  FramesUntil([] { return GetRepeatFeatureState().sequence.current == REPEAT_RESULT; }, "the repeat's stop");
+  if (!GetRepeatFeatureState().phase) Fail("the pictures stopped on no repeat");
+  return Kept().win;
+}
+
+// The host's "term" obeyed from where the game stands, as the program obeys
+// it: frames from its arrival until the game has quit.
+[[noreturn]] void EndOnTerm() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!QuitRequested.load()) {
+    if (std::chrono::steady_clock::now() > end) Fail("no term came");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  while (!TestQuitSeen()) {
+    if (std::chrono::steady_clock::now() > end) Fail("the game did not end after term");
+    gametest::virtualTicks += 50000000;
+    RunTestFrames(1);
+  }
+  const int code = TestQuitCode();
+  StopTestEngine();
+  std::exit(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) Fail("usage: program_kill_child <moment> <fd> <screenshot folder>");
-  const std::string moment = argv[1];
+  const std::string named = argv[1];
+  const bool term = named.size() > 5 && named.compare(named.size() - 5, 5, "-term") == 0;
+  const std::string moment = term ? named.substr(0, named.size() - 5) : named;
   const int fd = std::atoi(argv[2]);
   const fs::path shots = argv[3];
   std::string why;
@@ -235,13 +336,19 @@ int main(int argc, char** argv) {
     win = PlayFeatureToAward(cabinet, FEATURE_GLINTROCK_POTS, MG_POTSBONUS, 1);
   else if (moment == "won-repeat")
     win = WonRepeat(cabinet);
-  else
+  else if (moment == "repeat-stopped")
+    win = RepeatStopped(cabinet);
+  else if (moment == "gold-wait")
+    AfterGold(cabinet, MG_WAITCREDIT);
+  else if (!PotsMoment(cabinet, moment, win))
     Fail("no moment " + moment);
 
   fs::create_directories(shots);
   for (int screen = 0; screen < 2; ++screen)
     gametest::SaveScreenshot(screen, shots / ("screen" + std::to_string(screen) + ".png"));
-  const std::string said = moment + " " + std::to_string(win) + "\n";
+  const int32_t pot = GetPlanetPotsBonusState().offer >= 0 ? GetPlanetPotsBonusState().outcome : -1;
+  const std::string said = named + " " + std::to_string(win) + " " + std::to_string(pot) + "\n";
   if (write(fd, said.data(), said.size()) != static_cast<ssize_t>(said.size())) Fail("the test is gone");
+  if (term) EndOnTerm();
   for (;;) pause();
 }

@@ -322,6 +322,16 @@ class ProgramTest : public ::testing::Test {
   // files as the kill left them, and the real program started on them.
   ::testing::AssertionResult KillAtMomentAndRestart(const std::string& moment, int32_t& keptWin,
                                                     const std::function<void()>& whileDown = {}) {
+    int32_t pot = -1;
+    return EndAtMomentAndRestart(moment, keptWin, pot, whileDown);
+  }
+
+  // As KillAtMomentAndRestart; a moment ending in "-term" is ended by the
+  // host's "term" instead, which the child obeys as the program does (it
+  // must then end normally). `pot` is the pot the last pots bonus awarded
+  // (-1 for none).
+  ::testing::AssertionResult EndAtMomentAndRestart(const std::string& moment, int32_t& keptWin, int32_t& pot,
+                                                   const std::function<void()>& whileDown = {}) {
     int fds[2];
     if (pipe(fds) != 0) return ::testing::AssertionFailure() << "no pipe";
     GameProcess child;
@@ -344,12 +354,22 @@ class ProgramTest : public ::testing::Test {
       }
     }
     close(fds[0]);
+    const bool term = moment.size() > 5 && moment.compare(moment.size() - 5, 5, "-term") == 0;
+    int ended = -SIGKILL;
+    if (term && said.find('\n') != std::string::npos) {
+      host.Term();
+      ended = child.Wait(kStepMs);
+    }
     child.Kill();
     const std::vector<uint8_t> output = ReadFile(folder_ / "kill-child-output.txt");
     int32_t win = -1;
     char named[64] = "";
-    if (std::sscanf(said.c_str(), "%63s %d", named, &win) != 2 || moment != named)
+    pot = -1;
+    if (std::sscanf(said.c_str(), "%63s %d %d", named, &win, &pot) < 2 || moment != named)
       return ::testing::AssertionFailure() << "the kill child did not reach " << moment << ":\n"
+                                           << std::string(output.begin(), output.end());
+    if (term && ended != 0)
+      return ::testing::AssertionFailure() << "the child did not end normally on term (" << ended << "):\n"
                                            << std::string(output.begin(), output.end());
     keptWin = win;
     if (whileDown) whileDown();
