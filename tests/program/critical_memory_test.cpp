@@ -460,6 +460,36 @@ TEST_F(CriticalMemory, APotsBonusEndedAfterItsDecisionPaysThePotOnceAndThenItsRe
   ExpectLedgerWhole("after the pots bonuses");
 }
 
+// The instant between a pot's two writes: its money moved in the compensation
+// file with the mark of the play's whole win, the open-play record not yet
+// holding that win. The restart gives the play the win before it drains
+// and reports it, once.
+TEST_F(CriticalMemory, APotAwardKeptOnlyWithItsMoneyIsGivenToItsPlayAtTheRestart) {
+  constexpr int32_t kPot = 2500;  // a full BRONZE pot at this stake
+  host.SetStartWallet(2000, 0);
+  UseCompensation(folder_, kWinBalance);
+  ASSERT_TRUE(StartAndConnect());
+  const int32_t playId = StakeAndKill();
+  ASSERT_GE(playId, 0);
+  KeptPlay kept;
+  ASSERT_TRUE(ReadKeptPlay(folder_, kept));
+  ASSERT_EQ(kept.win, 0) << "killed before anything was decided";
+  // The pot collected into the stake's balance, emptied and topped up.
+  DefaultCompData(GetCompRecords(), static_cast<uint32_t>(kCompBlock));
+  GetCompMeter(COMP_STAKE_IDX_0 + kStakeIndex)->Set(kWinBalance + int64_t{kPot} * 100);
+  SetCompPotAward(playId, kPot);
+  WriteCompRecords(folder_);
+
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  size_t reports = 0;
+  EXPECT_EQ(RestartReport(playId, &reports), kPot) << "the play has the pot its money was moved for";
+  EXPECT_EQ(reports, 1u);
+  TermAndExpectNormalExit();
+  EXPECT_EQ(CompBalance(folder_), kWinBalance) << "the pot's win drained once";
+  ExpectLedgerWhole("after the restart");
+}
+
 // The repeat a GOLD pot offers is kept from the award until the repeat
 // screen has decided it, and from its decision (funded) until the stake
 // that pays it: a kill while the game waits for credit after the GOLD play,
