@@ -176,6 +176,20 @@ class CriticalMemory : public ProgramTest {
     return playId;
   }
 
+  // Compensated play on with `balance`, credit for a few games, and the
+  // program killed once the host opened a play (StakeAndKill); the play
+  // kept.
+  ::testing::AssertionResult KillAnOpenPlay(int64_t balance, KeptPlay& kept) {
+    host.SetStartWallet(2000, 0);
+    UseCompensation(folder_, balance);
+    if (::testing::AssertionResult started = StartAndConnect(); !started) return started;
+    const int32_t playId = StakeAndKill();
+    if (playId < 0) return ::testing::AssertionFailure() << "no play to kill";
+    if (!ReadKeptPlay(folder_, kept) || kept.playId != playId)
+      return ::testing::AssertionFailure() << "play " << playId << " not kept";
+    return ::testing::AssertionSuccess();
+  }
+
   // Plays one game from its START to its end of play; `after` is where its
   // traffic starts.
   ::testing::AssertionResult PlayAGame(size_t& after) {
@@ -332,13 +346,9 @@ TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
 // holds it, uses the compensation file's copy 2, shows a losing grid, and
 // tells each in one line.
 TEST_F(CriticalMemory, DamagedCopiesAreFoundAndTold) {
-  host.SetStartWallet(2000, 0);
-  UseCompensation(folder_, kWinBalance);
-  ASSERT_TRUE(StartAndConnect());
-  const int32_t playId = StakeAndKill();
-  ASSERT_GE(playId, 0);
   KeptPlay kept;
-  ASSERT_TRUE(ReadKeptPlay(folder_, kept));
+  ASSERT_TRUE(KillAnOpenPlay(kWinBalance, kept));
+  const int32_t playId = kept.playId;
   // The win one penny more, the play id one less.
   DamageKeepingTheSum(folder_ / "variable" / "HostPlay.dat", 8, 4, 8);
   DamageCopy(folder_ / "variable" / "Comp.dat", 3);
@@ -466,14 +476,10 @@ TEST_F(CriticalMemory, APotsBonusEndedAfterItsDecisionPaysThePotOnceAndThenItsRe
 // and reports it, once.
 TEST_F(CriticalMemory, APotAwardKeptOnlyWithItsMoneyIsGivenToItsPlayAtTheRestart) {
   constexpr int32_t kPot = 2500;  // a full BRONZE pot at this stake
-  host.SetStartWallet(2000, 0);
-  UseCompensation(folder_, kWinBalance);
-  ASSERT_TRUE(StartAndConnect());
-  const int32_t playId = StakeAndKill();
-  ASSERT_GE(playId, 0);
   KeptPlay kept;
-  ASSERT_TRUE(ReadKeptPlay(folder_, kept));
+  ASSERT_TRUE(KillAnOpenPlay(kWinBalance, kept));
   ASSERT_EQ(kept.win, 0) << "killed before anything was decided";
+  const int32_t playId = kept.playId;
   // The pot collected into the stake's balance, emptied and topped up.
   DefaultCompData(GetCompRecords(), static_cast<uint32_t>(kCompBlock));
   GetCompMeter(COMP_STAKE_IDX_0 + kStakeIndex)->Set(kWinBalance + int64_t{kPot} * 100);
