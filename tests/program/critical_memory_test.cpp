@@ -496,6 +496,40 @@ TEST_F(CriticalMemory, APotAwardKeptOnlyWithItsMoneyIsGivenToItsPlayAtTheRestart
   ExpectLedgerWhole("after the restart");
 }
 
+// A host that numbers its plays again (after its own reset) opens a play
+// under the id of one the game has drained before: the new play's win is
+// drained as any, once. The kill child's first winning game is drained and
+// killed in its count-up; its second, under the same id, is killed while
+// its reels spin, its win kept and not yet drained.
+TEST_F(CriticalMemory, APlayIdTheHostUsesAgainIsANewPlayWhoseWinIsDrained) {
+  host.SetStartWallet(200000, 0);
+  UseCompensation(folder_, kWinBalance);
+  int32_t first = -1, firstWin = -1;
+  ASSERT_TRUE(KillAtMomentAndRestart("mid-count-up", firstWin, [&] { first = host.OpenPlayId(); }));
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  TermAndExpectNormalExit();
+  ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+
+  host.SetNextPlayId(first);
+  int32_t again = -1, win = -1;
+  int64_t balance = 0;
+  ASSERT_TRUE(KillAtMomentAndRestart("mid-spin", win, [&] {
+    again = host.OpenPlayId();
+    balance = CompBalance(folder_);
+  }));
+  ASSERT_EQ(again, first) << "the host used the id again";
+  EXPECT_GT(win, 0) << "the winning grid's win kept";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  TermAndExpectNormalExit();
+  EXPECT_EQ(CompBalance(folder_), balance - int64_t{win} * 100)
+      << "the new play's win drained at the restart";
+  std::string why;
+  EXPECT_TRUE(host.EveryPlayEndedOnce(&why)) << why;
+  EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+  EXPECT_EQ(host.BookedWins(), firstWin + win) << "each play's win booked once";
+}
+
 // The repeat a GOLD pot offers is kept from the award until the repeat
 // screen has decided it, and from its decision (funded) until the stake
 // that pays it: a kill while the game waits for credit after the GOLD play,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "gamemath/category.h"
@@ -338,8 +339,12 @@ void HostEmulator::OnNewPlay(int32_t id, int32_t stake) {
     ++nextPlayId_;
   };
   auto announced = [this, play] {
-    for (Play& opened : plays_)
-      if (opened.entry.id == play) opened.announced = true;
+    for (auto opened = plays_.rbegin(); opened != plays_.rend(); ++opened) {
+      if (opened->entry.id == play) {
+        opened->announced = true;
+        break;
+      }
+    }
   };
   // The answer reports the wallet after the stake.
   char pairs[320];
@@ -352,8 +357,10 @@ void HostEmulator::OnNewPlay(int32_t id, int32_t stake) {
 
 void HostEmulator::OnEndPlay(int32_t id, int32_t play, int32_t win) {
   bool ok = true;
-  auto found =
-      std::find_if(plays_.begin(), plays_.end(), [play](const Play& p) { return p.entry.id == play; });
+  // The latest play of the id: a host's ids may come again.
+  const auto latest =
+      std::find_if(plays_.rbegin(), plays_.rend(), [play](const Play& p) { return p.entry.id == play; });
+  const auto found = latest == plays_.rend() ? plays_.end() : std::prev(latest.base());
   if (found == plays_.end()) {
     Error("end of play " + std::to_string(play) + ", which was never opened");
     ok = false;
@@ -382,14 +389,13 @@ void HostEmulator::OnEndPlay(int32_t id, int32_t play, int32_t win) {
     Send(Framed(id, "fail"));
     return;
   }
-  auto effect = [this, win, play] {
+  const size_t index = static_cast<size_t>(found - plays_.begin());
+  auto effect = [this, win, index] {
     bank_ += win;
     wins_ += win;
-    for (Play& ended : plays_) {
-      if (ended.entry.id == play) {
-        ++ended.entry.ends;
-        ended.entry.win += win;
-      }
+    if (index < plays_.size()) {
+      ++plays_[index].entry.ends;
+      plays_[index].entry.win += win;
     }
   };
   char pairs[320];
@@ -480,6 +486,11 @@ void HostEmulator::SetStartWallet(int32_t credit, int32_t bank) {
   std::lock_guard lock(mutex_);
   credit_ = initialCredit_ = credit;
   bank_ = initialBank_ = bank;
+}
+
+void HostEmulator::SetNextPlayId(int32_t id) {
+  std::lock_guard lock(mutex_);
+  nextPlayId_ = id;
 }
 
 void HostEmulator::AddCredit(int32_t pence) {

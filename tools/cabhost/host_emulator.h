@@ -84,6 +84,10 @@ class HostEmulator {
   // (pushed as a wallet message when a game is connected).
   void SetStartWallet(int32_t credit, int32_t bank);
   void AddCredit(int32_t pence);
+  // The id the next play opens under (1000 at first), as a host that numbers
+  // its plays again after its own reset: an earlier play's id may come
+  // again. A report names the latest play opened under its id.
+  void SetNextPlayId(int32_t id);
 
   // Buttons: the full mask every time.
   void SetInputs(uint32_t mask);
