@@ -3,7 +3,8 @@
 // unanswered stays open in the host's books, and the game reports it again
 // until one comes), and a report repeated for one play id (the game killed at
 // the instant it went out reports it again at its next start) confirmed and
-// booked once. The game's side is the real host client over loopback TCP.
+// booked once; a play id used again for a new play books the new play. The
+// game's side is the real host client over loopback TCP.
 #include "tools/cabhost/host_emulator.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,19 @@ TEST(HostEmulator, AnswersEveryEndOfPlayAndBooksARepeatedReportOnce) {
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
   EXPECT_TRUE(host.ProtocolErrors().empty());
   EXPECT_EQ(host.FramesWith("endp").size(), 4u) << "every report reached the host";
+
+  // A host that numbers its plays again: the id of a booked play comes
+  // again for a new one, whose report books the new play.
+  host.SetNextPlayId(second);
+  ASSERT_TRUE(client.SendNewPlay(100));
+  EXPECT_EQ(client.GetPlayId(), second);
+  client.AddWin(15);
+  ASSERT_TRUE(client.SendEndPlay());
+  EXPECT_EQ(host.GetLedger().bookedPlays, 3);
+  EXPECT_EQ(host.BookedWins(), 80) << "the new play's win booked";
+  EXPECT_TRUE(host.EveryPlayEndedOnce(&why)) << why;
+  EXPECT_TRUE(host.AccountsBalance(&why)) << why;
+  EXPECT_TRUE(host.ProtocolErrors().empty());
 }
 
 }  // namespace
