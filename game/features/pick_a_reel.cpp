@@ -1,5 +1,7 @@
 #include "game/features/pick_a_reel.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "engine/audio/sound.h"
@@ -279,6 +281,25 @@ void RunShowWin(float t) {
   KeepShownWin(*GetGameWin());
 }
 
+// The game win with a decided `spinWin` added, as AddSpinWin will add it,
+// kept with the open play before anything shows it.
+void KeepWithSpinWin(int32_t spinWin) {
+  if (spinWin == 0) return;
+  const int64_t total = int64_t{*GetGameWin()} + spinWin;
+  KeepShownWin(static_cast<int32_t>(std::min<int64_t>(total, MaxPrize())));
+}
+
+// What the free spin just decided pays once its reels stop: its result grid
+// with the held reels wild, judged as EvaluateSpin will judge the grid shown.
+int32_t DecidedSpinWin() {
+  int32_t grid[kGridCells];
+  std::copy_n(GetResultGrid(), kGridCells, grid);
+  for (int32_t cell = 0; cell < kGridCells; ++cell)
+    if (IsHeld(cell % kReels)) grid[cell] = kWildSymbol;
+  WinCheck(grid, false);
+  return CurrentWin();
+}
+
 void RunNextSpin(float t) {
   if (pick.state.Entered()) {
     if (!DecideNextSpin()) {
@@ -357,6 +378,8 @@ bool RunPickAReel(float t) {
       break;
     case PAR_EVALUATE:
       EvaluateWildGrid();
+      // The wild grid's win is the player's before its lines are shown.
+      KeepWithSpinWin(pick.spinWin);
       break;
     case PAR_SHOWWIN:
       RunShowWin(t);
@@ -366,6 +389,9 @@ bool RunPickAReel(float t) {
       break;
     case PAR_SPINSTART:
       StartFreeSpin();
+      // Each free spin's win is kept as it is decided, before its reels
+      // stop on it, as the main game keeps its grid's.
+      KeepWithSpinWin(DecidedSpinWin());
       PlaceHoldOverlays();
       pick.freeSpinStart = true;
       break;

@@ -17,9 +17,11 @@
 #include "engine/platform/platform_window.h"
 #include "engine/testing/test_engine.h"
 #include "game/common/stake_index.h"
+#include "game/dashboard/dashboard.h"
 #include "game/reels/game_reels.h"
 #include "game/reels/reel_strip.h"
 #include "game/testing/cabinet_inputs_test_support.h"
+#include "game/testing/forwarding_cabinet_test_support.h"
 #include "game/testing/game_test_support.h"
 #include "game/testing/screen_test_support.h"
 #include "game/winshow/win_show.h"
@@ -128,6 +130,8 @@ struct Play {
   std::array<uint32_t, 4> next{};
   bool ended = false;
   bool heldWildThroughout = true;
+  bool shownBeyondKept = false;  // the WIN box showed more than the win kept
+  int32_t mostKept = 0;
   std::vector<size_t> drawsAtPick;  // trace length when each pick was taken
   std::vector<int32_t> pickedReels;
   std::vector<int32_t> selectorAtPick;
@@ -194,12 +198,25 @@ Play RunTwin(const Preconditions& pre, uint32_t seed) {
   return play;
 }
 
+// The cabinet the game has, with the win the game keeps with the open play
+// noted here.
+class KeepingCabinet : public gametest::ForwardingCabinet {
+ public:
+  using ForwardingCabinet::ForwardingCabinet;
+  int32_t kept = 0;
+  void NoteDecidedWin(int32_t win) override { kept = win; }
+};
+
 // The screen in the opened game, one RunPickAReel a frame. The scripted
 // player answers each wait for a pick with a click on the reel it draws;
 // without it, nothing is clicked.
 Play RunScreen(const Preconditions& pre, uint32_t seed, bool player, float step = kStep) {
   Play play;
   pre.Restore();
+  CabinetInterface* const gameCabinet = GetCabinetInterface();
+  KeepingCabinet keeper(gameCabinet);
+  SetCabinetInterface(&keeper);
+  SetWinDisplayValue(0);
   const uint16_t mainState = GameState.current;
   GameState.Set(MG_PICKAREEL);
   const int64_t m3 = GameMeters.Get(kMeterWinningGames), m8 = GameMeters.Get(kMeterSearches);
@@ -223,6 +240,8 @@ Play RunScreen(const Preconditions& pre, uint32_t seed, bool player, float step 
     watch.Before();
     play.ended = RunPickAReel(step);
     watch.After();
+    if (GetWinDisplayValue() > keeper.kept) play.shownBeyondKept = true;
+    play.mostKept = std::max(play.mostKept, keeper.kept);
     seconds += step;
     if (watch.WasIn(PAR_SELECT)) ++selecting;
     if (play.picks > picks) {
@@ -234,6 +253,7 @@ Play RunScreen(const Preconditions& pre, uint32_t seed, bool player, float step 
   }
   Finish(play, m3, m8);
   GameState.Set(mainState);
+  SetCabinetInterface(gameCabinet);
   return play;
 }
 
@@ -314,6 +334,9 @@ TEST_F(PickAReelGame, TwinAndScreenMakeTheSameDrawsAndPayTheSame) {
         EXPECT_EQ(screen.next, twin.next) << what << ": the generator ends in the same place";
         EXPECT_TRUE(screen.heldWildThroughout) << what << ": the screen's held reels stay wild";
         EXPECT_TRUE(twin.heldWildThroughout) << what << ": the twin's held reels stay wild";
+        EXPECT_FALSE(screen.shownBeyondKept) << what << ": each win is kept before the WIN box shows it";
+        EXPECT_EQ(screen.mostKept, screen.gameWin)
+            << what << ": nothing is kept that the feature does not pay";
 
         // What is paid: the picked wild grid first, then each spin's grid
         // as shown, the held reels wild and no other reel expanded.

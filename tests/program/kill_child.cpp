@@ -13,7 +13,7 @@
 // and the win's count-up of a game whose grid wins a line), "line-show" (the
 // winning lines of a winning grid on show),
 // "asteroid-bonus", "pick-a-reel", "pots-bonus" (each after its first award,
-// pick-a-reel after its second, all of them kept with the open play) and
+// pick-a-reel after its second, all of them kept with the open play),
 // "won-repeat" (a won repeat's prize kept from its stake, after a pots bonus
 // that paid the GOLD pot). The pots bonus's own moments, with a jackpot
 // reserve that makes the pot GOLD ("gold-pot-...") or with both growing pots
@@ -22,11 +22,13 @@
 // value flashing) and "-paid" (the frame after the value joined the game's
 // win); after a GOLD pot, "repeat-stopped" (the repeat screen's pictures
 // stopped on the repeat) and "gold-wait" (the GOLD play ended, the game
-// waiting for credit). A moment ending in "-term" is the moment before it,
+// waiting for credit); "free-spin-line-show" (a second into the line show of
+// a winning free spin of pick-a-reel). A moment ending in "-term" is the moment before it,
 // where the game is then left to obey the host's "term" and end as the
 // program does. The line it writes is "<moment> <win> <pot>\n", the win
 // kept with the open play at the moment and the pot the last pots bonus
-// awarded (-1 for none); it exits with a message on standard error when the
+// awarded (-1 for none), with the WIN box's value after it for
+// "free-spin-line-show"; it exits with a message on standard error when the
 // moment cannot be reached.
 #include <unistd.h>
 
@@ -44,6 +46,8 @@
 #include "game/common/game_state.h"
 #include "game/common/stake_index.h"
 #include "game/features/planet_pots_bonus.h"
+#include "game/dashboard/dashboard.h"
+#include "game/features/pick_a_reel.h"
 #include "game/features/repeat_feature.h"
 #include "game/quit_request.h"
 #include "game/testing/cabinet_inputs_test_support.h"
@@ -193,6 +197,31 @@ int32_t LineShow(Cabinet& cabinet) {
   return Kept().win;
 }
 
+// A second into the line show of a winning free spin of pick-a-reel (not
+// the wild grid's, which no spin decides): the win kept with the open play
+// then, and in `shown` what the WIN box shows.
+int32_t FreeSpinLineShow(Cabinet& cabinet, int32_t& shown) {
+  auto inShow = [] {
+    return InState(MG_PICKAREEL) && GetPickAReelState().current == PAR_SHOWWIN &&
+           GetPickAReelFeature().freeSpinActive != 0 && GetWinDisplayValue() > *GetGameWin();
+  };
+  uint32_t seed = 0;
+  for (int game = 0; game < 20; ++game) {
+    seed = StartSeededGame(
+        cabinet, [](uint32_t from) { return gametest::FindFeatureSeed(FEATURE_PICKAREEL, from); }, seed + 1);
+    FramesUntil([&] { return inShow() || InState(MG_WAITSTART); }, "free spin's line show", 0.1f);
+    if (!inShow()) continue;
+    int frames = 0;
+    FramesUntil([&] { return ++frames > 20 || !inShow(); }, "second of the free spin's line show");
+    if (inShow()) {
+      shown = GetWinDisplayValue();
+      return Kept().win;
+    }
+    FramesUntil([] { return InState(MG_WAITSTART); }, "end of the game", 0.1f);
+  }
+  Fail("no seed's free spin showed its lines for a second");
+}
+
 int32_t WonRepeat(Cabinet& cabinet) {
   // A jackpot reserve above the maximum prize: the pots bonus pays the GOLD
   // pot, and the repeat it offers is won.
@@ -322,6 +351,7 @@ int main(int argc, char** argv) {
   SetCabinetInterface(&cabinet);
 
   int32_t win = 0;
+  std::string extra;
   if (moment == "mid-spin")
     win = InsideWinningGame(cabinet, MG_SPIN, "spin");
   else if (moment == "mid-count-up")
@@ -340,14 +370,18 @@ int main(int argc, char** argv) {
     win = RepeatStopped(cabinet);
   else if (moment == "gold-wait")
     AfterGold(cabinet, MG_WAITCREDIT);
-  else if (!PotsMoment(cabinet, moment, win))
+  else if (moment == "free-spin-line-show") {
+    int32_t shown = 0;
+    win = FreeSpinLineShow(cabinet, shown);
+    extra = " " + std::to_string(shown);
+  } else if (!PotsMoment(cabinet, moment, win))
     Fail("no moment " + moment);
 
   fs::create_directories(shots);
   for (int screen = 0; screen < 2; ++screen)
     gametest::SaveScreenshot(screen, shots / ("screen" + std::to_string(screen) + ".png"));
   const int32_t pot = GetPlanetPotsBonusState().offer >= 0 ? GetPlanetPotsBonusState().outcome : -1;
-  const std::string said = named + " " + std::to_string(win) + " " + std::to_string(pot) + "\n";
+  const std::string said = named + " " + std::to_string(win) + " " + std::to_string(pot) + extra + "\n";
   if (write(fd, said.data(), said.size()) != static_cast<ssize_t>(said.size())) Fail("the test is gone");
   if (term) EndOnTerm();
   for (;;) pause();

@@ -319,11 +319,13 @@ class ProgramTest : public ::testing::Test {
   // the game linked into a test program, the outcome chosen by seed, frames
   // of game time as fast as they draw), which stops there and says so with
   // the win it has kept; then a kill -9 at that frame, `whileDown` on the
-  // files as the kill left them, and the real program started on them.
+  // files as the kill left them, and the real program started on them. A
+  // moment that says a second value after the win gives it in `alsoSaid`.
   ::testing::AssertionResult KillAtMomentAndRestart(const std::string& moment, int32_t& keptWin,
-                                                    const std::function<void()>& whileDown = {}) {
+                                                    const std::function<void()>& whileDown = {},
+                                                    int32_t* alsoSaid = nullptr) {
     int32_t pot = -1;
-    return EndAtMomentAndRestart(moment, keptWin, pot, whileDown);
+    return EndAtMomentAndRestart(moment, keptWin, pot, whileDown, alsoSaid);
   }
 
   // As KillAtMomentAndRestart; a moment ending in "-term" is ended by the
@@ -331,7 +333,8 @@ class ProgramTest : public ::testing::Test {
   // must then end normally). `pot` is the pot the last pots bonus awarded
   // (-1 for none).
   ::testing::AssertionResult EndAtMomentAndRestart(const std::string& moment, int32_t& keptWin, int32_t& pot,
-                                                   const std::function<void()>& whileDown = {}) {
+                                                   const std::function<void()>& whileDown = {},
+                                                   int32_t* alsoSaid = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return ::testing::AssertionFailure() << "no pipe";
     GameProcess child;
@@ -362,16 +365,18 @@ class ProgramTest : public ::testing::Test {
     }
     child.Kill();
     const std::vector<uint8_t> output = ReadFile(folder_ / "kill-child-output.txt");
-    int32_t win = -1;
+    int32_t win = -1, second = -1;
     char named[64] = "";
     pot = -1;
-    if (std::sscanf(said.c_str(), "%63s %d %d", named, &win, &pot) < 2 || moment != named)
+    const int words = std::sscanf(said.c_str(), "%63s %d %d %d", named, &win, &pot, &second);
+    if (words < 3 || moment != named || (alsoSaid != nullptr && words != 4))
       return ::testing::AssertionFailure() << "the kill child did not reach " << moment << ":\n"
                                            << std::string(output.begin(), output.end());
     if (term && ended != 0)
       return ::testing::AssertionFailure() << "the child did not end normally on term (" << ended << "):\n"
                                            << std::string(output.begin(), output.end());
     keptWin = win;
+    if (alsoSaid != nullptr) *alsoSaid = second;
     if (whileDown) whileDown();
     if (!host.WaitDisconnected(kStepMs))
       return ::testing::AssertionFailure() << "the host saw no disconnection";

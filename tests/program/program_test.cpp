@@ -372,6 +372,29 @@ TEST_F(ProgramTest, KilledDuringTheLineShowTheRestartReportsTheWinOfTheGridShown
   ExpectLedgerWhole("after the restart");
 }
 
+// A kill while a winning free spin of pick-a-reel shows its lines: the WIN
+// box counts the spin's lines onto what the feature had won, and the restart
+// reports no less than the player was shown, once. The kill child plays a
+// game whose seed draws the feature until a second into such a show.
+TEST_F(ProgramTest, KilledDuringAFreeSpinsLineShowTheRestartReportsAtLeastTheWinShown) {
+  host.SetStartWallet(2000, 0);
+  int32_t kept = -1, shown = -1, playId = -1;
+  ASSERT_TRUE(KillAtMomentAndRestart(
+      "free-spin-line-show", kept, [&] { playId = host.OpenPlayId(); }, &shown));
+  ASSERT_GE(playId, 0) << "the host holds the play open";
+  EXPECT_GT(shown, 0) << "the WIN box shows the free spin's lines";
+  EXPECT_GE(kept, shown) << "the spin's win is kept before its lines are shown";
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  size_t reports = 0;
+  const int32_t reported = RestartReport(playId, &reports);
+  ASSERT_EQ(reports, 1u) << "the restart reports the killed play, once";
+  EXPECT_EQ(reported, kept) << "the restart reports the win kept";
+  EXPECT_GE(reported, shown) << "the player is paid at least what the WIN box showed";
+  Shot("after-the-restart");
+  TermAndExpectNormalExit();
+  ExpectLedgerWhole("after the restart");
+}
+
 // A kill in each kind of feature once the player has been awarded something
 // there (pick-a-reel: twice, as its free spins' wins add up), then a
 // restart: it reports what had been awarded. The program keeps each award
