@@ -291,7 +291,9 @@ bool HWInterface::KeptOpenPlay(int32_t& playId, int32_t& win, int32_t& stakeAmou
 }
 
 void HWInterface::SettleKeptPlays() {
-  if (startFailed) return;
+  // After a critical memory fault the files may not hold what memory does:
+  // the next start reports what they kept.
+  if (startFailed || CriticalMemoryFailed()) return;
   if (client->HasOpenPlay()) client->SettleOpenPlay();
   keptFromLastRun = false;
 }
@@ -299,6 +301,14 @@ void HWInterface::SettleKeptPlays() {
 HWInterface::~HWInterface() = default;
 
 bool HWInterface::EndPlay(int32_t) {
+  if (CriticalMemoryFailed()) {
+    // A win or a drain that could not be kept is never reported: the play
+    // stays open with the host, and the next start reports it with the win
+    // the open-play record kept.
+    TraceLog("End of play not reported: critical memory cannot be written\n");
+    ReleaseCategoryChanges();
+    return false;
+  }
   const bool reported = client->SendEndPlay();
   // The game is over whether or not the host took the report (a refusal
   // quits the game): a category the host sent meanwhile comes into force.
@@ -340,6 +350,14 @@ int32_t HWInterface::TakeStake(int32_t amount) {
     return 1;
   }
   if (!client->SendNewPlay(amount)) {
+    ReleaseCategoryChanges();
+    return 1;
+  }
+  if (CriticalMemoryFailed()) {
+    // The host opened a play that the open-play record could not keep: it
+    // is not played, and stays with the host as one whose stake answer
+    // never reached the game would.
+    TraceLog("Play %d not played: critical memory cannot be written\n", OpenPlayId());
     ReleaseCategoryChanges();
     return 1;
   }

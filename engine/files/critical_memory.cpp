@@ -24,7 +24,7 @@ void Tell(const std::string& line) {
 void ReportCriticalMemoryFault(const std::string& path, int error) {
   const std::string what =
       "cannot save " + path + ": " + (error != 0 ? std::strerror(error) : "write failed");
-  const std::string line = "CRITICAL MEMORY FAULT - " + what + " - no new stake, the game ends";
+  const std::string line = "CRITICAL MEMORY FAULT - " + what + " - play stops, no new stake";
   bool first;
   {
     std::lock_guard lock(textMutex);

@@ -1,8 +1,10 @@
 // Critical memory: the files that hold money (the compensation balances, the
 // play the host has not booked). A cabinet whose critical memory cannot be
-// written stops play: once a save of such a file has failed, the game takes
-// no new stake, ends the game in progress and the program ends with a
-// failure. Damage found when a checksummed file is read is told, not hidden.
+// written stops play: once a save of such a file has failed, the game stops
+// where it is, shows and reports nothing more, takes no new stake, and the
+// program ends with a failure; what the files hold is what the next start
+// goes on from. Damage found when a checksummed file is read is told, not
+// hidden.
 #pragma once
 
 #include <string>

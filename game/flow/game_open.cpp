@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/frame.h"
 #include "engine/core/game_hooks.h"
+#include "engine/files/critical_memory.h"
 #include "engine/files/game_consts.h"
 #include "engine/files/log_file.h"
 #include "engine/files/meter_store.h"
@@ -163,7 +164,10 @@ int32_t KeepPotAwardOf(CabinetInterface& cabinet, int32_t playId, int32_t win) {
 
 void SettleKeptPlay() {
   CabinetInterface* cabinet = GetCabinetInterface();
-  if (!cabinet) return;
+  // After a critical memory fault (a file that holds money could not be
+  // read or written) nothing is drained or reported: the play stays kept
+  // for a start that can.
+  if (!cabinet || CriticalMemoryFailed()) return;
   int32_t playId = -1, win = 0, stake = 0;
   const bool kept = cabinet->KeptOpenPlay(playId, win, stake);
   if (kept && IsCompFileOpen()) win = KeepPotAwardOf(*cabinet, playId, win);
@@ -181,6 +185,8 @@ void SettleKeptPlay() {
       SetCompFundedRepeat(0, 0);
     }
     TakePlayWinFromComp(win, playId, meter);
+    // A drain that could not be written is not reported as done.
+    if (CriticalMemoryFailed()) return;
     GameLog.Printf("MAIN GAME OPEN - PLAY %d LEFT OPEN, WIN %d DRAINED FROM STAKE %d\n", playId, win, stake);
   }
   // Counted as its settle would have counted it: this run's meters began at

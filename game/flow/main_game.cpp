@@ -285,6 +285,9 @@ void RunTidyUp() {
     // settle, so a run ended during the count-up still pays it. It is kept
     // before the drain, so the next start reports what was drained.
     Cabinet().NoteDecidedWin(win);
+    // A win the open-play record could not keep is not drained either: the
+    // game stops here (UpdateMainGame).
+    if (CriticalMemoryFailed()) return;
     // The drained play's id goes into the same write as the drain: the next
     // start drains a reported win only when this write did not happen.
     TakePlayWinFromComp(win, Cabinet().OpenPlayId(), StakeTableIndex());
@@ -619,11 +622,12 @@ void UpdateMainGame(WindowHandle, float t, float) {
   UpdatePaytable(t);
 
   const uint16_t state = GameState.Get();
-  // Critical memory that cannot be written: no new game. The game in
-  // progress has gone on to its end and report; the program then ends with
-  // a failure.
-  if (CriticalMemoryFailed() && !QuitForFault.load() && (Waiting(state) || state == MG_TAKECREDIT)) {
-    GameLog.Printf("MAIN GAME - CRITICAL MEMORY FAULT - GAME ENDS\n");
+  // Critical memory that cannot be written or read: the game stops in the
+  // frame of the fault, in whatever state, before anything shows or reports
+  // what the files could not keep; the program ends with a failure, and the
+  // next start goes on from what the files hold.
+  if (CriticalMemoryFailed() && !QuitForFault.load()) {
+    GameLog.Printf("MAIN GAME - CRITICAL MEMORY FAULT - %s - GAME ENDS\n", CriticalMemoryFaultText().c_str());
     std::fprintf(stderr, "velmorant: critical memory fault: %s; no new stake taken; ending\n",
                  CriticalMemoryFaultText().c_str());
     std::fflush(stderr);

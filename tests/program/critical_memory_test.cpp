@@ -70,8 +70,8 @@ void UseCompensation(const fs::path& folder, int64_t balance) {
   WriteCompBalance(folder, balance);
 }
 
-std::string OutputOf(const fs::path& folder) {
-  const std::vector<uint8_t> bytes = ReadFile(folder / "program-output.txt");
+std::string OutputOf(const fs::path& folder, const char* log = "program-output.txt") {
+  const std::vector<uint8_t> bytes = ReadFile(folder / log);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -252,10 +252,11 @@ TEST_F(CriticalMemory, AWinReportedAfterAKillIsDrainedFromItsStakesBalanceOnce) 
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
 }
 
-// A file that holds money and cannot be written stops play: the game in
-// progress ends and is reported, no further stake is taken, and the program
-// ends with a failure naming the file and the error. The stored grid holds
-// no money: its failed save is told and play goes on.
+// A file that holds money and cannot be written stops play at the save that
+// fails, with nothing more shown or reported and no further stake. The
+// program ends with a failure naming the file and the error; once the disk
+// is freed, the next start reports the play the files kept, once. The
+// stored grid holds no money: its failed save is told and play goes on.
 TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
   struct MountGuard {
     fs::path at;
@@ -263,18 +264,20 @@ TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
       if (!at.empty()) ::umount2(at.c_str(), MNT_DETACH);
     }
   };
+  enum class Stop { AtStart, InPlay, Never };
   const struct Row {
     const char* name;
     bool comp;            // compensated play on
     const char* blocked;  // a directory made at this path of the play folder
     bool fullDisk;        // "variable" a small file system, filled once START lights
     const char* told;     // in the program's output
-    bool stops;
+    Stop stop;
   } rows[] = {
-      {"open-play record", false, "variable/HostPlay.dat", false, "HostPlay.dat: Is a directory", true},
-      {"compensation file", true, "variable/Comp.dat.tmp", false, "Comp.dat: Is a directory", true},
-      {"full disk", true, nullptr, true, ": No space left on device", true},
-      {"stored grid", false, "System/Reels.dat.tmp", false, "Reels.dat: Is a directory", false},
+      {"open-play record", false, "variable/HostPlay.dat.tmp", false, "HostPlay.dat: Is a directory",
+       Stop::InPlay},
+      {"compensation file", true, "variable/Comp.dat.tmp", false, "Comp.dat: Is a directory", Stop::InPlay},
+      {"full disk", true, nullptr, true, ": No space left on device", Stop::InPlay},
+      {"stored grid", false, "System/Reels.dat.tmp", false, "Reels.dat: Is a directory", Stop::Never},
   };
   int32_t credit = 1000;
   bool compOn = false;
@@ -301,31 +304,40 @@ TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
     if (row.blocked != nullptr) fs::create_directories(folder_ / row.blocked);
     fs::remove(folder_ / "program-output.txt");
     host.AddCredit(credit);
-    const size_t plays = host.Plays().size();
+    const size_t stakes = host.FramesWith("newp").size();
+    const size_t reports = host.FramesWith("endp").size();
     ASSERT_TRUE(StartAndConnect());
-    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
-    if (row.fullDisk) {
-      FILE* f = std::fopen((folder_ / "variable" / "filler").c_str(), "wb");
-      ASSERT_NE(f, nullptr);
-      const std::vector<char> block(4096, 'x');
-      while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
-      }
-      std::fclose(f);
-    }
-    size_t after = 0;
-    ASSERT_TRUE(PlayAGame(after));
-    if (row.stops) {
-      EXPECT_EQ(game.Wait(kStepMs), 1) << "the program ends with a failure after the game";
-      game.Kill();
-      EXPECT_EQ(host.Plays().size(), plays + 1) << "no stake after the fault";
+    if (row.stop == Stop::AtStart) {
+      EXPECT_EQ(game.Wait(kOpenMs), 1) << "the program ends with a failure";
+      EXPECT_EQ(host.FramesWith("newp").size(), stakes) << "no stake";
     } else {
-      ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs));
-      ASSERT_TRUE(PlayAGame(after)) << "play goes on";
-      TermAndExpectNormalExit();
+      ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+      if (row.fullDisk) {
+        FILE* f = std::fopen((folder_ / "variable" / "filler").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::vector<char> block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+      }
+      size_t after = 0;
+      if (row.stop == Stop::Never) {
+        ASSERT_TRUE(PlayAGame(after));
+        ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs));
+        ASSERT_TRUE(PlayAGame(after)) << "play goes on";
+        TermAndExpectNormalExit();
+      } else {
+        std::string why;
+        ASSERT_GE(cabhost::PressStartUntilStake(host, &why, Player()), 0) << why;
+        EXPECT_EQ(game.Wait(kGameMs), 1) << "the program ends with a failure in the game";
+        EXPECT_EQ(host.FramesWith("newp").size(), stakes + 1) << "no stake after the fault";
+        EXPECT_EQ(host.FramesWith("endp").size(), reports) << "nothing reported after the fault";
+      }
     }
+    game.Kill();
     const std::string output = OutputOf(folder_);
     EXPECT_NE(output.find(row.told), std::string::npos) << output;
-    if (row.stops) {
+    if (row.stop != Stop::Never) {
       EXPECT_NE(output.find("CRITICAL MEMORY FAULT - cannot save variable\\"), std::string::npos) << output;
       EXPECT_NE(output.find("velmorant: critical memory fault: cannot save variable\\"), std::string::npos)
           << output;
@@ -333,9 +345,96 @@ TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
       EXPECT_EQ(output.find("CRITICAL MEMORY FAULT"), std::string::npos) << output;
     }
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
-    std::string why;
-    EXPECT_TRUE(host.EveryPlayEndedOnce(&why)) << why;
+    if (row.stop != Stop::Never) {
+      // The disk freed: the next start reports what the open-play record
+      // kept, once, and plays on.
+      if (row.blocked != nullptr) fs::remove_all(folder_ / row.blocked);
+      if (row.fullDisk) fs::remove(folder_ / "variable" / "filler");
+      KeptPlay kept;
+      const bool wasKept = ReadKeptPlay(folder_, kept) && kept.open;
+      // On the full disk either file may be the first to fail.
+      if (!row.fullDisk) {
+        EXPECT_EQ(wasKept, row.comp) << "the play is kept when its record could be written";
+      }
+      ASSERT_TRUE(StartAndConnect());
+      ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+      if (wasKept) {
+        size_t n = 0;
+        EXPECT_EQ(RestartReport(kept.playId, &n), kept.win) << "the kept play reported with its win";
+        EXPECT_EQ(n, 1u) << "once";
+      }
+      TermAndExpectNormalExit();
+      ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+    }
     credit = 0;
+  }
+  // A play the game could not keep (the full disk's) stays with the host
+  // until the next stake: the last row's games.
+  std::string why;
+  EXPECT_TRUE(host.EveryPlayEndedOnce(&why)) << why;
+  ExpectLedgerWhole("after the faults");
+}
+
+// The saves of a file that holds money failing from the instant a winning
+// game is decided (a directory where the save's temporary file goes): the
+// game stops there and reports nothing that the file could not keep. The
+// open-play record's failure leaves the play kept without its win, the
+// compensation file's leaves the win kept and not drained. A start while the
+// compensation file still cannot be written drains nothing and reports
+// nothing; once the disk is freed, the next start drains the win once and
+// reports the play once with the win kept, and the host takes it.
+TEST_F(CriticalMemory, ASaveThatFailsAsAGameIsDecidedShowsAndReportsNothingItCouldNotKeep) {
+  host.SetStartWallet(2000, 0);
+  const struct Row {
+    const char* moment;
+    const char* file;
+    bool comp;
+  } rows[] = {{"open-play-save-fails", "HostPlay.dat", false}, {"comp-save-fails", "Comp.dat", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.moment);
+    if (row.comp) UseCompensation(folder_, kWinBalance);
+    const fs::path blocked = folder_ / "variable" / (std::string(row.file) + ".tmp");
+    KeptPlay kept;
+    size_t stoppedGameReports = 0, stakes = 0;
+    int64_t balance = 0;
+    int32_t said = -1;
+    ASSERT_TRUE(KillAtMomentAndRestart(row.moment, said, [&] {
+      ReadKeptPlay(folder_, kept);
+      RestartReport(kept.playId, &stoppedGameReports);
+      stakes = host.FramesWith("newp").size();
+      if (row.comp) balance = CompBalance(folder_);
+      if (!row.comp) fs::remove_all(blocked);  // the disk freed
+    }));
+    EXPECT_TRUE(kept.open) << "the play is kept";
+    EXPECT_EQ(said, kept.win);
+    EXPECT_EQ(stoppedGameReports, 0u) << "the game whose save failed reported nothing";
+    const std::string told = OutputOf(folder_, "kill-child-output.txt");
+    EXPECT_NE(told.find(std::string("CRITICAL MEMORY FAULT - cannot save variable\\") + row.file),
+              std::string::npos)
+        << told;
+    if (row.comp) {
+      EXPECT_GT(kept.win, 0) << "the decided win is kept";
+      EXPECT_EQ(game.Wait(kOpenMs), 1) << "a start that cannot write the drain ends with a failure";
+      EXPECT_EQ(RestartReport(kept.playId), -1) << "a drain that could not be written is not reported";
+      EXPECT_EQ(CompBalance(folder_), balance) << "nor taken for done";
+      EXPECT_EQ(host.FramesWith("newp").size(), stakes) << "no stake";
+      game.Kill();
+      ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+      fs::remove_all(blocked);
+      ASSERT_TRUE(StartAndConnect());
+    } else {
+      EXPECT_EQ(kept.win, 0) << "the win that could not be kept";
+    }
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    Shot(std::string("after-the-disk-is-freed-") + row.moment);
+    size_t reports = 0;
+    EXPECT_EQ(RestartReport(kept.playId, &reports), kept.win) << "the restart reports the win kept";
+    EXPECT_EQ(reports, 1u) << "once, and the host takes it";
+    if (row.comp) {
+      EXPECT_EQ(CompBalance(folder_), balance - int64_t{kept.win} * 100) << "drained once";
+    }
+    TermAndExpectNormalExit();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
   ExpectLedgerWhole("after the faults");
 }

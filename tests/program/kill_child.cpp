@@ -23,7 +23,10 @@
 // win); after a GOLD pot, "repeat-stopped" (the repeat screen's pictures
 // stopped on the repeat) and "gold-wait" (the GOLD play ended, the game
 // waiting for credit); "free-spin-line-show" (a second into the line show of
-// a winning free spin of pick-a-reel). A moment ending in "-term" is the moment before it,
+// a winning free spin of pick-a-reel), "open-play-save-fails" and
+// "comp-save-fails" (a winning game whose saves of the open-play record or
+// of the compensation file fail from its decision on, played until the game
+// stops or ends). A moment ending in "-term" is the moment before it,
 // where the game is then left to obey the host's "term" and end as the
 // program does. The line it writes is "<moment> <win> <pot>\n", the win
 // kept with the open play at the moment and the pot the last pots bonus
@@ -222,6 +225,16 @@ int32_t FreeSpinLineShow(Cabinet& cabinet, int32_t& shown) {
   Fail("no seed's free spin showed its lines for a second");
 }
 
+// A winning game whose saves of "variable/<file>" fail from its decision on
+// (a directory made where the save's temporary file goes as the game
+// reaches MG_PREDET), played until the game stops or ends; the win kept then.
+int32_t SaveFailsFromTheDecision(Cabinet& cabinet, const std::string& file) {
+  StartWinningGame(cabinet);
+  fs::create_directories(fs::path("variable") / (file + ".tmp"));
+  FramesUntil([] { return TestQuitSeen() || InState(MG_WAITSTART); }, "stop or end of the game", 0.1f);
+  return Kept().win;
+}
+
 int32_t WonRepeat(Cabinet& cabinet) {
   // A jackpot reserve above the maximum prize: the pots bonus pays the GOLD
   // pot, and the repeat it offers is won.
@@ -370,6 +383,10 @@ int main(int argc, char** argv) {
     win = RepeatStopped(cabinet);
   else if (moment == "gold-wait")
     AfterGold(cabinet, MG_WAITCREDIT);
+  else if (moment == "open-play-save-fails")
+    win = SaveFailsFromTheDecision(cabinet, "HostPlay.dat");
+  else if (moment == "comp-save-fails")
+    win = SaveFailsFromTheDecision(cabinet, "Comp.dat");
   else if (moment == "free-spin-line-show") {
     int32_t shown = 0;
     win = FreeSpinLineShow(cabinet, shown);
