@@ -333,7 +333,7 @@ bool CompBlockValid(const void* block, uint32_t length) {
 void OpenCompFile() {
   if (!CompMode) return;
   Store = std::make_unique<SafeDataFile>(kCompFileName, Records, static_cast<uint32_t>(sizeof(Records)),
-                                         &DefaultCompData, &CompBlockValid);
+                                         &DefaultCompData, &CompBlockValid, true, SafeFileRole::kCritical);
 }
 
 void CloseCompFile() { Store.reset(); }

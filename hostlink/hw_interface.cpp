@@ -97,7 +97,8 @@ struct HWInterface::PlayStore {
 
   explicit PlayStore(const std::string& name)
       : olderLayout(ReadOlderLayout(name)),
-        file(name.c_str(), &record, sizeof record, FillCarried, Valid, olderLayout == 0) {}
+        file(name.c_str(), &record, sizeof record, FillCarried, Valid, olderLayout == 0,
+             SafeFileRole::kCritical) {}
 
   bool Load(CabClient::OpenPlayRecord& out) const {
     if (file.LastResult() != SAFE_LOAD_OK && !carried) return false;

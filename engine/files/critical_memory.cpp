@@ -19,11 +19,7 @@ void Tell(const std::string& line) {
   GameLog.Printf("%s\n", line.c_str());
 }
 
-}  // namespace
-
-void ReportCriticalMemoryFault(const std::string& path, int error) {
-  const std::string what =
-      "cannot save " + path + ": " + (error != 0 ? std::strerror(error) : "write failed");
+void Report(const std::string& what) {
   const std::string line = "CRITICAL MEMORY FAULT - " + what + " - play stops, no new stake";
   bool first;
   {
@@ -37,6 +33,16 @@ void ReportCriticalMemoryFault(const std::string& path, int error) {
   } else {
     GameLog.Printf("%s\n", line.c_str());
   }
+}
+
+}  // namespace
+
+void ReportCriticalMemoryFault(const std::string& path, int error) {
+  Report("cannot save " + path + ": " + (error != 0 ? std::strerror(error) : "write failed"));
+}
+
+void ReportCriticalMemoryReadFault(const std::string& path, int error) {
+  Report("cannot read " + path + ": " + (error != 0 ? std::strerror(error) : "read failed"));
 }
 
 bool CriticalMemoryFailed() { return failed.load(); }

@@ -25,12 +25,13 @@ uint8_t SafeChecksum(const void* block, uint32_t length) {
 void SafeDataFile::SetSyncToDisk(bool sync) { syncToDisk = sync; }
 
 SafeDataFile::SafeDataFile(const char* name, void* block, uint32_t length, SafeDefaultFill fill,
-                           SafeValidate validate, bool tellDamage)
+                           SafeValidate validate, bool tellDamage, SafeFileRole role)
     : fill_(fill),
       validate_(validate),
       data_(static_cast<uint8_t*>(block)),
       length_(length),
-      tellDamage_(tellDamage) {
+      tellDamage_(tellDamage),
+      role_(role) {
   SetPaths(name);
   Load();
 }
@@ -50,12 +51,14 @@ SafeLoadResult SafeDataFile::Load() {
   size_t got = 0;
 
   SafeLoadResult result;
+  readError_ = 0;
   FILE* f = OpenFile(path_.c_str(), "rb");
   const bool existed = f != nullptr;
   if (!f) {
     // Only a file that does not exist is made anew; one that exists but
     // cannot be read is left as it is.
     if (errno != ENOENT) {
+      readError_ = errno;
       result = SAFE_LOAD_NO_FILE;
     } else {
       result = SAFE_LOAD_SHORT;
@@ -63,9 +66,11 @@ SafeLoadResult SafeDataFile::Load() {
   } else {
     got = std::fread(bytes.data(), 1, image, f);
     const bool readError = std::ferror(f) != 0;
+    const int error = errno;
     std::fclose(f);
     if (readError) {
       got = 0;
+      readError_ = error != 0 ? error : EIO;
       result = SAFE_LOAD_NO_FILE;
     } else if (got < n) {
       result = SAFE_LOAD_SHORT;
@@ -112,8 +117,16 @@ SafeLoadResult SafeDataFile::Load() {
   } else {
     Clear();
   }
-  if (result != SAFE_LOAD_NO_FILE && !Write() && result == SAFE_LOAD_SHORT && !PathExists(path_.c_str())) {
+  const bool writeFailed = result != SAFE_LOAD_NO_FILE && !Write();
+  if (writeFailed && result == SAFE_LOAD_SHORT && !PathExists(path_.c_str())) {
     result = SAFE_LOAD_NO_FILE;  // could not be created either
+  }
+  const bool critical = role_ == SafeFileRole::kCritical;
+  if (critical && readError_ != 0) {
+    // What it holds may be money this run could not read: play stops, and
+    // the defaults never stand in for it, in memory or on the disk.
+    ReportCriticalMemoryReadFault(path_, readError_);
+    return lastResult_ = result;
   }
   // A missing file is a first start; a file that was there and gave no good
   // copy lost what it kept.
@@ -121,14 +134,23 @@ SafeLoadResult SafeDataFile::Load() {
     ReportDataFileNotice(path_ + (result == SAFE_LOAD_DAMAGED ? ": both copies damaged, defaults used"
                                   : result == SAFE_LOAD_SHORT ? ": shorter than one copy, defaults used"
                                                               : ": cannot be read, defaults used"));
-  } else if (tellDamage_ && result == SAFE_LOAD_NO_FILE) {
+  } else if (tellDamage_ && !critical && result == SAFE_LOAD_NO_FILE) {
     ReportDataFileNotice(path_ + ": cannot be read, defaults used");
   }
+  // A file that holds money and cannot be written from the start would fail
+  // the first save that needs it, with a play already open.
+  if (critical && writeFailed) ReportCriticalMemoryFault(path_, lastError_);
   return lastResult_ = result;
 }
 
 bool SafeDataFile::Write() {
   if (!data_) return false;
+  if (role_ == SafeFileRole::kCritical && readError_ != 0) {
+    // Never written over: the file may hold what the load could not read.
+    lastWriteOk_ = false;
+    lastError_ = readError_;
+    return false;
+  }
   const size_t n = length_;
   std::vector<uint8_t> image(2 * n + 4);
   const uint8_t sum = Checksum();

@@ -18,8 +18,20 @@ enum SafeLoadResult : int {
   SAFE_LOAD_OK = 0,        // copy 1 or copy 2 was valid; the block holds it
   SAFE_LOAD_NO_BLOCK = 1,  // no block; nothing done
   SAFE_LOAD_SHORT = 3,     // less than one copy (or no file): defaults written
-  SAFE_LOAD_NO_FILE = 4,   // cannot be read or created: defaults in memory only
+  SAFE_LOAD_NO_FILE = 4,   // cannot be read or created: defaults in memory only (ReadError()
+                           // tells the one that exists)
   SAFE_LOAD_DAMAGED = 5,   // neither copy valid: defaults written
+};
+
+// What a file that cannot be used means to its owner.
+enum class SafeFileRole : uint8_t {
+  // One that exists and cannot be read is told and its defaults used; saves
+  // may write over it.
+  kPlain,
+  // It holds money (critical memory): one that exists and cannot be opened
+  // or read is a critical memory fault and is never written over by this
+  // object; a load that cannot write the file it needs is one too.
+  kCritical,
 };
 
 class SafeDataFile {
@@ -29,7 +41,8 @@ class SafeDataFile {
   // matching sum is enough. `tellDamage`: a file that exists with a bad copy
   // (or none good) is told in one line (standard error and the game log).
   SafeDataFile(const char* name, void* block, uint32_t length, SafeDefaultFill fill = nullptr,
-               SafeValidate validate = nullptr, bool tellDamage = true);
+               SafeValidate validate = nullptr, bool tellDamage = true,
+               SafeFileRole role = SafeFileRole::kPlain);
   SafeDataFile(const SafeDataFile&) = delete;
   SafeDataFile& operator=(const SafeDataFile&) = delete;
 
@@ -53,6 +66,9 @@ class SafeDataFile {
   bool LastWriteOk() const { return lastWriteOk_; }
   // The errno of the last failed write, 0 after a good one.
   int LastError() const { return lastError_; }
+  // The errno of the last load's file when it exists and could not be
+  // opened or read; 0 otherwise.
+  int ReadError() const { return readError_; }
   const std::string& Path() const { return path_; }
 
   // Flush each save to the disk (the default). The bulk simulation, which
@@ -68,7 +84,9 @@ class SafeDataFile {
   SafeLoadResult lastResult_ = SAFE_LOAD_NO_BLOCK;
   bool lastWriteOk_ = true;
   int lastError_ = 0;
+  int readError_ = 0;
   bool tellDamage_ = true;
+  SafeFileRole role_ = SafeFileRole::kPlain;
 };
 
 // The 8-bit sum of a block's bytes.

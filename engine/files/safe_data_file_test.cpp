@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/files/critical_memory.h"
 #include "engine/files/file_system_testing.h"
 #include "engine/files/test_support.h"
 
@@ -161,6 +162,51 @@ TEST(SafeDataFile, UnusableFileStillGivesDefaults) {
   EXPECT_EQ(b2, kDefaults);
   EXPECT_FALSE(blocked.LastWriteOk());
   EXPECT_FALSE(fs::exists("Blocked/x.dat"));
+}
+
+// A file that holds money and exists but cannot be opened (a link to
+// itself) or read (a directory) is a critical memory fault naming the file,
+// never written over; one that does not exist and cannot be made is one too,
+// at the load. A plain file's are told as before (above).
+TEST(SafeDataFile, ACriticalFileThatCannotBeReadOrMadeIsAFault) {
+  const struct Row {
+    const char* what;
+    void (*make)();
+    int error;
+    const char* fault;
+  } rows[] = {
+      {"a link to itself", [] { fs::create_symlink("Money.dat", "System/Money.dat"); }, ELOOP,
+       "cannot read System\\Money.dat: Too many levels of symbolic links"},
+      {"a directory", [] { fs::create_directories("System/Money.dat"); }, EISDIR,
+       "cannot read System\\Money.dat: Is a directory"},
+      {"missing, its save's temporary name a directory",
+       [] { fs::create_directories("System/Money.dat.tmp"); }, 0,
+       "cannot save System\\Money.dat: Is a directory"},
+  };
+  for (const Row& r : rows) {
+    ScratchDir dir;
+    fs::create_directories("System");
+    r.make();
+    ClearCriticalMemoryFault();
+    Block block = kStored;
+    ::testing::internal::CaptureStderr();
+    SafeDataFile file("Money", block.data(), block.size(), FillDefaults, nullptr, true,
+                      SafeFileRole::kCritical);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(file.LastResult(), SAFE_LOAD_NO_FILE) << r.what;
+    EXPECT_EQ(file.ReadError(), r.error) << r.what;
+    EXPECT_EQ(block, kDefaults) << r.what << ": the block never keeps what was in it";
+    EXPECT_TRUE(CriticalMemoryFailed()) << r.what;
+    EXPECT_EQ(CriticalMemoryFaultText(), r.fault) << r.what;
+    EXPECT_EQ(told.find("defaults used"), std::string::npos) << r.what << ": " << told;
+    if (r.error != 0) {
+      EXPECT_FALSE(file.SaveWithRetry()) << r.what << ": never written over";
+      EXPECT_EQ(file.LastError(), r.error) << r.what;
+      EXPECT_TRUE(fs::is_symlink("System/Money.dat") || fs::is_directory("System/Money.dat")) << r.what;
+    }
+    EXPECT_FALSE(fs::exists("System/Money.dat.tmp") && !fs::is_directory("System/Money.dat.tmp")) << r.what;
+  }
+  ClearCriticalMemoryFault();
 }
 
 // A save that dies after any number of bytes leaves a file whose load

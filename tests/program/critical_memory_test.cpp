@@ -252,11 +252,13 @@ TEST_F(CriticalMemory, AWinReportedAfterAKillIsDrainedFromItsStakesBalanceOnce) 
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
 }
 
-// A file that holds money and cannot be written stops play at the save that
-// fails, with nothing more shown or reported and no further stake. The
-// program ends with a failure naming the file and the error; once the disk
-// is freed, the next start reports the play the files kept, once. The
-// stored grid holds no money: its failed save is told and play goes on.
+// A file that holds money and cannot be written stops play where the fault
+// is met: a missing one that cannot be made, before any stake; one that
+// fails in play, at that save, with nothing more shown or reported and no
+// further stake. The program ends with a failure naming the file and the
+// error; once the disk is freed, the next start reports the play the files
+// kept, once. The stored grid holds no money: its failed save is told and
+// play goes on.
 TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
   struct MountGuard {
     fs::path at;
@@ -274,7 +276,7 @@ TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
     Stop stop;
   } rows[] = {
       {"open-play record", false, "variable/HostPlay.dat.tmp", false, "HostPlay.dat: Is a directory",
-       Stop::InPlay},
+       Stop::AtStart},
       {"compensation file", true, "variable/Comp.dat.tmp", false, "Comp.dat: Is a directory", Stop::InPlay},
       {"full disk", true, nullptr, true, ": No space left on device", Stop::InPlay},
       {"stored grid", false, "System/Reels.dat.tmp", false, "Reels.dat: Is a directory", Stop::Never},
@@ -437,6 +439,72 @@ TEST_F(CriticalMemory, ASaveThatFailsAsAGameIsDecidedShowsAndReportsNothingItCou
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
   ExpectLedgerWhole("after the faults");
+}
+
+// A file that holds money found at start but unreadable (the open-play
+// record a directory, the compensation file a link to itself, as a failing
+// disk or a wrong hand leaves them; a mode of 000 would not stop root): the
+// program stops before any stake, naming the file, and writes nothing over
+// it. Once the file is mended, the next start reports the play it keeps,
+// with its win, once, and drains the win from the balance the file keeps.
+TEST_F(CriticalMemory, ACriticalFileThatCannotBeReadStopsPlayBeforeAnyStakeAndIsLeftAsItIs) {
+  host.SetStartWallet(2000, 0);
+  const struct Row {
+    const char* file;
+    bool comp;
+    bool link;  // a link to itself, else a directory
+    const char* told;
+  } rows[] = {{"HostPlay.dat", false, false, "cannot read variable\\HostPlay.dat: Is a directory"},
+              {"Comp.dat", true, true, "cannot read variable\\Comp.dat: Too many levels of symbolic links"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    if (row.comp) UseCompensation(folder_, kWinBalance);
+    const fs::path file = folder_ / "variable" / row.file;
+    const fs::path aside = folder_ / "variable" / (std::string(row.file) + ".aside");
+    KeptPlay kept;
+    int64_t balance = 0;
+    int32_t said = -1;
+    size_t stakes = 0;
+    ASSERT_TRUE(KillAtMomentAndRestart("mid-spin", said, [&] {
+      ReadKeptPlay(folder_, kept);
+      if (row.comp) balance = CompBalance(folder_);
+      fs::rename(file, aside);
+      if (row.link)
+        fs::create_symlink(row.file, file);
+      else
+        fs::create_directory(file);
+      fs::remove(folder_ / "program-output.txt");
+      stakes = host.FramesWith("newp").size();
+    }));
+    ASSERT_TRUE(kept.open);
+    EXPECT_GT(kept.win, 0);
+    EXPECT_EQ(game.Wait(kOpenMs), 1) << "the program ends with a failure";
+    game.Kill();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+    EXPECT_EQ(host.FramesWith("newp").size(), stakes) << "no stake";
+    EXPECT_EQ(RestartReport(kept.playId), -1) << "nothing reported";
+    EXPECT_TRUE(row.link ? fs::is_symlink(file) : fs::is_directory(file)) << "nothing written over it";
+    const std::string output = OutputOf(folder_);
+    for (const std::string& line : {std::string("CRITICAL MEMORY FAULT - ") + row.told,
+                                    std::string("velmorant: critical memory fault: ") + row.told})
+      EXPECT_NE(output.find(line), std::string::npos) << line << " in:\n" << output;
+    EXPECT_EQ(output.find("defaults used"), std::string::npos) << output;
+
+    fs::remove(file);
+    fs::rename(aside, file);
+    ASSERT_TRUE(StartAndConnect());
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    size_t reports = 0;
+    EXPECT_EQ(RestartReport(kept.playId, &reports), kept.win) << "the mended file's play is reported";
+    EXPECT_EQ(reports, 1u) << "once";
+    if (row.comp) {
+      EXPECT_EQ(CompBalance(folder_), balance - int64_t{kept.win} * 100) << "from its balance";
+    }
+    Shot(std::string("after-the-file-is-mended-") + row.file);
+    TermAndExpectNormalExit();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+  }
+  ExpectLedgerWhole("after the mended files");
 }
 
 // Damage a kill or a failing memory leaves: a change to copy 1 of the
