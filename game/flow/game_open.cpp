@@ -171,6 +171,9 @@ void SettleKeptPlay() {
   int32_t playId = -1, win = 0, stake = 0;
   const bool kept = cabinet->KeptOpenPlay(playId, win, stake);
   if (kept && IsCompFileOpen()) win = KeepPotAwardOf(*cabinet, playId, win);
+  // A pot's win the open-play record could not keep is not drained or
+  // reported either.
+  if (CriticalMemoryFailed()) return;
   // Without a compensation file every start has fresh balances, which the
   // last run's win never fed: there is nothing of it to drain.
   if (kept && IsCompFileOpen() && !IsCompPlayDrained(playId)) {
