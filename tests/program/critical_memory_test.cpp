@@ -699,9 +699,10 @@ TEST_F(CriticalMemory, APlayIdTheHostUsesAgainIsANewPlayWhoseWinIsDrained) {
 
 // The repeat a GOLD pot offers is kept from the award until the repeat
 // screen has decided it, and from its decision (funded) until the stake
-// that pays it: a kill while the game waits for credit after the GOLD play,
-// or once the screen's pictures stopped on the repeat, and the next credited
-// game after the restart is the repeat, which pays the maximum prize once.
+// that pays it: a kill or the host's "term" while the game waits for credit
+// after the GOLD play, or a kill once the screen's pictures stopped on the
+// repeat, and the next credited game after the restart is the repeat, which
+// pays the maximum prize once.
 TEST_F(CriticalMemory, ARepeatOfferedOrWonBeforeAKillIsPlayedAtTheNextCredit) {
   host.SetStartWallet(kStake, 0);  // the GOLD play takes the last credit; its win is banked
   UseCompensation(folder_, kWinBalance);
@@ -710,7 +711,9 @@ TEST_F(CriticalMemory, ARepeatOfferedOrWonBeforeAKillIsPlayedAtTheNextCredit) {
     int32_t creditBefore;  // added before the kill child plays
     int32_t creditAfter;   // added once the restarted game is open
     bool repeatFunded;     // as the kill leaves it
-  } rows[] = {{"gold-wait", 0, kStake, false}, {"repeat-stopped", 2 * kStake, 0, true}};
+  } rows[] = {{"gold-wait", 0, kStake, false},
+              {"gold-wait-term", kStake, kStake, false},
+              {"repeat-stopped", 2 * kStake, 0, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.moment);
     if (row.creditBefore > 0) host.AddCredit(row.creditBefore);
