@@ -153,6 +153,7 @@ class CriticalMemory : public ProgramTest {
   // START pressed until the host opens a play; the play's id. The program is
   // then killed while its reels spin: the play is open, its win undrained.
   int32_t StakeAndKill() {
+    const int64_t jackpot = MoneyNow(folder_, host).Value(COMP_JACKPOT);
     if (!cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs)) {
       ADD_FAILURE() << "START lamp not lit";
       return -1;
@@ -171,6 +172,12 @@ class CriticalMemory : public ProgramTest {
     EXPECT_TRUE(Eventually([&] { return ReadKeptPlay(folder_, kept) && kept.open && kept.playId == playId; },
                            kStepMs))
         << "the play is kept from its stake on";
+    // and its stake's share is in the compensation file, in the write that
+    // feeds the balance: the kill comes after the stake's money has moved.
+    EXPECT_TRUE(Eventually(
+        [&] { return MoneyNow(folder_, host).Value(COMP_JACKPOT) == jackpot + kJackpotShare * kStake; },
+        kStepMs))
+        << "the stake's write of the compensation file";
     game.Kill();
     EXPECT_TRUE(host.WaitDisconnected(kStepMs));
     return playId;
@@ -179,9 +186,10 @@ class CriticalMemory : public ProgramTest {
   // Compensated play on with `balance`, credit for a few games, and the
   // program killed once the host opened a play (StakeAndKill); the play
   // kept.
-  ::testing::AssertionResult KillAnOpenPlay(int64_t balance, KeptPlay& kept) {
+  ::testing::AssertionResult KillAnOpenPlay(int64_t balance, KeptPlay& kept, Money* before = nullptr) {
     host.SetStartWallet(2000, 0);
     UseCompensation(folder_, balance);
+    if (before != nullptr) *before = MoneyNow(folder_, host);
     if (::testing::AssertionResult started = StartAndConnect(); !started) return started;
     const int32_t playId = StakeAndKill();
     if (playId < 0) return ::testing::AssertionFailure() << "no play to kill";
@@ -213,6 +221,7 @@ TEST_F(CriticalMemory, AWinReportedAfterAKillIsDrainedFromItsStakesBalanceOnce) 
   constexpr int32_t kWin = 2000;
   host.SetStartWallet(2000, 0);
   UseCompensation(folder_, 10051800);
+  const Money money = MoneyNow(folder_, host);
   ASSERT_TRUE(StartAndConnect());
   const int32_t playId = StakeAndKill();
   ASSERT_GE(playId, 0);
@@ -247,6 +256,7 @@ TEST_F(CriticalMemory, AWinReportedAfterAKillIsDrainedFromItsStakesBalanceOnce) 
   const std::vector<int64_t> meters = ReadMeters(folder_);
   ASSERT_GT(meters.size(), 2u);
   EXPECT_EQ(meters[2], kWin) << "the cash-out meter counts the reported win";
+  ExpectMoneyMovedOnce(money, folder_, host, {}, "from the stake to the booked report");
   std::string why;
   EXPECT_TRUE(host.EveryPlayEndedOnce(&why)) << why;
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
@@ -303,6 +313,10 @@ TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
     } else if (row.comp) {
       WriteCompBalance(folder_, kWinBalance);
     }
+    // Compensated play stays on from its first row: the stored grid's row
+    // starts from the defaults of a first start.
+    Money money;
+    if (compOn) money = MoneyNow(folder_, host);
     if (row.blocked != nullptr) fs::create_directories(folder_ / row.blocked);
     fs::remove(folder_ / "program-output.txt");
     host.AddCredit(credit);
@@ -328,6 +342,7 @@ TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
         ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs));
         ASSERT_TRUE(PlayAGame(after)) << "play goes on";
         TermAndExpectNormalExit();
+        if (compOn) ExpectMoneyMovedOnce(money, folder_, host, {}, "after the games");
       } else {
         std::string why;
         ASSERT_GE(cabhost::PressStartUntilStake(host, &why, Player()), 0) << why;
@@ -367,6 +382,14 @@ TEST_F(CriticalMemory, ASaveThatFailsStopsPlayUnlessItIsTheStoredGrid) {
       }
       TermAndExpectNormalExit();
       ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+      if (row.comp) {
+        // The stake's feed was never written, or the stake never played
+        // (its play stays with the host): nothing moved.
+        MoneyMoves moves;
+        moves.fedPlays = 0;
+        moves.mayStayOpen = row.fullDisk ? 1 : 0;
+        ExpectMoneyMovedOnce(money, folder_, host, moves, "after the fault and the restart");
+      }
     }
     credit = 0;
   }
@@ -400,8 +423,10 @@ TEST_F(CriticalMemory, ASaveThatFailsAsAGameIsDecidedShowsAndReportsNothingItCou
     size_t stoppedGameReports = 0, stakes = 0;
     int64_t balance = 0;
     int32_t said = -1;
+    Money money;
     ASSERT_TRUE(KillAtMomentAndRestart(row.moment, said, [&] {
       ReadKeptPlay(folder_, kept);
+      if (row.comp) money = MoneyBeforeTheKillChildsGame(folder_, host);
       RestartReport(kept.playId, &stoppedGameReports);
       stakes = host.FramesWith("newp").size();
       if (row.comp) balance = CompBalance(folder_);
@@ -436,6 +461,8 @@ TEST_F(CriticalMemory, ASaveThatFailsAsAGameIsDecidedShowsAndReportsNothingItCou
       EXPECT_EQ(CompBalance(folder_), balance - int64_t{kept.win} * 100) << "drained once";
     }
     TermAndExpectNormalExit();
+    if (row.comp)
+      ExpectMoneyMovedOnce(money, folder_, host, {}, "from the game's start to the booked report");
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
   ExpectLedgerWhole("after the faults");
@@ -465,9 +492,11 @@ TEST_F(CriticalMemory, ACriticalFileThatCannotBeReadStopsPlayBeforeAnyStakeAndIs
     int64_t balance = 0;
     int32_t said = -1;
     size_t stakes = 0;
+    Money money;
     ASSERT_TRUE(KillAtMomentAndRestart("mid-spin", said, [&] {
       ReadKeptPlay(folder_, kept);
       if (row.comp) balance = CompBalance(folder_);
+      if (row.comp) money = MoneyBeforeTheKillChildsGame(folder_, host);
       fs::rename(file, aside);
       if (row.link)
         fs::create_symlink(row.file, file);
@@ -502,6 +531,8 @@ TEST_F(CriticalMemory, ACriticalFileThatCannotBeReadStopsPlayBeforeAnyStakeAndIs
     }
     Shot(std::string("after-the-file-is-mended-") + row.file);
     TermAndExpectNormalExit();
+    if (row.comp)
+      ExpectMoneyMovedOnce(money, folder_, host, {}, "from the game's start to the mended file's report");
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
   ExpectLedgerWhole("after the mended files");
@@ -514,7 +545,8 @@ TEST_F(CriticalMemory, ACriticalFileThatCannotBeReadStopsPlayBeforeAnyStakeAndIs
 // tells each in one line.
 TEST_F(CriticalMemory, DamagedCopiesAreFoundAndTold) {
   KeptPlay kept;
-  ASSERT_TRUE(KillAnOpenPlay(kWinBalance, kept));
+  Money money;
+  ASSERT_TRUE(KillAnOpenPlay(kWinBalance, kept, &money));
   const int32_t playId = kept.playId;
   // The win one penny more, the play id one less.
   DamageKeepingTheSum(folder_ / "variable" / "HostPlay.dat", 8, 4, 8);
@@ -539,6 +571,7 @@ TEST_F(CriticalMemory, DamagedCopiesAreFoundAndTold) {
                            "variable\\Comp.dat: copy 1 damaged, copy 2 used and copy 1 rewritten",
                            "System\\Reels.dat: both copies damaged, defaults used"})
     EXPECT_NE(output.find(line), std::string::npos) << line << " in:\n" << output;
+  ExpectMoneyMovedOnce(money, folder_, host, {}, "from the stake to the restart on the sound copies");
   ExpectLedgerWhole("after the restart");
 }
 
@@ -555,6 +588,7 @@ TEST_F(CriticalMemory, ARepeatWonAndFundedBeforeAKillIsPaidOnceAtTheNextCredit) 
   GetCompMeter(COMP_JACKPOT)->Set(kJackpotLeft);
   SetCompFundedRepeat(kPrize, COMP_STAKE_IDX_0 + kStakeIndex);
   WriteCompRecords(folder_);
+  const Money money = MoneyNow(folder_, host);
   host.SetStartWallet(500, 0);
   ASSERT_TRUE(StartAndConnect());
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
@@ -577,6 +611,9 @@ TEST_F(CriticalMemory, ARepeatWonAndFundedBeforeAKillIsPaidOnceAtTheNextCredit) 
   // The ordinary game's stake added 14 hundredths a penny to JACKPOT; the
   // repeat took nothing more from it.
   EXPECT_EQ(jackpot, kJackpotLeft + 14 * kStake) << "funded once";
+  MoneyMoves moves;
+  moves.repeatPlays = 1;
+  ExpectMoneyMovedOnce(money, folder_, host, moves, "after the repeat and the game after it");
   ExpectLedgerWhole("after the repeat");
 }
 
@@ -607,9 +644,11 @@ TEST_F(CriticalMemory, APotsBonusEndedAfterItsDecisionPaysThePotOnceAndThenItsRe
     SCOPED_TRACE(row.moment);
     int32_t said = -1, pot = -1, open = -1;
     int64_t jackpot = 0;
+    Money money;
     ASSERT_TRUE(EndAtMomentAndRestart(row.moment, said, pot, [&] {
       open = host.OpenPlayId();
       jackpot = CompValue(folder_, COMP_JACKPOT);
+      money = MoneyBeforeTheKillChildsGame(folder_, host);
     }));
     ASSERT_GE(open, 0) << "the host holds the play open";
     ASSERT_EQ(pot == POT_GOLD, row.gold);
@@ -632,6 +671,13 @@ TEST_F(CriticalMemory, APotsBonusEndedAfterItsDecisionPaysThePotOnceAndThenItsRe
           << "the pot paid is emptied and topped up, not full to be won again";
     }
     TermAndExpectNormalExit();
+    MoneyMoves moves;
+    if (row.gold) {
+      moves.golds = moves.repeatsFunded = moves.repeatPlays = 1;
+    } else {
+      moves.potsWon = {pot};
+    }
+    ExpectMoneyMovedOnce(money, folder_, host, moves, "from the pots bonus's game to the end");
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
   ExpectLedgerWhole("after the pots bonuses");
@@ -652,6 +698,7 @@ TEST_F(CriticalMemory, APotAwardKeptOnlyWithItsMoneyIsGivenToItsPlayAtTheRestart
   GetCompMeter(COMP_STAKE_IDX_0 + kStakeIndex)->Set(kWinBalance + int64_t{kPot} * 100);
   SetCompPotAward(playId, kPot);
   WriteCompRecords(folder_);
+  const Money money = MoneyNow(folder_, host);
 
   ASSERT_TRUE(StartAndConnect());
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
@@ -660,6 +707,7 @@ TEST_F(CriticalMemory, APotAwardKeptOnlyWithItsMoneyIsGivenToItsPlayAtTheRestart
   EXPECT_EQ(reports, 1u);
   TermAndExpectNormalExit();
   EXPECT_EQ(CompBalance(folder_), kWinBalance) << "the pot's win drained once";
+  ExpectMoneyMovedOnce(money, folder_, host, {}, "from the pot's write to the restart");
   ExpectLedgerWhole("after the restart");
 }
 
@@ -672,10 +720,15 @@ TEST_F(CriticalMemory, APlayIdTheHostUsesAgainIsANewPlayWhoseWinIsDrained) {
   host.SetStartWallet(200000, 0);
   UseCompensation(folder_, kWinBalance);
   int32_t first = -1, firstWin = -1;
-  ASSERT_TRUE(KillAtMomentAndRestart("mid-count-up", firstWin, [&] { first = host.OpenPlayId(); }));
+  Money money;
+  ASSERT_TRUE(KillAtMomentAndRestart("mid-count-up", firstWin, [&] {
+    first = host.OpenPlayId();
+    money = MoneyBeforeTheKillChildsGame(folder_, host);
+  }));
   ASSERT_GE(first, 0);
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   TermAndExpectNormalExit();
+  ExpectMoneyMovedOnce(money, folder_, host, {}, "around the kill in the count-up");
   ASSERT_TRUE(host.WaitDisconnected(kStepMs));
 
   host.SetNextPlayId(first);
@@ -684,6 +737,7 @@ TEST_F(CriticalMemory, APlayIdTheHostUsesAgainIsANewPlayWhoseWinIsDrained) {
   ASSERT_TRUE(KillAtMomentAndRestart("mid-spin", win, [&] {
     again = host.OpenPlayId();
     balance = CompBalance(folder_);
+    money = MoneyBeforeTheKillChildsGame(folder_, host);
   }));
   ASSERT_EQ(again, first) << "the host used the id again";
   EXPECT_GT(win, 0) << "the winning grid's win kept";
@@ -691,6 +745,7 @@ TEST_F(CriticalMemory, APlayIdTheHostUsesAgainIsANewPlayWhoseWinIsDrained) {
   TermAndExpectNormalExit();
   EXPECT_EQ(CompBalance(folder_), balance - int64_t{win} * 100)
       << "the new play's win drained at the restart";
+  ExpectMoneyMovedOnce(money, folder_, host, {}, "around the kill in the spin");
   std::string why;
   EXPECT_TRUE(host.EveryPlayEndedOnce(&why)) << why;
   EXPECT_TRUE(host.AccountsBalance(&why)) << why;
@@ -719,8 +774,11 @@ TEST_F(CriticalMemory, ARepeatOfferedOrWonBeforeAKillIsPlayedAtTheNextCredit) {
     if (row.creditBefore > 0) host.AddCredit(row.creditBefore);
     int32_t said = -1;
     int64_t jackpot = 0;
-    ASSERT_TRUE(
-        KillAtMomentAndRestart(row.moment, said, [&] { jackpot = CompValue(folder_, COMP_JACKPOT); }));
+    Money money;
+    ASSERT_TRUE(KillAtMomentAndRestart(row.moment, said, [&] {
+      jackpot = CompValue(folder_, COMP_JACKPOT);
+      money = MoneyBeforeTheKillChildsGame(folder_, host);
+    }));
     EXPECT_EQ(jackpot, kGoldJackpot - kPrize * 100 * (row.repeatFunded ? 2 : 1))
         << "the GOLD pot, and the repeat won, funded as they were decided";
     if (row.creditAfter > 0) {
@@ -735,6 +793,9 @@ TEST_F(CriticalMemory, ARepeatOfferedOrWonBeforeAKillIsPlayedAtTheNextCredit) {
     EXPECT_EQ(repeat.win, kPrize) << "the next credited game is the repeat, won";
     EXPECT_EQ(CompValue(folder_, COMP_JACKPOT), kGoldJackpot - 2 * kPrize * 100) << "the repeat funded once";
     TermAndExpectNormalExit();
+    MoneyMoves moves;
+    moves.golds = moves.repeatsFunded = moves.repeatPlays = 1;
+    ExpectMoneyMovedOnce(money, folder_, host, moves, "from the GOLD game to the repeat's");
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
   ExpectLedgerWhole("after the repeats");

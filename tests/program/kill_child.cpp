@@ -20,15 +20,18 @@
 // of the stake full ("full-pot-..."): "-decided" (the first planet on
 // offer), "-count-up" (a third of the value counted), "-flash" (the counted
 // value flashing) and "-paid" (the frame after the value joined the game's
-// win); after a GOLD pot, "repeat-stopped" (the repeat screen's pictures
-// stopped on the repeat) and "gold-wait" (the GOLD play ended, the game
-// waiting for credit); "free-spin-line-show" (a second into the line show of
-// a winning free spin of pick-a-reel), "open-play-save-fails" and
-// "comp-save-fails" (a winning game whose saves of the open-play record or
-// of the compensation file fail from its decision on, played until the game
-// stops or ends). A moment ending in "-term" is the moment before it,
-// where the game is then left to obey the host's "term" and end as the
-// program does. The line it writes is "<moment> <win> <pot>\n", the win
+// win), "-between-writes" (inside the decision's frame, the pot's money
+// written to the compensation file and its win not yet kept with the open
+// play) and "-comp-save-fails" (the decision's saves of the compensation
+// file failing, played until the game stops or ends); after a GOLD pot, "repeat-stopped" (the repeat screen's
+// pictures stopped on the repeat) and "gold-wait" (the GOLD play ended, the game waiting for credit);
+// "free-spin-line-show" (a second into the line show of a winning free spin of pick-a-reel),
+// "open-play-save-fails" and "comp-save-fails" (a winning game whose saves of the open-play record or of the
+// compensation file fail from its decision on, played until the game stops or ends). A moment ending in
+// "-term" is the moment before it, where the game is then left to obey the host's "term" and end as the
+// program does. The compensation file as the moment's game starts, with the
+// meters this program set for it, is kept as "kill-child-comp-before.dat".
+// The line it writes is "<moment> <win> <pot>\n", the win
 // kept with the open play at the moment and the pot the last pots bonus
 // awarded (-1 for none), with the WIN box's value after it for
 // "free-spin-line-show"; it exits with a message on standard error when the
@@ -70,13 +73,30 @@ namespace fs = std::filesystem;
 using gametest::InState;
 
 // The cabinet the program has, with its START button held down by this
-// program instead of the host's player. The decided win goes to the host
-// link too, which keeps it with the open play.
+// program instead of the host's player: every other call goes to the host
+// link's cabinet as it would in the program (the play's id that the
+// compensation file's marks name, the decided win the open-play record
+// keeps, the reserved slots). While `onDecidedWin` is set, a decided win
+// calls it instead of reaching the host link.
 class Cabinet : public gametest::ForwardingCabinet {
  public:
   using ForwardingCabinet::ForwardingCabinet;
   bool startHeld = false;
-  void NoteDecidedWin(int32_t win) override { inner->NoteDecidedWin(win); }
+  std::function<void(int32_t)> onDecidedWin;
+  int32_t ReservedA() override { return inner->ReservedA(); }
+  int32_t ReservedB() override { return inner->ReservedB(); }
+  int32_t ReservedC() override { return inner->ReservedC(); }
+  void NoteDecidedWin(int32_t win) override {
+    if (onDecidedWin)
+      onDecidedWin(win);
+    else
+      inner->NoteDecidedWin(win);
+  }
+  int32_t OpenPlayId() override { return inner->OpenPlayId(); }
+  bool KeptOpenPlay(int32_t& playId, int32_t& win, int32_t& stakeAmount) override {
+    return inner->KeptOpenPlay(playId, win, stakeAmount);
+  }
+  void SettleKeptPlays() override { inner->SettleKeptPlays(); }
   bool ReadInput(int32_t input) override {
     return (startHeld && (kStartInput >> input & 1u) != 0) || inner->ReadInput(input);
   }
@@ -119,10 +139,24 @@ void PressStart(Cabinet& cabinet) {
 // A stake balance that covers every prize, so that the outcome is the seed's.
 void CoverEveryPrize() { GetCompMeter(COMP_STAKE_IDX_0 + GetStakeIndex())->Set(100000000); }
 
+// The compensation file as a game starts, with the meters this program set
+// for it, kept beside the play folder's files as "kill-child-comp-before.dat":
+// the tests count the game's money from there.
+void KeepCompBeforeTheGame() {
+  if (!IsCompFileOpen()) return;
+  GetCompMeter(COMP_JACKPOT);  // written whether or not this program changed a meter
+  if (FlushComp() != 0) Fail("the compensation file could not be written before the game");
+  std::error_code error;
+  fs::copy_file("variable/Comp.dat", "kill-child-comp-before.dat", fs::copy_options::overwrite_existing,
+                error);
+  if (error) Fail("the compensation file could not be kept: " + error.message());
+}
+
 // A game started and, once its stake is taken, the generator seeded with
 // the first seed from `from` that `find` gives; the seed used.
 uint32_t StartSeededGame(Cabinet& cabinet, const std::function<uint32_t(uint32_t)>& find, uint32_t from) {
   CoverEveryPrize();
+  KeepCompBeforeTheGame();
   PressStart(cabinet);
   FramesUntil([] { return InState(MG_PREDET); }, "stake");
   const uint32_t seed = find(from);
@@ -267,19 +301,50 @@ void PreparePots(bool gold) {
   }
 }
 
-// A game whose seed draws the pots bonus, played until `at` holds in it;
-// the win kept with the open play then.
-int32_t PotsBonusUntil(Cabinet& cabinet, bool gold,
-                       const std::function<bool(const PlanetPotsBonusState&)>& at, const std::string& what) {
+// A game whose seed draws the pots bonus, played to the frame before the
+// bonus decides its pot.
+void PotsBonusBeforeItsDecision(Cabinet& cabinet, bool gold) {
   PreparePots(gold);
   StartSeededGame(
       cabinet, [](uint32_t from) { return gametest::FindFeatureSeed(FEATURE_GLINTROCK_POTS, from); }, 1);
   FramesUntil([] { return InState(MG_POTSBONUS) || InState(MG_WAITSTART); }, "pots bonus");
   if (!InState(MG_POTSBONUS)) Fail("the seed's game played no pots bonus");
+  if (GetPlanetPotsBonusState().sequence.current != POTS_DECIDE)
+    Fail("the pots bonus decided before its frame");
+}
+
+// That game played until `at` holds in it; the win kept with the open play
+// then.
+int32_t PotsBonusUntil(Cabinet& cabinet, bool gold,
+                       const std::function<bool(const PlanetPotsBonusState&)>& at, const std::string& what) {
+  PotsBonusBeforeItsDecision(cabinet, gold);
   FramesUntil([&] { return !InState(MG_POTSBONUS) || at(GetPlanetPotsBonusState()); }, what);
   if (!InState(MG_POTSBONUS)) Fail("the pots bonus ended before " + what);
   if ((GetPlanetPotsBonusState().outcome == POT_GOLD) != gold) Fail("the pots bonus awarded another pot");
   return Kept().win;
+}
+
+// The pots bonus's decision with its saves of the compensation file failing
+// (a directory where the save's temporary file goes), played until the
+// game stops or ends; the win kept then.
+int32_t PotsDecisionSaveFails(Cabinet& cabinet, bool gold) {
+  PotsBonusBeforeItsDecision(cabinet, gold);
+  fs::create_directories("variable/Comp.dat.tmp");
+  FramesUntil([] { return TestQuitSeen() || InState(MG_WAITSTART); }, "stop or end of the game", 0.1f);
+  return Kept().win;
+}
+
+[[noreturn]] void SayAndWait(int32_t win, int32_t pot, const std::string& extra = {});
+
+// The pots bonus's decision, stopped between its two writes: the pot's
+// money moved in the compensation file with the mark of the play's win, and
+// the win not yet kept with the open play. Never returns: the moment is
+// said from inside the frame, which waits there for the kill.
+[[noreturn]] void PotsDecisionBetweenItsWrites(Cabinet& cabinet, bool gold) {
+  PotsBonusBeforeItsDecision(cabinet, gold);
+  cabinet.onDecidedWin = [](int32_t) { SayAndWait(Kept().win, GetPlanetPotsBonusState().outcome); };
+  RunTestFrames(1);
+  Fail("the pots bonus kept no win as it decided");
 }
 
 // The moments of the pots bonus by the step of its sequence.
@@ -287,6 +352,11 @@ bool PotsMoment(Cabinet& cabinet, const std::string& moment, int32_t& win) {
   const bool gold = moment.rfind("gold-pot-", 0) == 0;
   if (!gold && moment.rfind("full-pot-", 0) != 0) return false;
   const std::string step = moment.substr(9);
+  if (step == "comp-save-fails") {
+    win = PotsDecisionSaveFails(cabinet, gold);
+    return true;
+  }
+  if (step == "between-writes") PotsDecisionBetweenItsWrites(cabinet, gold);
   std::function<bool(const PlanetPotsBonusState&)> at;
   if (step == "decided")
     at = [](const PlanetPotsBonusState& s) { return s.sequence.current == POTS_ZOOM; };
@@ -341,15 +411,37 @@ int32_t RepeatStopped(Cabinet& cabinet) {
   std::exit(code);
 }
 
+// The moment named on the command line, and where it is said.
+struct Said {
+  std::string named;
+  bool term = false;
+  int fd = -1;
+  fs::path shots;
+};
+Said said;
+
+// Screenshots of the moment, its line on the test's descriptor, and then
+// the wait for the kill (or the host's "term", obeyed).
+void SayAndWait(int32_t win, int32_t pot, const std::string& extra) {
+  fs::create_directories(said.shots);
+  for (int screen = 0; screen < 2; ++screen)
+    gametest::SaveScreenshot(screen, said.shots / ("screen" + std::to_string(screen) + ".png"));
+  const std::string line = said.named + " " + std::to_string(win) + " " + std::to_string(pot) + extra + "\n";
+  if (write(said.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) Fail("the test is gone");
+  if (said.term) EndOnTerm();
+  for (;;) pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) Fail("usage: program_kill_child <moment> <fd> <screenshot folder>");
-  const std::string named = argv[1];
-  const bool term = named.size() > 5 && named.compare(named.size() - 5, 5, "-term") == 0;
-  const std::string moment = term ? named.substr(0, named.size() - 5) : named;
-  const int fd = std::atoi(argv[2]);
-  const fs::path shots = argv[3];
+  said.named = argv[1];
+  const std::string& named = said.named;
+  said.term = named.size() > 5 && named.compare(named.size() - 5, 5, "-term") == 0;
+  const std::string moment = said.term ? named.substr(0, named.size() - 5) : named;
+  said.fd = std::atoi(argv[2]);
+  said.shots = argv[3];
   std::string why;
   if (!LockDataFolder(&why)) Fail(why);
   InitGlobalHWInterface(kApplicationId, kGameVersion);
@@ -394,12 +486,10 @@ int main(int argc, char** argv) {
   } else if (!PotsMoment(cabinet, moment, win))
     Fail("no moment " + moment);
 
-  fs::create_directories(shots);
-  for (int screen = 0; screen < 2; ++screen)
-    gametest::SaveScreenshot(screen, shots / ("screen" + std::to_string(screen) + ".png"));
-  const int32_t pot = GetPlanetPotsBonusState().offer >= 0 ? GetPlanetPotsBonusState().outcome : -1;
-  const std::string said = named + " " + std::to_string(win) + " " + std::to_string(pot) + extra + "\n";
-  if (write(fd, said.data(), said.size()) != static_cast<ssize_t>(said.size())) Fail("the test is gone");
-  if (term) EndOnTerm();
-  for (;;) pause();
+  // The pot of a bonus stopped at its decision is the one it decided, shown
+  // or not.
+  const bool decided = moment.find("pot-comp-save-fails") != std::string::npos;
+  const int32_t pot =
+      GetPlanetPotsBonusState().offer >= 0 || decided ? GetPlanetPotsBonusState().outcome : -1;
+  SayAndWait(win, pot, extra);
 }

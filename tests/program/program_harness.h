@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -25,6 +27,8 @@
 #include "engine/platform/testing/test_display.h"
 #include "game/testing/kept_play_test_support.h"
 #include "gamemath/category.h"
+#include "gamemath/compensation.h"
+#include "gamemath/planet_pots.h"
 #include "tools/cabhost/host_emulator.h"
 #include "tools/cabhost/scripted_play.h"
 
@@ -430,5 +434,150 @@ class ProgramTest : public ::testing::Test {
   fs::path shots_;
   std::string name_;
 };
+
+}  // namespace program_test
+
+// --- The money of compensated play ---------------------------------------------
+//
+// What a span of play moved through the compensation file "variable/Comp.dat"
+// and the host's books, read from outside: the file's meters before and after
+// (gamemath/compensation.h, engine/files/safe_data_file.h: the 21 records of
+// 16 bytes, an int64 value, an int32 level and four spare bytes, then the
+// block's 8-bit byte sum and its complement, twice) and the plays the host
+// opened and booked in between.
+
+namespace program_test {
+
+// Hundredths of a penny that JACKPOT takes from each penny staked in a game
+// that is not a repeat's.
+constexpr int64_t kJackpotShare = 14;
+
+// The compensation file at one instant, with the host's books then.
+struct Money {
+  bool sound = false;  // a copy passed its sum (or there was no file: a first start's defaults)
+  std::vector<CompRecord> records = std::vector<CompRecord>(COMP_METER_COUNT);
+  bool repeatOwed = false;  // a repeat pending after GOLD, or won and funded, in the spare bytes
+  size_t plays = 0;         // the plays the host had opened before
+  int64_t booked = 0;       // the wins the host had booked
+
+  int64_t Value(int32_t meter) const { return records[static_cast<size_t>(meter)].value; }
+  int64_t Sum(int32_t first, int32_t last) const {
+    int64_t sum = 0;
+    for (int32_t m = first; m <= last; ++m) sum += Value(m);
+    return sum;
+  }
+};
+
+// What the span moved besides its stakes' feeds and its booked wins.
+struct MoneyMoves {
+  int fedPlays = -1;      // plays whose stake reached the file; -1: every play the host booked in the span
+  int repeatPlays = 0;    // of them, plays that paid a repeat (at kStake): no JACKPOT share
+  int golds = 0;          // GOLD pots paid out of JACKPOT
+  int repeatsFunded = 0;  // repeats won and funded out of JACKPOT
+  int mayStayOpen = 0;    // plays the game could not keep, left open with the host
+  std::vector<int32_t> potsWon;  // BRONZE, SILVER pots won at kStake: emptied, topped up to the minimum
+  bool repeatOwed = false;       // a repeat still owed after the span
+};
+
+// The file at `file` (its defaults when there is none), with the host's
+// books of its first `plays` plays.
+inline Money ReadMoney(const fs::path& file, const HostEmulator& host, size_t plays) {
+  Money money;
+  CompRecord* live = GetCompRecords();
+  const std::vector<CompRecord> kept(live, live + COMP_METER_COUNT);
+  const size_t block = sizeof(CompRecord) * COMP_METER_COUNT;
+  if (!fs::exists(file)) {
+    DefaultCompData(live, static_cast<uint32_t>(block));
+    money.sound = true;
+  } else {
+    const std::vector<uint8_t> bytes = ReadFile(file);
+    for (size_t at : {size_t{0}, block + 2}) {
+      if (bytes.size() < at + block + 2) break;
+      uint8_t sum = 0;
+      for (size_t i = 0; i < block; ++i) sum = static_cast<uint8_t>(sum + bytes[at + i]);
+      if (bytes[at + block] != sum || bytes[at + block + 1] != static_cast<uint8_t>(~sum)) continue;
+      std::memcpy(live, &bytes[at], block);
+      money.sound = true;
+      break;
+    }
+  }
+  std::copy(live, live + COMP_METER_COUNT, money.records.begin());
+  // The marks read as the game reads them.
+  money.repeatOwed = money.sound && (IsCompRepeatPending() || GetCompFundedRepeatPrize() > 0);
+  std::copy(kept.begin(), kept.end(), live);
+  const std::vector<cabhost::PlayEntry> all = host.Plays();
+  money.plays = std::min(plays, all.size());
+  for (size_t i = 0; i < money.plays; ++i)
+    if (all[i].ends > 0) money.booked += all[i].win;
+  return money;
+}
+
+// The play folder's compensation file now, with every play the host has opened.
+inline Money MoneyNow(const fs::path& folder, const HostEmulator& host) {
+  return ReadMoney(folder / "variable" / "Comp.dat", host, host.Plays().size());
+}
+
+// The compensation file as the kill child's game started (the child keeps
+// it, with the meters it set for the game), with the host's books before
+// that game: its play is the last the host opened. Read once the child has
+// said its moment, before the restart plays.
+inline Money MoneyBeforeTheKillChildsGame(const fs::path& folder, const HostEmulator& host) {
+  const size_t plays = host.Plays().size();
+  return ReadMoney(folder / "kill-child-comp-before.dat", host, plays > 0 ? plays - 1 : 0);
+}
+
+// The money moved together, once, from `before` to the file and the books
+// now: each play booked at most once; the balances changed by the stakes'
+// feeds less the wins the host booked, drained once, and by what the pots
+// and JACKPOT paid into them; JACKPOT by its stakes' shares less one maximum
+// prize for each GOLD pot and each repeat funded; a won pot emptied and
+// topped up; what the pots and repeats paid booked by the host; a repeat
+// owed only as `moves` says.
+inline void ExpectMoneyMovedOnce(const Money& before, const fs::path& folder, const HostEmulator& host,
+                                 const MoneyMoves& moves, const std::string& when) {
+  SCOPED_TRACE("the money " + when);
+  const Money after = MoneyNow(folder, host);
+  ASSERT_TRUE(before.sound) << "the compensation file before has a sound copy";
+  ASSERT_TRUE(after.sound) << "the compensation file after has a sound copy";
+  const std::vector<cabhost::PlayEntry> plays = host.Plays();
+  int64_t fed = 0;
+  int open = 0;
+  for (size_t i = 0; i < plays.size(); ++i) {
+    const cabhost::PlayEntry& p = plays[i];
+    EXPECT_LE(p.ends, 1) << "play " << p.id << " booked once";
+    if (i < before.plays || p.voided) continue;
+    if (p.ends == 0)
+      ++open;
+    else
+      fed += p.stake;
+  }
+  EXPECT_LE(open, moves.mayStayOpen) << "plays of the span left open with the host";
+  if (moves.fedPlays >= 0) fed = int64_t{moves.fedPlays} * kStake;
+  const int64_t shared = fed - int64_t{moves.repeatPlays} * kStake;
+  const int64_t wins = after.booked - before.booked;
+  const int64_t fromJackpot = int64_t{MaxPrize()} * 100 * (moves.golds + moves.repeatsFunded);
+  EXPECT_EQ(after.Value(COMP_JACKPOT) - before.Value(COMP_JACKPOT), kJackpotShare * shared - fromJackpot)
+      << "JACKPOT: the stakes' shares, less a maximum prize for each GOLD pot and each repeat funded";
+  const int64_t pots =
+      after.Sum(COMP_BRONZE_POT, COMP_METER_COUNT - 1) - before.Sum(COMP_BRONZE_POT, COMP_METER_COUNT - 1);
+  EXPECT_EQ(
+      after.Sum(COMP_STAKE_IDX_0, COMP_STAKE_IDX_0 + 3) - before.Sum(COMP_STAKE_IDX_0, COMP_STAKE_IDX_0 + 3),
+      fed * host.Rtp() - kJackpotShare * shared + fromJackpot - 100 * pots - 100 * wins)
+      << "the balances: the stakes' feeds and the pots' and JACKPOT's payments, less the " << wins
+      << " pence the host booked, drained once";
+  int32_t row = 0;
+  while (row + 1 < StakesOffered(CATEGORY_C).count && StakesOffered(CATEGORY_C).pence[row] != kStake) ++row;
+  // What the pots and the repeats paid is in the wins the host booked: a pot
+  // grows until it is won, so it paid at least what it held before.
+  int64_t paid = int64_t{MaxPrize()} * (moves.golds + moves.repeatPlays);
+  for (int32_t pot : moves.potsWon) {
+    const PotConfig& config = PotConfigs[CATEGORY_C][pot];
+    EXPECT_EQ(after.Value(config.potMeter + row), PotMinimums[row][pot])
+        << "the pot won (" << pot << ") emptied and topped up, not left to be won again";
+    paid += before.Value(config.potMeter + row);
+  }
+  EXPECT_GE(wins, paid) << "the host booked what the pots and the repeats paid";
+  EXPECT_EQ(after.repeatOwed, moves.repeatOwed) << "a repeat owed";
+}
 
 }  // namespace program_test

@@ -465,6 +465,10 @@ void HostEmulator::SetRtp(int32_t rtp) {
   std::lock_guard lock(mutex_);
   rtp_ = rtp;
 }
+int32_t HostEmulator::Rtp() const {
+  std::lock_guard lock(mutex_);
+  return rtp_;
+}
 void HostEmulator::SetIniExtra(const std::string& pairs) {
   std::lock_guard lock(mutex_);
   iniExtra_ = pairs;

@@ -75,6 +75,7 @@ class HostEmulator {
   void SetVersion(const std::string& version);
   void SetCategory(const std::string& category);
   void SetRtp(int32_t rtp);
+  int32_t Rtp() const;                         // the return to player the start-up answer reports
   void SetIniExtra(const std::string& pairs);  // more pairs for the start-up answer
   void SetPolicy(RequestKind kind, const ReplyPolicy& policy);
   void SetPayTime(int ms);
