@@ -381,6 +381,9 @@ int32_t HWInterface::AddCredit(int32_t amount) {
 bool HWInterface::IsBankPlay() { return bankPlay; }
 
 int32_t HWInterface::AddWin(int32_t amount) {
+  // Once a save of a money file has failed, nothing more is kept with the
+  // open play: what the files hold is what the next start goes on from.
+  if (CriticalMemoryFailed()) return bankMirror;
   // One play never reports more than the category's maximum prize.
   const int32_t before = client->GetPendingWin();
   const int32_t room = std::max(GetMaxPrize() - before, 0);
@@ -390,6 +393,7 @@ int32_t HWInterface::AddWin(int32_t amount) {
 }
 
 void HWInterface::NoteDecidedWin(int32_t win) {
+  if (CriticalMemoryFailed()) return;  // as for AddWin
   // Bounded as AddWin bounds it, so the kept win is what settling would add.
   const int32_t room = std::max(GetMaxPrize() - client->GetPendingWin(), 0);
   client->NoteDecidedWin(std::clamp(win, 0, room));

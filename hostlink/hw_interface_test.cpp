@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/files/critical_memory.h"
 #include "engine/files/safe_data_file.h"
 #include "game/quit_request.h"
 #include "gamemath/category.h"
@@ -405,6 +407,39 @@ TEST_F(HWInterfaceTest, UnbookedWinIsReportedAtTheNextStart) {
     EXPECT_TRUE(h.ProtocolErrors().empty()) << row.name << ": " << h.ProtocolErrors().front();
     std::filesystem::remove_all(folder);
   }
+}
+
+// Once a save of a file that holds money has failed, the open play keeps
+// nothing more: a win decided or added after the fault is not kept, and
+// the next start reports the play with the win kept before it.
+TEST_F(HWInterfaceTest, NothingMoreIsKeptWithTheOpenPlayAfterACriticalMemoryFault) {
+  std::string folder = (std::filesystem::temp_directory_path() / "hostlink-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  host.SetStartWallet(100, 0);
+  HostLinkSettings settings = TestSettings(host.Port());
+  settings.openPlayFile = folder + "/HostPlay.dat";
+  std::replace(settings.openPlayFile.begin(), settings.openPlayFile.end(), '/', '\\');
+  {
+    HWInterface cab("Velmorant.?", "1.0.15", settings);
+    cab.SetStake(100);
+    ASSERT_EQ(cab.TakeStake(100), 0);
+    cab.NoteDecidedWin(300);
+    ReportCriticalMemoryFault("variable\\Comp.dat", ENOSPC);
+    cab.NoteDecidedWin(700);
+    cab.AddWin(700);
+    EXPECT_FALSE(cab.EndPlay(700)) << "nothing reported";
+  }
+  ClearCriticalMemoryFault();
+  ASSERT_TRUE(host.WaitDisconnected(2000));
+  QuitRequested = false;
+  QuitForFault = false;
+  HWInterface cab("Velmorant.?", "1.0.15", settings);
+  int32_t playId = -1, win = -1, stake = -1;
+  ASSERT_TRUE(cab.KeptOpenPlay(playId, win, stake));
+  EXPECT_EQ(win, 300) << "the win kept before the fault";
+  cab.SettleKeptPlays();
+  EXPECT_EQ(host.BookedWins(), 300);
+  std::filesystem::remove_all(folder);
 }
 
 // Waits for one byte from the child; false when it does not come in time.

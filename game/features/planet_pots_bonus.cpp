@@ -5,6 +5,7 @@
 
 #include "engine/audio/sound.h"
 #include "engine/base/timers.h"
+#include "engine/files/critical_memory.h"
 #include "engine/files/trace.h"
 #include "engine/graphics/sprites.h"
 #include "engine/graphics/texture_font.h"
@@ -206,10 +207,12 @@ bool RunPlanetPotsBonus(float t) {
       {
         // Kept before anything shows it: the pot's money and its mark first,
         // then the win with the open play. A run ended between the two
-        // writes has the play given that win at its restart.
+        // writes has the play given that win at its restart. A first write
+        // that failed made no decision: the win is not the play's, and the
+        // game stops in this frame with the files as they were.
         const int32_t total = DecideAndAwardPot();
         FlushComp();
-        KeepShownWin(total);
+        if (!CriticalMemoryFailed()) KeepShownWin(total);
       }
       pots.offer = -1;
       pots.sequence.Set(POTS_OFFER);

@@ -832,4 +832,86 @@ TEST_F(CriticalMemory, SpareBytesOutOfRangeHoldNoRepeatAndNoDrainedPlay) {
   ExpectLedgerWhole("after the game");
 }
 
+// The pots bonus's decision, for a GOLD pot and a full BRONZE pot, ended
+// between its two writes (a kill once the pot's money has moved in the
+// compensation file with the mark of the play and its win, before the
+// open-play record keeps the win) or with its saves of the compensation
+// file failing (a directory where the save's temporary file goes: the game
+// stops there, and nothing of the decision is kept with the open play,
+// shown or reported; the disk is freed while the program is down). The
+// restart books the decision with all its money moved or none of it: the
+// pot's win once, drained once, with the pot emptied and at its minimum or
+// JACKPOT short of the prize and the repeat owed, then paid once at the
+// next credited game; or the play without the pot, whose money never
+// moved: the full pot and JACKPOT as they were, no repeat owed.
+TEST_F(CriticalMemory, APotsDecisionIsBookedWithAllItsMoneyOrNoneOfIt) {
+  host.SetStartWallet(200000, 0);
+  UseCompensation(folder_, kWinBalance);
+  const struct Row {
+    const char* moment;
+    bool gold;
+    bool made;  // the decision's first write made
+  } rows[] = {{"gold-pot-between-writes", true, true},
+              {"full-pot-between-writes", false, true},
+              {"gold-pot-comp-save-fails", true, false},
+              {"full-pot-comp-save-fails", false, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.moment);
+    int32_t said = -1, pot = -1, open = -1;
+    Money before, left;
+    ASSERT_TRUE(EndAtMomentAndRestart(row.moment, said, pot, [&] {
+      open = host.OpenPlayId();
+      before = MoneyBeforeTheKillChildsGame(folder_, host);
+      left = MoneyNow(folder_, host);
+      fs::remove_all(folder_ / "variable" / "Comp.dat.tmp");  // the disk freed
+    }));
+    ASSERT_GE(open, 0) << "the host holds the play open";
+    ASSERT_EQ(pot, row.gold ? POT_GOLD : POT_BRONZE);
+    EXPECT_EQ(said, 0) << "the pot's win is not kept with the open play";
+    if (!row.made) {
+      const std::string told = OutputOf(folder_, "kill-child-output.txt");
+      EXPECT_NE(told.find("CRITICAL MEMORY FAULT - cannot save variable\\Comp.dat"), std::string::npos)
+          << told;
+    }
+    const int32_t award = !row.made ? 0 : row.gold ? kPrize : PotConfigs[CATEGORY_C][POT_BRONZE].maximum;
+    ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+    Shot(std::string("after-the-restart-") + row.moment);
+    size_t reports = 0;
+    EXPECT_EQ(RestartReport(open, &reports), award)
+        << (row.made ? "the play has the pot its money was moved for" : "the play booked without the pot");
+    EXPECT_EQ(reports, 1u) << "once";
+    // With credit the repeat a GOLD pot offers opens at once, and is funded
+    // out of JACKPOT as it opens.
+    const bool repeat = row.made && row.gold;
+    EXPECT_EQ(CompBalance(folder_) - left.Value(COMP_STAKE_IDX_0 + kStakeIndex),
+              (repeat ? kPrize * 100 : 0) - int64_t{award} * 100)
+        << "drained once at the restart";
+    MoneyMoves moves;
+    if (repeat) {
+      moves.golds = moves.repeatsFunded = 1;
+      moves.repeatOwed = true;
+    } else if (row.made) {
+      moves.potsWon = {POT_BRONZE};
+    } else if (row.gold) {
+      EXPECT_EQ(CompValue(folder_, COMP_JACKPOT), kGoldJackpot) << "JACKPOT paid nothing";
+    } else {
+      EXPECT_EQ(CompValue(folder_, COMP_BRONZE_POT + kStakeIndex), PotConfigs[CATEGORY_C][POT_BRONZE].maximum)
+          << "the pot is still full";
+    }
+    ExpectMoneyMovedOnce(before, folder_, host, moves, "from the game's start to the restart");
+    if (repeat) {
+      PlayedGame played;
+      std::string why;
+      ASSERT_TRUE(cabhost::PlayOneGame(host, played, &why, Player())) << why;
+      EXPECT_EQ(played.win, kPrize) << "the next credited game is the repeat, won";
+      moves.repeatPlays = 1;
+      moves.repeatOwed = false;
+      ExpectMoneyMovedOnce(before, folder_, host, moves, "after the repeat");
+    }
+    TermAndExpectNormalExit();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+  }
+  ExpectLedgerWhole("after the restarts");
+}
+
 }  // namespace
