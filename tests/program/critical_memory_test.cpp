@@ -172,8 +172,8 @@ class CriticalMemory : public ProgramTest {
     EXPECT_TRUE(Eventually([&] { return ReadKeptPlay(folder_, kept) && kept.open && kept.playId == playId; },
                            kStepMs))
         << "the play is kept from its stake on";
-    // and its stake's share is in the compensation file, in the write that
-    // feeds the balance: the kill comes after the stake's money has moved.
+    // The stake's JACKPOT share reaches the compensation file in the write
+    // that feeds its balance: the kill comes after that write.
     EXPECT_TRUE(Eventually(
         [&] { return MoneyNow(folder_, host).Value(COMP_JACKPOT) == jackpot + kJackpotShare * kStake; },
         kStepMs))

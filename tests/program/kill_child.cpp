@@ -11,31 +11,34 @@
 //
 // Moments: "mid-spin" and "mid-count-up" (a few frames into the reels' spin
 // and the win's count-up of a game whose grid wins a line), "line-show" (the
-// winning lines of a winning grid on show),
-// "asteroid-bonus", "pick-a-reel", "pots-bonus" (each after its first award,
-// pick-a-reel after its second, all of them kept with the open play),
-// "won-repeat" (a won repeat's prize kept from its stake, after a pots bonus
-// that paid the GOLD pot). The pots bonus's own moments, with a jackpot
-// reserve that makes the pot GOLD ("gold-pot-...") or with both growing pots
-// of the stake full ("full-pot-..."): "-decided" (the first planet on
-// offer), "-count-up" (a third of the value counted), "-flash" (the counted
-// value flashing) and "-paid" (the frame after the value joined the game's
-// win), "-between-writes" (inside the decision's frame, the pot's money
-// written to the compensation file and its win not yet kept with the open
-// play) and "-comp-save-fails" (the decision's saves of the compensation
-// file failing, played until the game stops or ends); after a GOLD pot, "repeat-stopped" (the repeat screen's
-// pictures stopped on the repeat) and "gold-wait" (the GOLD play ended, the game waiting for credit);
-// "free-spin-line-show" (a second into the line show of a winning free spin of pick-a-reel),
-// "open-play-save-fails" and "comp-save-fails" (a winning game whose saves of the open-play record or of the
-// compensation file fail from its decision on, played until the game stops or ends). A moment ending in
-// "-term" is the moment before it, where the game is then left to obey the host's "term" and end as the
-// program does. The compensation file as the moment's game starts, with the
-// meters this program set for it, is kept as "kill-child-comp-before.dat".
-// The line it writes is "<moment> <win> <pot>\n", the win
-// kept with the open play at the moment and the pot the last pots bonus
-// awarded (-1 for none), with the WIN box's value after it for
-// "free-spin-line-show"; it exits with a message on standard error when the
-// moment cannot be reached.
+// winning lines of a winning grid on show), "asteroid-bonus", "pick-a-reel",
+// "pots-bonus" (each after its first award, pick-a-reel after its second, all
+// of them kept with the open play), "won-repeat" (a won repeat's prize kept
+// from its stake, after a pots bonus that paid the GOLD pot). The pots
+// bonus's own moments, with a jackpot reserve that makes the pot GOLD
+// ("gold-pot-...") or with both growing pots of the stake full
+// ("full-pot-..."): "-decided" (the first planet on offer), "-count-up" (a
+// third of the value counted), "-flash" (the counted value flashing) and
+// "-paid" (the frame after the value joined the game's win),
+// "-between-writes" (inside the decision's frame, the pot's money written to
+// the compensation file and its win not yet kept with the open play; for a
+// kill, with no "-term" form) and
+// "-comp-save-fails" (the decision's saves of the compensation file failing,
+// played until the game stops or ends); after a GOLD pot, "repeat-stopped"
+// (the repeat screen's pictures stopped on the repeat) and "gold-wait" (the
+// GOLD play ended, the game waiting for credit); "free-spin-line-show" (a
+// second into the line show of a winning free spin of pick-a-reel),
+// "open-play-save-fails" and "comp-save-fails" (a winning game whose saves of
+// the open-play record or of the compensation file fail from its decision on,
+// played until the game stops or ends). A moment ending in "-term" is the
+// moment before it, where the game is then left to obey the host's "term" and
+// end as the program does. The compensation file as the moment's game starts,
+// with the meters this program set for it, is kept as
+// "kill-child-comp-before.dat". The line it writes is
+// "<moment> <win> <pot>\n", the win kept with the open play at the moment
+// and the pot the last pots bonus awarded or decided (-1 for none), with the
+// WIN box's value after it for "free-spin-line-show"; it exits with a
+// message on standard error when the moment cannot be reached.
 #include <unistd.h>
 
 #include <chrono>
