@@ -69,6 +69,9 @@ struct SimulationState {
   float limitBeforeRun = 0.0f;
   // Set once the screens have been drawn in the run's first frame.
   bool firstFrameDrawn = false;
+  // The clock at the run's start and at its last progress line.
+  uint64_t startTicks = 0;
+  uint64_t progressTicks = 0;
 };
 SimulationState sim;
 
@@ -78,6 +81,11 @@ SimulationState sim;
 // second (four on a machine whose drawing takes 50 ms) keep the figures
 // live and a touch answered.
 constexpr double kBatchSeconds = 0.2;
+
+// How often a running run tells its games played on standard output, for
+// an operator's script to show how far it is. It is looked at once a frame,
+// after the batches, so the games themselves never wait on it.
+constexpr double kProgressSeconds = 0.5;
 
 // The statistics screen's font.
 struct SimulationMedia {
@@ -316,6 +324,8 @@ void StartSimulation() {
   sim.baseWinsPaid = 0;
   sim.finishRequested = false;
   sim.step = SIM_STAKE;
+  sim.startTicks = QueryClockTicks();
+  sim.progressTicks = sim.startTicks;
   ResetPaytableDisplay();
   media.statsFont = std::make_unique<BitmapFont>(kSystemFontName);
   EnableButton(BTN_SCREEN);
@@ -332,6 +342,19 @@ void StartSimulation() {
   std::snprintf(sim.simOutPath, sizeof sim.simOutPath, "System\\SimOut%d.txt", Stake());
   RemoveFile(sim.simOutPath);
 }
+
+namespace {
+
+void WriteProgress(uint64_t now) {
+  const double ticks = static_cast<double>(QueryClockFrequency());
+  if (static_cast<double>(now - sim.progressTicks) < kProgressSeconds * ticks) return;
+  sim.progressTicks = now;
+  std::printf("%s %" PRId64 " OF %" PRId64 " - SECONDS %.2f\n", kSimProgressLine, sim.gamesPlayed,
+              sim.runGames, static_cast<double>(now - sim.startTicks) / ticks);
+  std::fflush(stdout);
+}
+
+}  // namespace
 
 bool RunSimulationBatch() {
   const bool running = sim.gamesPlayed < sim.runGames;
@@ -351,6 +374,7 @@ bool RunSimulationBatch() {
     std::fclose(sim.simOut);
     sim.simOut = nullptr;
   }
+  if (sim.gamesPlayed < sim.runGames) WriteProgress(QueryClockTicks());
   if (running && sim.gamesPlayed >= sim.runGames) {
     // The run is over: the screens are drawn as before, at the pace the
     // frames kept before it, while the program waits for the touch. The line

@@ -36,6 +36,9 @@ inline constexpr const char* kSimStatsReportPath = "C:\\OrchardglowStats\\Pairpe
 // Written to standard output, with the games played, once the run's games
 // are all played and the screen shows their final figures.
 inline constexpr const char* kSimRunCompleteLine = "SIMULATION RUN COMPLETE - GAMES";
+// Written to standard output every half a second of the clock while the
+// run plays, as "<line> <played> OF <asked for> - SECONDS <since its start>".
+inline constexpr const char* kSimProgressLine = "SIMULATION PROGRESS - GAMES";
 
 // Win multiples (game win / stake, whole) by band, both bounds included; the
 // first band that holds a multiple takes it.
@@ -64,7 +67,9 @@ void StartSimulation();
 // Once a frame: batches of 1000 games back to back for a fifth of a second
 // (or to the run's end), so that the statistics are drawn some five times a
 // second. The second screen is drawn in the run's first frame only, and
-// again once the run is over, when the frames go back to their pace. True
+// again once the run is over, when the frames go back to their pace. While
+// the run plays, a frame that ends half a second or more after the last
+// progress line writes the next one. True
 // once the run has ended, the finish was asked for and the report is
 // written; the state machine then quits.
 bool RunSimulationBatch();

@@ -385,6 +385,52 @@ TEST_F(Simulation, OperatorRunFromTheOpenToTheReport) {
   }
 }
 
+// A clock that moves on 20 ms at every look, so that a frame's batches
+// fill its fifth of a second without waiting for one.
+uint64_t SteppingClock() { return gametest::virtualTicks += 20'000'000; }
+
+// While the run plays it writes its games played on standard output every
+// half second of the clock, not every frame, and nothing once it is over.
+TEST_F(Simulation, ARunTellsItsGamesPlayedEveryHalfSecondAndNotEveryFrame) {
+  Close();
+  NewHost();
+  host().SetStartWallet(5000, 700);
+  constexpr int64_t kGames = 100'000;
+  setenv("GAME_SIMULATE", std::to_string(kGames).c_str(), 1);
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(InState(MG_SIMULATION));
+  SetClockSource(SteppingClock);
+  testing::internal::CaptureStdout();
+  int frames = 0;
+  while (GetSimulatedGamesPlayed() < kGames && frames < 10000) frames += Frames(1);
+  Frames(5);
+  const std::string out = testing::internal::GetCapturedStdout();
+  SetClockSource(gametest::VirtualClock);
+
+  std::istringstream lines(out);
+  std::string line;
+  int64_t lastGames = 0;
+  double lastSeconds = 0.0;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind(kSimProgressLine, 0) != 0) continue;
+    long long games = 0, asked = 0;
+    double seconds = 0.0;
+    const char* figures = line.c_str() + std::strlen(kSimProgressLine);
+    ASSERT_EQ(std::sscanf(figures, " %lld OF %lld - SECONDS %lf", &games, &asked, &seconds), 3) << line;
+    EXPECT_EQ(asked, kGames) << line;
+    EXPECT_GT(games, lastGames) << line << ": the games played rise";
+    EXPECT_LT(games, kGames) << line << ": only while the run plays";
+    EXPECT_GE(seconds - lastSeconds, 0.5) << line << ": half a second after the last";
+    lastGames = games;
+    lastSeconds = seconds;
+    ++count;
+  }
+  EXPECT_GE(count, 2) << out;
+  EXPECT_LT(count, frames) << "a line every frame: " << out;
+  EXPECT_NE(out.find(kSimRunCompleteLine), std::string::npos) << out;
+}
+
 // One game as both ways of playing it end it: its win, the band set of its
 // search, its line win, and the stake's balance once it is booked.
 struct GameRecord {
