@@ -161,11 +161,11 @@ run_one() {
   # still there: a program that died must not leave its display running.
   # A second request to stop does not cut this short.
   stop_run_processes() {
-    trap '' TERM INT
+    trap '' TERM INT HUP
     stop_and_wait 10 "$GAME_PID" "$CAB_PID" "$XVFB_PID"
   }
   trap stop_run_processes EXIT
-  trap 'exit 143' TERM INT
+  trap 'exit 143' TERM INT HUP
   fail() {
     echo "FAILED $*" >"$dir/result"
     exit 1
@@ -273,7 +273,7 @@ progress_text() {
 # this script ends early.
 JOB_PIDS=()
 stop_jobs() {
-  trap '' TERM INT
+  trap '' TERM INT HUP
   local pid
   for pid in "${JOB_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   # Each has its own processes to stop first.
