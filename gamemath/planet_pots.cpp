@@ -67,18 +67,32 @@ int32_t Stake() {
   return cabinet ? cabinet->GetStake() : 0;
 }
 
-// Pence of a pot as hundredths of a penny on the stake's balance. A damaged
-// file can hold pot values whose charge would not fit in 32 bits; those are
-// booked in 64 bits.
+// Money sums and differences saturate at the int64 limits instead of
+// wrapping: what memory holds is within bounds once the file's copy was
+// checked, but a sum is never allowed to be undefined.
+int64_t Plus(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) return b < 0 ? INT64_MIN : INT64_MAX;
+  return r;
+}
+int64_t Minus(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_sub_overflow(a, b, &r)) return b > 0 ? INT64_MIN : INT64_MAX;
+  return r;
+}
+
+// Pence of a pot as hundredths of a penny on the stake's balance, in 64
+// bits.
 void ChangeStakeMeter(int64_t pence) {
   CompMeter& stake = StakeMeter();
-  const int64_t hundredths = pence * 100;
-  if (hundredths >= -INT32_MAX && hundredths <= INT32_MAX) {
-    stake.Add(static_cast<int32_t>(hundredths));
-  } else {
-    stake.Set(stake.Value() + hundredths);
-  }
+  int64_t hundredths;
+  if (__builtin_mul_overflow(pence, int64_t{100}, &hundredths))
+    hundredths = pence < 0 ? INT64_MIN : INT64_MAX;
+  stake.Set(Plus(stake.Value(), hundredths));
 }
+
+// A pot or reserve meter changed by pence, in 64 bits.
+void ChangeMeter(int32_t meter, int64_t pence) { Meter(meter).Set(Plus(Meter(meter).Value(), pence)); }
 
 bool GrowingPot(int32_t pot) { return pot == POT_BRONZE || pot == POT_SILVER; }
 
@@ -101,13 +115,13 @@ bool PlanetPot::TryGrow() {
   // A growth still waiting for its boost's end is booked before a new one
   // takes its place.
   ApplyPending();
-  const int64_t potRoom = config_->maximum - Meter(PotMeter()).Value();
+  const int64_t potRoom = Minus(config_->maximum, Meter(PotMeter()).Value());
   if (std::min<int64_t>(amount, potRoom) > 0) {
     pendingGrowth_ = static_cast<int32_t>(std::min<int64_t>(amount, potRoom));
     pendingTarget_ = PotMeter();
     return true;
   }
-  const int64_t reserveRoom = config_->maximum - Meter(ReserveMeter()).Value();
+  const int64_t reserveRoom = Minus(config_->maximum, Meter(ReserveMeter()).Value());
   if (std::min<int64_t>(amount, reserveRoom) > 0) {
     pendingGrowth_ = static_cast<int32_t>(std::min<int64_t>(amount, reserveRoom));
     pendingTarget_ = ReserveMeter();
@@ -118,7 +132,7 @@ bool PlanetPot::TryGrow() {
 
 void PlanetPot::Add(int32_t amount, int32_t meter) {
   if (!config_ || meter < 0 || meter >= COMP_METER_COUNT) return;
-  if (Meter(meter).Value() + static_cast<int64_t>(amount) > config_->maximum) return;
+  if (amount < 0 || Meter(meter).Value() > Minus(config_->maximum, amount)) return;
   ChangeStakeMeter(-static_cast<int64_t>(amount));
   Meter(meter).Add(amount);
 }
@@ -132,39 +146,40 @@ void PlanetPot::TopUp(int32_t minimum) {
   if (!config_) return;
   const int64_t v = Meter(PotMeter()).Value();
   if (v >= minimum) return;
-  const int64_t shortfall = minimum - v;
+  const int64_t shortfall = Minus(minimum, v);
   ChangeStakeMeter(-shortfall);
-  Meter(ReceivingMeter()).Set(Meter(ReceivingMeter()).Value() + shortfall);
+  ChangeMeter(ReceivingMeter(), shortfall);
 }
 
 int32_t PlanetPot::Collect() {
   if (!config_) return 0;
-  // A pot never holds more than its maximum unless its file was damaged; the
-  // win cannot exceed what an int32 of pence holds.
-  const int64_t v = std::min<int64_t>(Meter(PotMeter()).Value(), INT32_MAX);
-  if (v > 0) {
-    Meter(PotMeter()).Subtract(static_cast<int32_t>(v));
-    ChangeStakeMeter(v);
+  // A pot pays what it holds, at most the maximum prize (a pot holds no more
+  // unless memory was damaged), and exactly that moves back into the
+  // stake's balance; anything above it stays in the pot.
+  const int64_t paid = std::clamp<int64_t>(Meter(PotMeter()).Value(), 0, std::max(MaxPrize(), 0));
+  if (paid > 0) {
+    ChangeMeter(PotMeter(), -paid);
+    ChangeStakeMeter(paid);
   }
   MoveReserveIn();
-  return v > 0 ? static_cast<int32_t>(v) : 0;
+  return static_cast<int32_t>(paid);
 }
 
 void PlanetPot::MoveReserveIn() {
   if (!config_) return;
   const int64_t r = Meter(ReserveMeter()).Value();
-  const int64_t room = config_->maximum - Meter(ReceivingMeter()).Value();
+  const int64_t room = Minus(config_->maximum, Meter(ReceivingMeter()).Value());
   const int64_t moved = std::min(r, room);
   if (moved <= 0) return;
-  Meter(ReserveMeter()).Subtract(static_cast<int32_t>(moved));
-  Meter(ReceivingMeter()).Add(static_cast<int32_t>(moved));
+  ChangeMeter(ReserveMeter(), -moved);
+  ChangeMeter(ReceivingMeter(), moved);
 }
 
 void PlanetPot::Init() {
   if (!config_) return;
   if (config_->resetValue > Meter(PotMeter()).Value() && Meter(ReserveMeter()).Value() > 0) MoveReserveIn();
-  const int64_t d = config_->resetValue - Meter(PotMeter()).Value();
-  if (d > 0) Add(static_cast<int32_t>(d), PotMeter());
+  const int64_t d = Minus(config_->resetValue, Meter(PotMeter()).Value());
+  if (d > 0) Add(static_cast<int32_t>(std::min<int64_t>(d, INT32_MAX)), PotMeter());
 }
 
 int32_t PlanetPot::DisplayValue() const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -221,6 +222,11 @@ TEST_F(PlanetPotsTest, CollectMovesTheReserveInAndTopsUp) {
        600000 - 700 * 100},
       {"B3 SILVER leaves BRONZE's reserve alone", kB3, 1, POT_SILVER, 6000, 700, 300, 6000, 2000, 0, 300,
        600000 - 1300 * 100},
+      // A pot pays what it holds up to the maximum prize, and exactly that
+      // moves into the balance, in 64 bits; the rest stays in the pot.
+      {"C BRONZE of INT64_MAX in memory", kC, 2, POT_BRONZE, INT64_MAX, 0, 0, 10000, INT64_MAX - 10000, 0, 0,
+       1000000},
+      {"C SILVER full in B4 (15000), paid in C", kC, 1, POT_SILVER, 15000, 0, 0, 10000, 5000, 0, 0, 1000000},
   };
   for (const Row& row : rows) {
     Use(row.category, row.stakeIndex, 25);
