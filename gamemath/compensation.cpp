@@ -182,9 +182,9 @@ namespace {
 // must be written together with the balances it concerns, one 32-bit word
 // each: the play whose win was drained last, a pot award not yet kept with
 // its play, a repeat pending after GOLD and a funded repeat not yet paid.
-// Each mark that can be absent has a word of its own holding a tag, so that
-// no value of the word it qualifies means "none", and bytes of any other
-// value (damage the sums miss, another writer of the file) mean no mark.
+// Each mark has a word of its own holding a tag, so that no value of the
+// words it qualifies means "none"; a copy whose words hold anything but a
+// mark with its tag, or nothing (zeros), is damaged (CompBlockValid).
 constexpr int32_t kDrainedPlayRecord = COMP_STAKE_IDX_0;
 constexpr int32_t kRepeatMeterRecord = COMP_STAKE_IDX_0 + 1;
 constexpr int32_t kDrainedTagRecord = COMP_STAKE_IDX_0 + 2;
@@ -193,9 +193,13 @@ constexpr int32_t kRepeatPrizeRecord = COMP_JACKPOT;
 constexpr int32_t kPotPlayRecord = COMP_BRONZE_POT;
 constexpr int32_t kPotWinRecord = COMP_BRONZE_POT + 1;
 constexpr int32_t kPotTagRecord = COMP_BRONZE_POT + 2;
+constexpr int32_t kFundedTagRecord = COMP_BRONZE_POT + 3;
+// The words after the last mark's hold nothing.
+constexpr int32_t kFirstUnusedRecord = kFundedTagRecord + 1;
 constexpr int32_t kDrainedTag = 0x44524E44;
 constexpr int32_t kPendingTag = 0x50455052;
 constexpr int32_t kPotTag = 0x504F5441;
+constexpr int32_t kFundedTag = 0x46554E44;
 
 int32_t Kept(int32_t record) {
   int32_t v;
@@ -263,13 +267,14 @@ bool IsCompRepeatPending() { return Kept(kRepeatPendingRecord) == kPendingTag; }
 void SetCompFundedRepeat(int32_t prize, int32_t stakeMeter) {
   Keep(kRepeatPrizeRecord, prize > 0 ? prize : 0);
   Keep(kRepeatMeterRecord, prize > 0 ? stakeMeter : 0);
+  Keep(kFundedTagRecord, prize > 0 ? kFundedTag : 0);
 }
 
 int32_t GetCompFundedRepeatPrize() {
   // Only the prize a repeat pays is ever kept here; anything else was not
   // written as a repeat and pays nothing.
   const int32_t prize = Kept(kRepeatPrizeRecord);
-  return prize > 0 && prize == MaxPrize() ? prize : 0;
+  return Kept(kFundedTagRecord) == kFundedTag && prize > 0 && prize == MaxPrize() ? prize : 0;
 }
 
 int32_t GetCompFundedRepeatMeter() {
@@ -314,18 +319,79 @@ void DefaultCompData(void* block, uint32_t length) {
 
 namespace {
 
+// The pots' tables live with the pots, which build on these meters: the
+// pots' test holds these to them.
+constexpr int64_t kBronzeHighest = 6000;   // B3's maximum
+constexpr int64_t kSilverHighest = 15000;  // B4's maximum
+
+}  // namespace
+
+int64_t CompMeterHighest(int32_t meter) {
+  if (!ValidMeter(meter)) return 0;
+  if (meter <= COMP_JACKPOT) return kCompMoneyLimit;
+  const bool bronze = (meter >= COMP_BRONZE_POT && meter < COMP_SILVER_POT) ||
+                      (meter >= COMP_BRONZE_RESERVE && meter < COMP_SILVER_RESERVE);
+  return bronze ? kBronzeHighest : kSilverHighest;
+}
+
+int64_t CompMeterLowest(int32_t meter) { return meter < COMP_JACKPOT ? -kCompMoneyLimit : 0; }
+
+namespace {
+
+// A copy's spare words, as CompBlockValid reads them.
+struct CompMarks {
+  int32_t words[COMP_METER_COUNT];
+  int32_t operator[](int32_t record) const { return words[record]; }
+};
+
+// Each mark is there with its tag and what it qualifies in range, or not
+// there at all (zeros); the words after the marks hold nothing. A repeat is
+// one only as the game writes it: pending after a GOLD award, or funded
+// with exactly the maximum prize in the balance of a stake the category
+// offers (JACKPOT, which paid it, within its bounds like every meter), never
+// both.
+bool CompMarksValid(const CompMarks& m) {
+  const bool drained = m[kDrainedTagRecord] == kDrainedTag;
+  // The layout before the drained play's tag kept the play's id alone.
+  if (!drained && m[kDrainedTagRecord] != 0) return false;
+  if (m[kDrainedPlayRecord] < -1) return false;
+  if (m[kRepeatPendingRecord] != 0 && m[kRepeatPendingRecord] != kPendingTag) return false;
+  if (m[kPotTagRecord] == kPotTag) {
+    if (m[kPotPlayRecord] < -1 || m[kPotWinRecord] < 0 || m[kPotWinRecord] > MaxPrize()) return false;
+  } else if (m[kPotTagRecord] != 0 || m[kPotPlayRecord] != 0 || m[kPotWinRecord] != 0) {
+    return false;
+  }
+  if (m[kFundedTagRecord] == kFundedTag) {
+    const int32_t stake = m[kRepeatMeterRecord] - COMP_STAKE_IDX_0;
+    if (m[kRepeatPrizeRecord] != MaxPrize() || stake < 0 || stake >= StakeCount() ||
+        m[kRepeatPendingRecord] != 0)
+      return false;
+  } else if (m[kFundedTagRecord] != 0 || m[kRepeatPrizeRecord] != 0 || m[kRepeatMeterRecord] != 0) {
+    return false;
+  }
+  for (int32_t record = kFirstUnusedRecord; record < COMP_METER_COUNT; ++record)
+    if (m[record] != 0) return false;
+  return true;
+}
+
 // An 8-bit sum passes one damaged copy in 256, and the file is outside
-// input: a copy whose levels are not 0..9 (they index tables) is damaged too,
-// so the other copy, or the defaults, take its place.
+// input: a copy with a level that is not 0..9 (they index tables), a value
+// no play reaches or a mark that is not as the game writes it is damaged
+// too, so that the other copy takes its place, or play stops when neither
+// is sound.
 // The copy may lie anywhere in the loader's buffer, so it is read bytewise.
 bool CompBlockValid(const void* block, uint32_t length) {
+  if (length != sizeof(Records)) return false;
   const auto* bytes = static_cast<const uint8_t*>(block);
-  for (uint32_t i = 0; i < length / sizeof(CompRecord); ++i) {
-    int32_t level;
-    std::memcpy(&level, bytes + i * sizeof(CompRecord) + offsetof(CompRecord, level), sizeof(level));
-    if (level < 0 || level > 9) return false;
+  CompMarks marks;
+  for (int32_t i = 0; i < COMP_METER_COUNT; ++i) {
+    CompRecord r;
+    std::memcpy(&r, bytes + static_cast<size_t>(i) * sizeof(CompRecord), sizeof r);
+    if (r.level < 0 || r.level > 9) return false;
+    if (r.value < CompMeterLowest(i) || r.value > CompMeterHighest(i)) return false;
+    std::memcpy(&marks.words[i], r.reserved, sizeof(int32_t));
   }
-  return true;
+  return CompMarksValid(marks);
 }
 
 }  // namespace

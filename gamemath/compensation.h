@@ -18,6 +18,12 @@ enum CompMeterIndex : int32_t {
   COMP_METER_COUNT = 21,
 };
 
+// Hundredths of a penny (GBP 100,000,000) that no balance passes either way
+// and JACKPOT stays under in real play: a stake feeds at most 98 % of 200
+// pence and a win drains at most a maximum prize, so play would need some
+// 50 million games at the top stake, all lost, to reach it.
+inline constexpr int64_t kCompMoneyLimit = 1'000'000'000'000;
+
 // The persisted part of a meter, 16 bytes, little-endian in the file.
 struct CompRecord {
   int64_t value;
@@ -61,6 +67,15 @@ class CompMeter {
   int64_t upperBound_;
   CompRecord* record_;
 };
+
+// The values real play leaves in a meter; a copy of the file holding one
+// outside them is damaged. Balances lie within kCompMoneyLimit either way,
+// JACKPOT within 0 and it. A pot and its reserve hold 0 (a pot emptied
+// before its top-up) up to the pot's largest maximum in any category, which
+// is above its minimum at every stake (the top-up has no limit): the host
+// can change the category, and the pots keep what they hold.
+int64_t CompMeterHighest(int32_t meter);
+int64_t CompMeterLowest(int32_t meter);
 
 // The level a value gives under a divisor: 4 down to 0 for negative values,
 // 5 up to 9 for the others, one step per divisor.
@@ -137,8 +152,11 @@ int32_t GetCompFundedRepeatMeter();  // the stake meter it sits in
 // (the stake changed between its funding and its play); nothing when none.
 void MoveCompFundedRepeat(int32_t stakeMeter);
 
-// Opens "variable\Comp.dat" when compensated play is on: the records take the
-// stored copy, or the defaults (written at once).
+// Opens "variable\Comp.dat" when compensated play is on: the records take a
+// sound stored copy (its values within what play reaches, its marks as the
+// game writes them), or the defaults when there is no file (written at
+// once). A file there with no sound copy is a critical memory fault; it is
+// left as it is and the records hold the defaults in memory only.
 void OpenCompFile();
 // Releases the store without a final write.
 void CloseCompFile();

@@ -65,6 +65,9 @@ void WriteAll(const char* path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A record's spare word, as the marks keep them.
+void SpareWord(int32_t record, int32_t v) { std::memcpy(GetCompRecords()[record].reserved, &v, sizeof v); }
+
 uint8_t ByteSum(const uint8_t* p, size_t n) {
   uint8_t s = 0;
   for (size_t i = 0; i < n; ++i) s = static_cast<uint8_t>(s + p[i]);
@@ -412,30 +415,43 @@ TEST_F(CompTest, DamagedFiles) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
-    int64_t meter1;  // what meter 1 holds after the open
+    int64_t meter1;     // what meter 1 holds after the open
+    const char* fault;  // the critical memory fault; "" none
   };
   std::vector<uint8_t> copy1Bad = good;
   copy1Bad.at(20) ^= 0x40;
   std::vector<uint8_t> bothBad = copy1Bad;
   bothBad.at(338 + 20) ^= 0x40;
   std::vector<uint8_t> shortFile(good.begin(), good.begin() + 336);
+  // Without a sound copy the file is a critical memory fault: left as it is
+  // found, the records at their defaults in memory only.
   const Case cases[] = {
-      {"copy 1 damaged", copy1Bad, 123456},
-      {"both copies damaged", bothBad, 0},
-      {"only copy 1 data", shortFile, 0},
-      {"empty file", {}, 0},
+      {"copy 1 damaged", copy1Bad, 123456, ""},
+      {"both copies damaged", bothBad, 0, "no sound copy in variable\\Comp.dat: both copies damaged"},
+      {"only copy 1 data", shortFile, 0, "no sound copy in variable\\Comp.dat: both copies damaged"},
+      {"empty file", {}, 0, "no sound copy in variable\\Comp.dat: shorter than one copy"},
   };
   for (const Case& c : cases) {
     WriteAll(kCompPath, c.bytes);
     std::memset(GetCompRecords(), 0, sizeof(CompRecord) * COMP_METER_COUNT);
+    ClearCriticalMemoryFault();
     OpenWithComp();
     EXPECT_EQ(GetCompValue(1), c.meter1) << c.what;
     EXPECT_EQ(GetCompValue(COMP_BRONZE_POT + 1), 1000) << c.what;
+    EXPECT_EQ(CriticalMemoryFaultText(), c.fault) << c.what;
     const std::vector<uint8_t> after = ReadAll(kCompPath);
-    ASSERT_EQ(after.size(), 676u) << c.what;
-    EXPECT_EQ(std::memcmp(after.data(), after.data() + 338, 338), 0) << c.what << ": both copies good again";
+    if (*c.fault) {
+      EXPECT_EQ(after, c.bytes) << c.what << ": nothing written over it";
+      EXPECT_EQ(FlushComp(), 2) << c.what << ": nor later";
+      EXPECT_EQ(ReadAll(kCompPath), c.bytes) << c.what;
+    } else {
+      ASSERT_EQ(after.size(), 676u) << c.what;
+      EXPECT_EQ(std::memcmp(after.data(), after.data() + 338, 338), 0)
+          << c.what << ": both copies good again";
+    }
     CloseCompFile();
   }
+  ClearCriticalMemoryFault();
 }
 
 TEST_F(CompTest, CopyWithLevelOutsideRangeIsDamaged) {
@@ -474,6 +490,110 @@ TEST_F(CompTest, CopyWithLevelOutsideRangeIsDamaged) {
     }
     CloseCompFile();
   }
+  ClearCriticalMemoryFault();
+}
+
+// Copies whose sums hold and whose values or marks no play leaves: each is
+// a damaged copy. Behind a sound copy 2 that copy is used; in both copies
+// the file is a critical memory fault, left as it is. The edges real play
+// reaches are sound.
+TEST_F(CompTest, CopyOutsideWhatPlayReachesIsDamaged) {
+  constexpr int64_t kBalance = 4321;  // copy 2's balance of stake index 0
+  using Change = void (*)();
+  struct Row {
+    const char* what;
+    Change change;
+    bool sound;
+  } rows[] = {
+      {"a balance at the limit", [] { GetCompMeter(0)->Set(kCompMoneyLimit); }, true},
+      {"a balance at minus the limit", [] { GetCompMeter(3)->Set(-kCompMoneyLimit); }, true},
+      {"a balance past the limit", [] { GetCompMeter(0)->Set(kCompMoneyLimit + 1); }, false},
+      {"a balance of INT64_MIN", [] { GetCompMeter(1)->Set(INT64_MIN); }, false},
+      {"JACKPOT 0", [] { GetCompMeter(COMP_JACKPOT)->Set(0); }, true},
+      {"JACKPOT below 0", [] { GetCompMeter(COMP_JACKPOT)->Set(-1); }, false},
+      {"JACKPOT of INT64_MAX", [] { GetCompMeter(COMP_JACKPOT)->Set(INT64_MAX); }, false},
+      {"a pot emptied before its top-up", [] { GetCompMeter(COMP_BRONZE_POT)->Set(0); }, true},
+      {"a pot at the largest maximum", [] { GetCompMeter(COMP_SILVER_POT + 1)->Set(15000); }, true},
+      {"a pot at a stake's minimum above C's maximum", [] { GetCompMeter(COMP_SILVER_POT + 3)->Set(8000); },
+       true},
+      {"a pot below 0", [] { GetCompMeter(COMP_BRONZE_POT + 2)->Set(-1); }, false},
+      {"a pot above every maximum", [] { GetCompMeter(COMP_BRONZE_POT)->Set(6001); }, false},
+      {"a pot of INT64_MAX", [] { GetCompMeter(COMP_BRONZE_POT + 2)->Set(INT64_MAX); }, false},
+      {"a reserve full", [] { GetCompMeter(COMP_SILVER_RESERVE)->Set(15000); }, true},
+      {"a reserve below 0", [] { GetCompMeter(COMP_BRONZE_RESERVE + 1)->Set(-1000000000000); }, false},
+      {"a reserve above every maximum", [] { GetCompMeter(COMP_BRONZE_RESERVE)->Set(6001); }, false},
+      {"a funded repeat as the game keeps it", [] { SetCompFundedRepeat(10000, COMP_STAKE_IDX_0 + 2); },
+       true},
+      {"a funded repeat's prize without its tag", [] { SpareWord(COMP_JACKPOT, 10000); }, false},
+      {"a funded repeat of another prize",
+       [] {
+         SetCompFundedRepeat(10000, COMP_STAKE_IDX_0 + 2);
+         SpareWord(COMP_JACKPOT, 40000);
+       },
+       false},
+      {"a funded repeat at a stake meter of 99",
+       [] {
+         SetCompFundedRepeat(10000, COMP_STAKE_IDX_0 + 2);
+         SpareWord(COMP_STAKE_IDX_0 + 1, 99);
+       },
+       false},
+      {"a funded repeat at a stake C does not offer",
+       [] { SetCompFundedRepeat(10000, COMP_STAKE_IDX_0 + 3); }, false},
+      {"a repeat pending and funded at once",
+       [] {
+         SetCompFundedRepeat(10000, 0);
+         SetCompRepeatPending(true);
+       },
+       false},
+      {"a pending repeat", [] { SetCompRepeatPending(true); }, true},
+      {"a pending repeat's word not its tag", [] { SpareWord(COMP_STAKE_IDX_0 + 3, 1); }, false},
+      {"a pot award above the maximum prize", [] { SetCompPotAward(1000, 10001); }, false},
+      {"a pot award's win without its tag", [] { SpareWord(COMP_BRONZE_POT + 1, 2500); }, false},
+      {"a drained play", [] { TakePlayWinFromComp(0, 0, 0); }, true},
+      {"a drained play's tag word another value", [] { SpareWord(COMP_STAKE_IDX_0 + 2, 7); }, false},
+      {"a word after the marks", [] { SpareWord(COMP_SILVER_RESERVE + 3, 1); }, false},
+  };
+  auto image = [](Change change) {
+    DefaultCompData(GetCompRecords(), sizeof(CompRecord) * COMP_METER_COUNT);
+    GetCompMeter(0)->Set(kBalance);
+    if (change) change();
+    const auto* b = reinterpret_cast<const uint8_t*>(GetCompRecords());
+    std::vector<uint8_t> copy(b, b + 336);
+    const uint8_t sum = ByteSum(copy.data(), copy.size());
+    copy.push_back(sum);
+    copy.push_back(static_cast<uint8_t>(~sum));
+    return copy;
+  };
+  fs::create_directories("variable");
+  for (const Row& r : rows) {
+    for (bool both : {false, true}) {
+      const std::string what = std::string(r.what) + (both ? " in both copies" : " in copy 1");
+      std::vector<uint8_t> file = image(r.change);
+      const std::vector<uint8_t> copy2 = both ? file : image(nullptr);
+      file.insert(file.end(), copy2.begin(), copy2.end());
+      WriteAll(kCompPath, file);
+      std::memset(GetCompRecords(), 0, sizeof(CompRecord) * COMP_METER_COUNT);
+      ClearCriticalMemoryFault();
+      ::testing::internal::CaptureStderr();
+      OpenWithComp();
+      const std::string told = ::testing::internal::GetCapturedStderr();
+      if (r.sound) {
+        EXPECT_EQ(told, "") << what;
+        EXPECT_FALSE(CriticalMemoryFailed()) << what;
+      } else if (!both) {
+        EXPECT_EQ(GetCompValue(0), kBalance) << what << ": copy 2 used";
+        EXPECT_FALSE(CriticalMemoryFailed()) << what;
+        EXPECT_EQ(told, "variable\\Comp.dat: copy 1 damaged, copy 2 used and copy 1 rewritten\n") << what;
+      } else {
+        EXPECT_EQ(CriticalMemoryFaultText(), "no sound copy in variable\\Comp.dat: both copies damaged")
+            << what;
+        EXPECT_EQ(GetCompValue(0), 0) << what << ": the defaults in memory";
+        EXPECT_EQ(ReadAll(kCompPath), file) << what << ": left as it is";
+      }
+      CloseCompFile();
+    }
+  }
+  ClearCriticalMemoryFault();
 }
 
 TEST_F(CompTest, CompModeOffKeepsEverythingInMemory) {

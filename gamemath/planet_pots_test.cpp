@@ -103,6 +103,25 @@ TEST_F(PlanetPotsTest, TablesAsDefined) {
   }
 }
 
+// The compensation file's bounds on the pots' meters are what the pots can
+// reach in any category: the largest maximum of each pot, which no stake's
+// minimum passes, for the pot and for its reserve.
+TEST_F(PlanetPotsTest, TheCompensationFileBoundsThePotsAsTheyGrow) {
+  for (int32_t stake = 0; stake < 4; ++stake) {
+    for (int32_t p = 0; p < kGrowingPotCount; ++p) {
+      int64_t largest = 0;
+      for (const auto& category : PotConfigs) largest = std::max<int64_t>(largest, category[p].maximum);
+      EXPECT_LE(PotMinimums[stake][p], largest) << "stake " << stake << " pot " << p;
+      for (const auto& category : PotConfigs) {
+        for (int32_t meter : {category[p].potMeter + stake, category[p].reserveMeter + stake}) {
+          EXPECT_EQ(CompMeterHighest(meter), largest) << "meter " << meter;
+          EXPECT_EQ(CompMeterLowest(meter), 0) << "meter " << meter;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PlanetPotsTest, GrowthChanceRoomAndReserve) {
   struct Row {
     const char* what;

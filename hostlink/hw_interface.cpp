@@ -98,7 +98,8 @@ struct HWInterface::PlayStore {
   explicit PlayStore(const std::string& name)
       : olderLayout(ReadOlderLayout(name)),
         file(name.c_str(), &record, sizeof record, FillCarried, Valid, olderLayout == 0,
-             SafeFileRole::kCritical) {}
+             olderLayout != 0 && olderSound ? SafeFileRole::kCriticalReplacingLayout
+                                            : SafeFileRole::kCritical) {}
 
   bool Load(CabClient::OpenPlayRecord& out) const {
     if (file.LastResult() != SAFE_LOAD_OK && !carried) return false;
@@ -127,19 +128,35 @@ struct HWInterface::PlayStore {
     return static_cast<uint32_t>(
         crc32(0L, reinterpret_cast<const Bytef*>(r), static_cast<uInt>(offsetof(Record, crc))));
   }
-  // The plays of a record of the second layout or later: an open flag, a win
-  // in range and late play ids.
-  static bool PlaysValid(const SecondRecord& r) {
-    return (r.open == 0 || r.open == 1) && r.win >= 0 && r.win <= CabClient::kMaxMoney && r.lateCount >= 0 &&
-           r.lateCount <= CabClient::kMaxLatePlays &&
+  // What real play leaves in a record, under the category in force (the
+  // host's, from its start-up answer): a play the host opened has an id the
+  // host link takes from a stake answer (0 up; a host may give one again)
+  // and a win of 0 up to the maximum prize, and no win is kept without an
+  // open play (what an earlier layout kept beside no open play is not read);
+  // late plays have ids as open ones do.
+  static bool PlaysValid(const SecondRecord& r, bool today) {
+    const bool plays = r.open == 1 ? r.playId >= 0 && r.win >= 0 && r.win <= MaxPrizeInForce()
+                                   : r.open == 0 && (!today || (r.playId >= -1 && r.win == 0));
+    return plays && r.lateCount >= 0 && r.lateCount <= CabClient::kMaxLatePlays &&
            std::all_of(r.late, r.late + r.lateCount, [](int32_t id) { return id >= 0; });
+  }
+  static int32_t MaxPrizeInForce() { return CategoryThresholds[CategoryTableRow(GetMachineCategory())]; }
+  // An open play's stake is one the category offers, or 0 for a play
+  // carried from the second layout, which kept none; a record without an
+  // open play keeps none. The late list holds nothing past its count.
+  static bool StakeValid(const Record& r) {
+    if (r.plays.open != 1) return r.stake == 0;
+    const int32_t* stakes = GetStakeList();
+    return r.stake == 0 || std::find(stakes, stakes + StakeCount(), r.stake) != stakes + StakeCount();
   }
   static bool Valid(const void* block, uint32_t length) {
     if (length != sizeof(Record)) return false;
     // The copy may sit at any byte offset of the file image.
     Record r;
     std::memcpy(&r, block, sizeof r);
-    return r.plays.layout == kLayout && r.crc == Crc(&r) && PlaysValid(r.plays);
+    return r.plays.layout == kLayout && r.crc == Crc(&r) && PlaysValid(r.plays, true) && StakeValid(r) &&
+           std::all_of(r.plays.late + std::clamp(r.plays.lateCount, 0, CabClient::kMaxLatePlays),
+                       r.plays.late + CabClient::kMaxLatePlays, [](int32_t id) { return id == 0; });
   }
   static void Hook(void* context, const CabClient::OpenPlayRecord& r) {
     static_cast<PlayStore*>(context)->Save(r);
@@ -148,10 +165,12 @@ struct HWInterface::PlayStore {
   // A file exactly the size of an earlier layout's is read with it; its
   // plays become the defaults of the new layout, which are written over it
   // in one save, so no moment exists at which a play is in neither. Returns
-  // the layout read (0: none).
+  // the layout read (0: none); olderSound tells whether it had a sound copy
+  // (one with none is a critical memory fault, and stays as it is).
   static int32_t ReadOlderLayout(const std::string& name) {
     carriedRecord = {{0, -1, 0, kLayout, 0, {}}, 0, 0};
     carried = false;
+    olderSound = false;
     FILE* f = OpenFile(name.c_str(), "rb");
     if (f == nullptr) return 0;
     const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
@@ -159,8 +178,9 @@ struct HWInterface::PlayStore {
     SecondRecord& p = carriedRecord.plays;
     if (size == 2 * long{sizeof(FirstRecord)} + 4) {
       FirstRecord old = {};
-      SafeDataFile first(name.c_str(), &old, sizeof old, nullptr, ValidFirst);
-      if (first.LastResult() == SAFE_LOAD_OK && old.open == 1) {
+      SafeDataFile first(name.c_str(), &old, sizeof old, nullptr, ValidFirst, true, SafeFileRole::kCritical);
+      olderSound = first.LastResult() == SAFE_LOAD_OK;
+      if (olderSound && old.open == 1) {
         p.open = 1;
         p.playId = old.playId;
         p.win = old.win;
@@ -170,8 +190,10 @@ struct HWInterface::PlayStore {
     }
     if (size == 2 * long{sizeof(SecondRecord)} + 4) {
       SecondRecord old = {};
-      SafeDataFile second(name.c_str(), &old, sizeof old, nullptr, ValidSecond);
-      if (second.LastResult() == SAFE_LOAD_OK && (old.open == 1 || old.lateCount > 0)) {
+      SafeDataFile second(name.c_str(), &old, sizeof old, nullptr, ValidSecond, true,
+                          SafeFileRole::kCritical);
+      olderSound = second.LastResult() == SAFE_LOAD_OK;
+      if (olderSound && (old.open == 1 || old.lateCount > 0)) {
         p = old;
         p.layout = kLayout;
         carried = true;
@@ -184,13 +206,13 @@ struct HWInterface::PlayStore {
     if (length != sizeof(FirstRecord)) return false;
     FirstRecord r;
     std::memcpy(&r, block, sizeof r);
-    return (r.open == 0 || r.open == 1) && r.win >= 0 && r.win <= CabClient::kMaxMoney;
+    return r.open == 0 || (r.open == 1 && r.playId >= 0 && r.win >= 0 && r.win <= MaxPrizeInForce());
   }
   static bool ValidSecond(const void* block, uint32_t length) {
     if (length != sizeof(SecondRecord)) return false;
     SecondRecord r;
     std::memcpy(&r, block, sizeof r);
-    return r.layout == 2 && PlaysValid(r);
+    return r.layout == 2 && PlaysValid(r, false);
   }
   static void FillCarried(void* block, uint32_t length) {
     std::memset(block, 0, length);
@@ -202,6 +224,7 @@ struct HWInterface::PlayStore {
   // Only the one store of the interface is ever being built at a time.
   static inline Record carriedRecord = {};
   static inline bool carried = false;
+  static inline bool olderSound = false;
   int32_t olderLayout;
   Record record = {};
   SafeDataFile file;
@@ -241,16 +264,6 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
     RequestQuit();
     return;
   }
-  if (!settings.openPlayFile.empty()) {
-    playStore = std::make_unique<PlayStore>(settings.openPlayFile);
-    CabClient::OpenPlayRecord kept;
-    if (playStore->Load(kept)) {
-      client->RestoreOpenPlay(kept);
-      keptFromLastRun = true;
-    }
-    client->SetPlayRecordHook(PlayStore::Hook, playStore.get());
-  }
-
   const char* parameters[] = {versionPair, appIdPair};
   if (!client->Initialise(2, parameters)) {
     // Without the start-up exchange nothing about the host is known: the
@@ -261,6 +274,18 @@ HWInterface::HWInterface(const char* appId, const char* version, const HostLinkS
     startFailed = true;
     RequestQuit();
     return;
+  }
+  // The record is checked against the category the host's start-up answer
+  // put in force (its maximum prize and stakes), so it is read only now; no
+  // play can open or end before it.
+  if (!settings.openPlayFile.empty()) {
+    playStore = std::make_unique<PlayStore>(settings.openPlayFile);
+    CabClient::OpenPlayRecord kept;
+    if (playStore->Load(kept)) {
+      client->RestoreOpenPlay(kept);
+      keptFromLastRun = true;
+    }
+    client->SetPlayRecordHook(PlayStore::Hook, playStore.get());
   }
   InitLamps();
   client->BindBank(&bankMirror);

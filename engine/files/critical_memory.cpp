@@ -45,6 +45,10 @@ void ReportCriticalMemoryReadFault(const std::string& path, int error) {
   Report("cannot read " + path + ": " + (error != 0 ? std::strerror(error) : "read failed"));
 }
 
+void ReportCriticalMemoryDamageFault(const std::string& path, const std::string& found) {
+  Report("no sound copy in " + path + ": " + found);
+}
+
 bool CriticalMemoryFailed() { return failed.load(); }
 
 std::string CriticalMemoryFaultText() {

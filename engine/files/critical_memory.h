@@ -16,6 +16,9 @@ void ReportCriticalMemoryFault(const std::string& path, int error);
 // The same for a file that holds money, exists, and could not be opened or
 // read ("cannot read <file>: <error>").
 void ReportCriticalMemoryReadFault(const std::string& path, int error);
+// The same for a file that holds money, exists, and holds no sound copy
+// ("no sound copy in <file>: <what was found>").
+void ReportCriticalMemoryDamageFault(const std::string& path, const std::string& found);
 // True once a fault was reported; the game then takes no new stake.
 bool CriticalMemoryFailed();
 // What the first fault was ("cannot save <file>: <error>", or "cannot read

@@ -52,6 +52,7 @@ SafeLoadResult SafeDataFile::Load() {
 
   SafeLoadResult result;
   readError_ = 0;
+  noSoundCopy_ = false;
   FILE* f = OpenFile(path_.c_str(), "rb");
   const bool existed = f != nullptr;
   if (!f) {
@@ -117,15 +118,25 @@ SafeLoadResult SafeDataFile::Load() {
   } else {
     Clear();
   }
-  const bool writeFailed = result != SAFE_LOAD_NO_FILE && !Write();
+  const bool critical = role_ != SafeFileRole::kPlain;
+  // A file that holds money and was there with no sound copy lost what it
+  // kept, or holds what this run cannot check: play stops, and neither the
+  // defaults nor anything else is written over it, so that it can be looked
+  // at (or kept aside) before it is removed for a fresh start.
+  noSoundCopy_ = role_ == SafeFileRole::kCritical && existed && result != SAFE_LOAD_NO_FILE;
+  const bool writeFailed = result != SAFE_LOAD_NO_FILE && !noSoundCopy_ && !Write();
   if (writeFailed && result == SAFE_LOAD_SHORT && !PathExists(path_.c_str())) {
     result = SAFE_LOAD_NO_FILE;  // could not be created either
   }
-  const bool critical = role_ == SafeFileRole::kCritical;
   if (critical && readError_ != 0) {
     // What it holds may be money this run could not read: play stops, and
     // the defaults never stand in for it, in memory or on the disk.
     ReportCriticalMemoryReadFault(path_, readError_);
+    return lastResult_ = result;
+  }
+  if (noSoundCopy_) {
+    ReportCriticalMemoryDamageFault(
+        path_, result == SAFE_LOAD_DAMAGED ? "both copies damaged" : "shorter than one copy");
     return lastResult_ = result;
   }
   // A missing file is a first start; a file that was there and gave no good
@@ -145,10 +156,11 @@ SafeLoadResult SafeDataFile::Load() {
 
 bool SafeDataFile::Write() {
   if (!data_) return false;
-  if (role_ == SafeFileRole::kCritical && readError_ != 0) {
-    // Never written over: the file may hold what the load could not read.
+  if (role_ != SafeFileRole::kPlain && (readError_ != 0 || noSoundCopy_)) {
+    // Never written over: the file may hold what the load could not read or
+    // check.
     lastWriteOk_ = false;
-    lastError_ = readError_;
+    lastError_ = readError_ != 0 ? readError_ : EIO;
     return false;
   }
   const size_t n = length_;

@@ -29,9 +29,15 @@ enum class SafeFileRole : uint8_t {
   // may write over it.
   kPlain,
   // It holds money (critical memory): one that exists and cannot be opened
-  // or read is a critical memory fault and is never written over by this
-  // object; a load that cannot write the file it needs is one too.
+  // or read, or holds no sound copy (neither copy passes, or less than one
+  // copy), is a critical memory fault and is never written over by this
+  // object; a load that cannot write the file it needs is one too. Only a
+  // file that does not exist gets the defaults written.
   kCritical,
+  // Critical, for a file the owner has found in an earlier layout of its
+  // own and read itself: finding no copy of today's layout is no fault, and
+  // the defaults (what the owner carried over) are written over it.
+  kCriticalReplacingLayout,
 };
 
 class SafeDataFile {
@@ -69,6 +75,9 @@ class SafeDataFile {
   // The errno of the last load's file when it exists and could not be
   // opened or read; 0 otherwise.
   int ReadError() const { return readError_; }
+  // A critical file found with no sound copy at the last load: kept as it
+  // was found, never written over.
+  bool NoSoundCopy() const { return noSoundCopy_; }
   const std::string& Path() const { return path_; }
 
   // Flush each save to the disk (the default). The bulk simulation, which
@@ -85,6 +94,7 @@ class SafeDataFile {
   bool lastWriteOk_ = true;
   int lastError_ = 0;
   int readError_ = 0;
+  bool noSoundCopy_ = false;
   bool tellDamage_ = true;
   SafeFileRole role_ = SafeFileRole::kPlain;
 };

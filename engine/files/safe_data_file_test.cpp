@@ -209,6 +209,56 @@ TEST(SafeDataFile, ACriticalFileThatCannotBeReadOrMadeIsAFault) {
   ClearCriticalMemoryFault();
 }
 
+// A file that holds money and is there with no sound copy (neither copy
+// passes, or less than one copy) is a critical memory fault naming the file
+// and what was found; it is never written over and the block holds the
+// defaults. One sound copy goes on, told in one line. A file of an earlier
+// layout that its owner carries over is written over with what it carried.
+TEST(SafeDataFile, ACriticalFileWithNoSoundCopyIsAFault) {
+  const std::string good = Copy(kStored) + Copy(kStored);
+  const struct Row {
+    const char* what;
+    std::string file;
+    SafeFileRole role;
+    const char* fault;  // "" none
+    Block block;
+  } rows[] = {
+      {"empty", "", SafeFileRole::kCritical, "no sound copy in System\\Money.dat: shorter than one copy",
+       kDefaults},
+      {"shorter than a copy", good.substr(0, 5), SafeFileRole::kCritical,
+       "no sound copy in System\\Money.dat: shorter than one copy", kDefaults},
+      {"both damaged", Flip(good, 2).replace(10, 1, "\x55"), SafeFileRole::kCritical,
+       "no sound copy in System\\Money.dat: both copies damaged", kDefaults},
+      {"out of range in both", Copy(kOther) + Copy(kOther), SafeFileRole::kCritical,
+       "no sound copy in System\\Money.dat: both copies damaged", kDefaults},
+      {"out of range in copy 1", Copy(kOther) + Copy(kStored), SafeFileRole::kCritical, "", kStored},
+      {"an earlier layout carried over", Copy(kOther) + Copy(kOther), SafeFileRole::kCriticalReplacingLayout,
+       "", kDefaults},
+  };
+  for (const Row& r : rows) {
+    ScratchDir dir;
+    ScratchDir::Write("System/Money.dat", r.file);
+    ClearCriticalMemoryFault();
+    Block block = kStored;
+    ::testing::internal::CaptureStderr();
+    SafeDataFile file("Money", block.data(), block.size(), FillDefaults, SmallBytes,
+                      r.role != SafeFileRole::kCriticalReplacingLayout, r.role);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(block, r.block) << r.what;
+    EXPECT_EQ(CriticalMemoryFaultText(), r.fault) << r.what;
+    EXPECT_EQ(told.find("defaults used"), std::string::npos) << r.what << ": " << told;
+    if (*r.fault) {
+      EXPECT_TRUE(file.NoSoundCopy()) << r.what;
+      EXPECT_FALSE(file.SaveWithRetry()) << r.what << ": never written over";
+      EXPECT_EQ(ScratchDir::Read("System/Money.dat"), r.file) << r.what;
+    } else {
+      EXPECT_FALSE(file.NoSoundCopy()) << r.what;
+      EXPECT_EQ(ScratchDir::Read("System/Money.dat"), Copy(r.block) + Copy(r.block)) << r.what;
+    }
+  }
+  ClearCriticalMemoryFault();
+}
+
 // A save that dies after any number of bytes leaves a file whose load
 // gives a valid copy: the one saved before.
 TEST(SafeDataFile, InterruptedSaveKeepsAValidCopy) {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <cstddef>
 #include <cstring>
+#include <functional>
 
 #include "gamemath/compensation.h"
 #include "gamemath/planet_pots.h"
@@ -147,6 +149,26 @@ void DamageCopy(const fs::path& path, size_t at) {
   bytes[at] ^= 0x5a;
   WriteWholeFile(path, bytes);
 }
+
+// The compensation file of two copies of the records, with their sums: copy
+// 1 the records after `change`, copy 2 after `change2`, each applied to the
+// records `sound` holds.
+using CompChange = std::function<void()>;
+std::vector<uint8_t> CompFile(const std::vector<uint8_t>& sound, const CompChange& change,
+                              const CompChange& change2) {
+  std::vector<uint8_t> bytes;
+  for (const CompChange* c : {&change, &change2}) {
+    std::memcpy(GetCompRecords(), sound.data(), kCompBlock);
+    if (*c) (*c)();
+    const auto* b = reinterpret_cast<const uint8_t*>(GetCompRecords());
+    bytes.insert(bytes.end(), b, b + kCompBlock);
+    bytes.insert(bytes.end(), {0, 0});
+  }
+  Resum(bytes, kCompBlock);
+  return bytes;
+}
+
+void SpareWord(int32_t record, int32_t v) { std::memcpy(GetCompRecords()[record].reserved, &v, sizeof v); }
 
 class CriticalMemory : public ProgramTest {
  protected:
@@ -802,19 +824,23 @@ TEST_F(CriticalMemory, ARepeatOfferedOrWonBeforeAKillIsPlayedAtTheNextCredit) {
 }
 
 // What the compensation file's spare bytes keep is checked before it is
-// used: a file whose every spare word reads 2147483647, with both copies'
-// sums kept (damage the sums cannot see, another writer of the file), holds
-// no repeat, no pot award and no drained play. The first credited game is
-// an ordinary one, and its win is drained from the balance as any win.
+// used: a copy 1 whose every spare word reads 2147483647, with its sum kept
+// (damage the sums cannot see, another writer of the file), is a damaged
+// copy that holds no repeat, no pot award and no drained play; copy 2, the
+// same records without them, is used and the damage told. The first
+// credited game is an ordinary one, and its win is drained from the balance
+// as any win.
 TEST_F(CriticalMemory, SpareBytesOutOfRangeHoldNoRepeatAndNoDrainedPlay) {
   UseCompensation(folder_, kWinBalance);
   DefaultCompData(GetCompRecords(), static_cast<uint32_t>(kCompBlock));
   GetCompMeter(COMP_STAKE_IDX_0 + kStakeIndex)->Set(kWinBalance);
   GetCompMeter(COMP_JACKPOT)->Set(0);  // no GOLD pot in the game
-  constexpr int32_t kSpare = 2147483647;
-  for (int32_t meter = 0; meter < COMP_METER_COUNT; ++meter)
-    std::memcpy(GetCompRecords()[meter].reserved, &kSpare, sizeof kSpare);
-  WriteCompRecords(folder_);
+  const auto* records = reinterpret_cast<const uint8_t*>(GetCompRecords());
+  const std::vector<uint8_t> sound(records, records + kCompBlock);
+  const CompChange spare = [] {
+    for (int32_t meter = 0; meter < COMP_METER_COUNT; ++meter) SpareWord(meter, 2147483647);
+  };
+  WriteWholeFile(folder_ / "variable" / "Comp.dat", CompFile(sound, spare, {}));
   host.SetStartWallet(500, 0);
   ASSERT_TRUE(StartAndConnect());
   size_t after = 0;
@@ -829,6 +855,10 @@ TEST_F(CriticalMemory, SpareBytesOutOfRangeHoldNoRepeatAndNoDrainedPlay) {
   // pots move far less than one maximum prize.
   EXPECT_GT(CompBalance(folder_), kWinBalance - int64_t{kPrize} * 100) << "no drain beyond the game's win";
   EXPECT_EQ(CompValue(folder_, COMP_JACKPOT), 14 * kStake) << "no repeat funded";
+  const std::string output = OutputOf(folder_);
+  EXPECT_NE(output.find("variable\\Comp.dat: copy 1 damaged, copy 2 used and copy 1 rewritten"),
+            std::string::npos)
+      << output;
   ExpectLedgerWhole("after the game");
 }
 
