@@ -7,7 +7,9 @@
 // must go, a small file system filled up.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <zlib.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -148,6 +150,28 @@ void DamageCopy(const fs::path& path, size_t at) {
   ASSERT_GT(bytes.size(), at) << path;
   bytes[at] ^= 0x5a;
   WriteWholeFile(path, bytes);
+}
+
+// The open-play record as the program keeps it: {open, play id, win,
+// layout 3, late count, 8 late plays, stake}, then a CRC-32 of those bytes.
+struct PlayRecord {
+  int32_t open, playId, win, layout, lateCount, late[8], stake;
+  uint32_t crc;
+};
+static_assert(sizeof(PlayRecord) == 60);
+
+// The open-play record file of two copies, each with its CRC, byte sum and
+// complement.
+std::vector<uint8_t> PlayFile(PlayRecord copy1, PlayRecord copy2) {
+  std::vector<uint8_t> bytes;
+  for (PlayRecord* r : {&copy1, &copy2}) {
+    r->crc = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(r), offsetof(PlayRecord, crc)));
+    const auto* b = reinterpret_cast<const uint8_t*>(r);
+    bytes.insert(bytes.end(), b, b + sizeof *r);
+    bytes.insert(bytes.end(), {0, 0});
+  }
+  Resum(bytes, sizeof(PlayRecord));
+  return bytes;
 }
 
 // The compensation file of two copies of the records, with their sums: copy
@@ -942,6 +966,136 @@ TEST_F(CriticalMemory, APotsDecisionIsBookedWithAllItsMoneyOrNoneOfIt) {
     ASSERT_TRUE(host.WaitDisconnected(kStepMs));
   }
   ExpectLedgerWhole("after the restarts");
+}
+
+// What a money file holds is trusted only as far as it can be checked. Each
+// file of the table has both copies alike, their sums and CRCs kept (damage
+// the checks cannot see, another writer of the file): values no play
+// reaches, a repeat no money backs, or no sound copy at all. The program
+// stops before any stake, naming the file, and writes nothing over it; the
+// host keeps the play open. Then copy 1 of each file absurd behind a sound
+// copy 2: the restart uses copy 2 of each, tells each in one line, reports
+// the play once with the win it kept and drains it from its balance once.
+TEST_F(CriticalMemory, ValuesNoPlayReachesAndFilesWithNoSoundCopyStopPlay) {
+  KeptPlay kept;
+  ASSERT_TRUE(KillAnOpenPlay(kWinBalance, kept));
+  const fs::path playPath = folder_ / "variable" / "HostPlay.dat";
+  const fs::path compPath = folder_ / "variable" / "Comp.dat";
+  const std::vector<uint8_t> playSound = ReadFile(playPath), compSound = ReadFile(compPath);
+  ASSERT_EQ(playSound.size(), 2 * sizeof(PlayRecord) + 4);
+  ASSERT_EQ(compSound.size(), 2 * kCompBlock + 4);
+  PlayRecord record;
+  std::memcpy(&record, playSound.data(), sizeof record);
+  ASSERT_EQ(record.stake, kStake);
+  const int64_t balance = CompBalance(folder_);
+  auto play = [&](void (*change)(PlayRecord&)) {
+    PlayRecord r = record;
+    change(r);
+    return PlayFile(r, r);
+  };
+  auto comp = [&](const CompChange& change) { return CompFile(compSound, change, change); };
+  auto meter = [](int32_t m, int64_t v) {
+    return [m, v] { std::memcpy(&GetCompRecords()[m].value, &v, 8); };
+  };
+  std::vector<uint8_t> playBroken = playSound, compBroken = compSound;
+  for (size_t at : {size_t{8}, sizeof(PlayRecord) + 2 + 8}) playBroken[at] ^= 0x5a;
+  for (size_t at : {size_t{3}, kCompBlock + 2 + 3}) compBroken[at] ^= 0x5a;
+  const struct Row {
+    const char* what;
+    bool isComp;
+    std::vector<uint8_t> file;
+    const char* found;
+  } rows[] = {
+      {"a win above the maximum prize", false, play([](PlayRecord& r) { r.win = 10001; }),
+       "both copies damaged"},
+      {"a play id below 0", false, play([](PlayRecord& r) { r.playId = -5; }), "both copies damaged"},
+      {"a stake the category does not offer", false, play([](PlayRecord& r) { r.stake = 200; }),
+       "both copies damaged"},
+      {"a late play id below 0", false, play([](PlayRecord& r) {
+         r.lateCount = 1;
+         r.late[0] = -1;
+       }),
+       "both copies damaged"},
+      {"neither copy passing its checks", false, playBroken, "both copies damaged"},
+      {"shorter than one copy", false, std::vector<uint8_t>(playSound.begin(), playSound.begin() + 40),
+       "shorter than one copy"},
+      {"a balance of -10^15", true, comp(meter(COMP_STAKE_IDX_0 + kStakeIndex, -1000000000000000)),
+       "both copies damaged"},
+      {"JACKPOT of INT64_MAX", true, comp(meter(COMP_JACKPOT, INT64_MAX)), "both copies damaged"},
+      {"a BRONZE pot of INT64_MAX", true, comp(meter(COMP_BRONZE_POT + kStakeIndex, INT64_MAX)),
+       "both copies damaged"},
+      {"a reserve of -10^12", true, comp(meter(COMP_SILVER_RESERVE, -1000000000000)), "both copies damaged"},
+      {"a funded repeat's prize without its tag, JACKPOT 0", true, comp([] {
+         GetCompMeter(COMP_JACKPOT)->Set(0);
+         SpareWord(COMP_JACKPOT, kPrize);
+       }),
+       "both copies damaged"},
+      {"a funded repeat at a stake meter of 99", true, comp([] {
+         SetCompFundedRepeat(kPrize, COMP_STAKE_IDX_0 + kStakeIndex);
+         SpareWord(COMP_STAKE_IDX_0 + 1, 99);
+       }),
+       "both copies damaged"},
+      {"every spare word 2147483647", true, comp([] {
+         for (int32_t m = 0; m < COMP_METER_COUNT; ++m) SpareWord(m, 2147483647);
+       }),
+       "both copies damaged"},
+      {"neither copy passing its sum", true, compBroken, "both copies damaged"},
+      {"shorter than one copy", true, std::vector<uint8_t>(compSound.begin(), compSound.begin() + 300),
+       "shorter than one copy"},
+  };
+  for (const Row& row : rows) {
+    const fs::path& path = row.isComp ? compPath : playPath;
+    const std::string name = row.isComp ? "variable\\Comp.dat" : "variable\\HostPlay.dat";
+    SCOPED_TRACE(name + ": " + row.what);
+    WriteWholeFile(playPath, row.isComp ? playSound : row.file);
+    WriteWholeFile(compPath, row.isComp ? row.file : compSound);
+    fs::remove(folder_ / "program-output.txt");
+    const size_t from = host.Frames().size();
+    ASSERT_TRUE(StartAndConnect());
+    // A program that goes on lights START for the credit it has, or reports
+    // the kept play: the wait ends there.
+    int ended = INT_MIN;
+    Eventually(
+        [&] {
+          ended = game.Wait(0);
+          return ended != INT_MIN || cabhost::WaitLampLit(host, cabhost::kStartLamp, 0) ||
+                 host.WaitFrame("endp", 0, from) >= 0;
+        },
+        kOpenMs);
+    EXPECT_EQ(ended, 1) << "the program ends with a failure";
+    game.Kill();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+    EXPECT_EQ(host.WaitFrame("newp", 0, from), -1) << "no stake";
+    EXPECT_EQ(RestartReport(kept.playId), -1) << "nothing reported";
+    EXPECT_EQ(ReadFile(path), row.file) << "nothing written over it";
+    const std::string fault = "no sound copy in " + name + ": " + row.found;
+    const std::string output = OutputOf(folder_);
+    for (const std::string& line :
+         {"CRITICAL MEMORY FAULT - " + fault, "velmorant: critical memory fault: " + fault})
+      EXPECT_NE(output.find(line), std::string::npos) << line << " in:\n" << output;
+  }
+
+  PlayRecord absurd = record;
+  absurd.win = 1000000000;
+  WriteWholeFile(playPath, PlayFile(absurd, record));
+  WriteWholeFile(compPath, CompFile(compSound, meter(COMP_JACKPOT, INT64_MAX), {}));
+  fs::remove(folder_ / "program-output.txt");
+  ASSERT_TRUE(StartAndConnect());
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
+  size_t reports = 0;
+  EXPECT_EQ(RestartReport(kept.playId, &reports), kept.win) << "the play as copy 2 keeps it";
+  EXPECT_EQ(reports, 1u) << "once";
+  TermAndExpectNormalExit();
+  EXPECT_EQ(CompBalance(folder_), balance - int64_t{kept.win} * 100) << "drained from copy 2's balance";
+  int64_t jackpot = 0;
+  std::memcpy(&jackpot, &compSound[COMP_JACKPOT * sizeof(CompRecord)], sizeof jackpot);
+  EXPECT_EQ(CompValue(folder_, COMP_JACKPOT), jackpot) << "copy 2's JACKPOT";
+  const std::string output = OutputOf(folder_);
+  for (const char* line : {"variable\\HostPlay.dat: copy 1 damaged, copy 2 used and copy 1 rewritten",
+                           "variable\\Comp.dat: copy 1 damaged, copy 2 used and copy 1 rewritten"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << " in:\n" << output;
+  EXPECT_EQ(output.find("CRITICAL MEMORY FAULT"), std::string::npos) << output;
+  ExpectLedgerWhole("after the sound copies are used");
 }
 
 }  // namespace
