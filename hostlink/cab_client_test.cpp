@@ -514,7 +514,9 @@ TEST_F(CabClientTest, TermAndDroppedConnection) {
   auto client = Connect();
   Start(*client);
   host.Term();
-  ASSERT_TRUE(Eventually([&] { return client->IsTerminated(); }));
+  // The client marks itself terminated a moment before it tells the game,
+  // so the wait covers both.
+  ASSERT_TRUE(Eventually([&] { return client->IsTerminated() && errorCalls > 0; }));
   EXPECT_EQ(errorCalls, 1);
   client.reset();
   ASSERT_TRUE(host.WaitDisconnected(2000));
