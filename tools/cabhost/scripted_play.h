@@ -66,7 +66,8 @@ inline std::pair<int, int> PickPoint(int n) {
   return {85 + column * 512 / 3, 239 + row * 124};
 }
 
-// True once the lamp shows anything but off (on or either flash).
+// True once the lamp shows anything but off (on or either flash); false
+// after timeoutMs, or at once when the host's watch stops the wait.
 bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs);
 
 // Presses START until the game asks the host for a stake ("newp"). The game
@@ -79,7 +80,8 @@ int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeo
 // Plays one game. False, with the reason in *why, when the START lamp did not
 // light, no press started a game, or the game never reported its end: with a
 // player at the screen, when the game went away or its screen stood still for
-// stallMs (or the play outlasted playCapMs); else within endPlayMs.
+// stallMs (or the play outlasted playCapMs); else within endPlayMs. Each of
+// these waits ends at once when the host's watch stops it.
 bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const ScriptTimeouts& timeouts = {},
                  const ScreenPlayer* player = nullptr);
 
