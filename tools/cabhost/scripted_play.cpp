@@ -35,7 +35,7 @@ bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs) {
   }
 }
 
-int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeouts& timeouts) {
+int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeouts& timeouts, size_t since) {
   // START is held closed until the stake is asked for, so one of the game's
   // frames sees it down however long they take. A press the game does not
   // take (a game still settling the previous one, a START it still holds
@@ -43,7 +43,7 @@ int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeo
   // up, and made again.
   int upMs = timeouts.letGoMs;
   for (int attempt = 0; attempt < timeouts.pressTries; ++attempt, upMs *= 2) {
-    const size_t from = host.Frames().size();
+    const size_t from = since != kNoFrame ? since : host.Frames().size();
     host.SetInput(kStartInput, true);
     const int newPlay = host.WaitFrame("newp", timeouts.newPlayMs, from);
     host.SetInput(kStartInput, false);
@@ -113,25 +113,27 @@ int WaitForEndOfPlay(HostEmulator& host, size_t from, const ScriptTimeouts& time
 }  // namespace
 
 bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const ScriptTimeouts& timeouts,
-                 const ScreenPlayer* player) {
+                 const ScreenPlayer* player, size_t since) {
   auto fail = [&](const std::string& reason) {
     if (why != nullptr) *why = reason;
     return false;
   };
   // A game that went away will not light the lamp: no need to wait it out.
+  // A play opened since `since` is the one waited for, lamp or none.
   bool lit = false;
   for (int waited = 0; !lit && waited < timeouts.startLitMs; waited += 250) {
+    if (since != kNoFrame && host.WaitFrame("newp", 0, since) >= 0) break;
     lit = WaitLampLit(host, kStartLamp, std::min(250, timeouts.startLitMs - waited));
     if (lit) break;
     if (const std::string stopped = host.Watch(); !stopped.empty())
       return fail("the START lamp did not light: " + stopped);
     if (host.WaitDisconnected(0)) return fail("the game went away before the START lamp lit");
   }
-  if (!lit)
+  if (!lit && (since == kNoFrame || host.WaitFrame("newp", 0, since) < 0))
     return fail("the START lamp did not light within " + std::to_string(timeouts.startLitMs / 1000) +
                 " s (credit " + std::to_string(host.Credit()) + ")");
 
-  const int newPlay = PressStartUntilStake(host, why, timeouts);
+  const int newPlay = PressStartUntilStake(host, why, timeouts, since);
   if (newPlay < 0) return false;
 
   const int endPlay =
