@@ -234,10 +234,13 @@ class GameProcess {
   uint64_t ProgressMark() const {
     uint64_t mark = 0;
     const std::string proc = "/proc/" + std::to_string(pid_);
-    if (FILE* f = std::fopen((proc + "/schedstat").c_str(), "r")) {
-      unsigned long long ran = 0;
-      if (std::fscanf(f, "%llu", &ran) == 1) mark = ran;
-      std::fclose(f);
+    std::error_code e;
+    for (const auto& task : fs::directory_iterator(proc + "/task", e)) {
+      if (FILE* f = std::fopen((task.path() / "schedstat").c_str(), "r")) {
+        unsigned long long ran = 0;
+        if (std::fscanf(f, "%llu", &ran) == 1) mark += ran;
+        std::fclose(f);
+      }
     }
     if (mark == 0) {
       const std::vector<uint8_t> stat = ReadFile(proc + "/stat");
@@ -249,7 +252,6 @@ class GameProcess {
                       &user, &system) == 2)
         mark = (user + system) * 10000000ull;
     }
-    std::error_code e;
     const uintmax_t written = fs::file_size(log_, e);
     return mark + (e ? 0 : written);
   }
