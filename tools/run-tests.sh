@@ -50,19 +50,27 @@ python3 tools/function-lengths.py
 
 echo "== whole-program tests and benchmarks (g++), in the background"
 # They run the real program in real time (its idle time-outs alone take four
-# minutes) and time themselves, so they run beside everything that follows,
-# none of which keeps real time. In a process group of their own (each test
-# starts its own private X server), so that a failure stops them all. A new
-# session is a scheduling group of its own where the kernel groups by
-# session, as here, and it is that group's priority that counts against the
-# rest: at nice 5 it has a quarter of the machine. The game's clock follows
-# real time only while its frames take under half a second, which a program
-# needs about a sixth of a core for. Whatever they do, the group takes its
-# quarter for as long as it runs, so the sooner it ends the more the rest
-# has: one whole-program test more at once than there are cores, at most
-# four (the three-minute idle test sets their span either way; on two cores
-# three at once end in two thirds of the time two take). The tests press
-# each button again, held longer, until the program has seen it.
+# minutes), so they run beside everything that follows, none of which keeps
+# real time. In a process group of their own (each test starts its own
+# private X server), so that a failure stops them all. A new session is a
+# scheduling group of its own where the kernel groups by session, as here,
+# and it is that group's priority that counts against the rest. A program
+# draws its frames at a limited rate and needs about a sixth of a core for
+# them to keep the game's clock on real time; a slower one is waited for,
+# but its game's time-outs then take longer. On eight cores or more the
+# group runs at nice 5, a quarter of the machine, two cores or more, and the
+# benchmarks run beside the tests. On fewer, a quarter is less than the
+# tests need (half a core for three games on two cores), so the group has an
+# equal share with the rest, half the machine while both want more, and the
+# benchmarks, which take whatever they are given, run after the tests. One
+# whole-program test more at once than there are cores, at most four (the
+# three-minute idle test sets their span either way). The tests press each
+# button again, held longer, until the program has seen it.
+if [ "$JOBS" -ge 8 ]; then
+  PROGRAM_NICE=5 BENCH_AFTER=0
+else
+  PROGRAM_NICE=0 BENCH_AFTER=1
+fi
 mkdir -p build/logs build/bench-logs
 rm -f build/logs/background.rc
 bench_one() {
@@ -72,21 +80,32 @@ bench_one() {
     || { echo "-- $name"; tail -30 "build/bench-logs/$name.log"; echo "benchmark $name failed"; return 1; }
   echo "-- $name"
 }
+# The benchmarks are each run briefly, so that none rots; their figures are
+# kept as logs and not asserted on.
+benchmarks() {
+  printf '%s\0' build/bench/bench_* | xargs -0 -n1 -P"$JOBS" bash -c 'bench_one "$1"' bench_one \
+    >build/logs/benchmarks.log 2>&1 || { echo "a benchmark failed" >>build/logs/benchmarks.log; return 1; }
+}
 background_tests() {
-  echo 5 >/proc/self/autogroup 2>/dev/null || true
-  local rc=0
+  echo "$PROGRAM_NICE" >/proc/self/autogroup 2>/dev/null || true
+  local rc=0 bench=
   ctest --test-dir build -j"$((JOBS < 3 ? JOBS + 1 : 4))" --output-on-failure -L program >build/logs/program-tests.log 2>&1 &
   local program=$!
-  # The benchmarks are each run briefly, so that none rots; their figures
-  # are kept as logs and not asserted on.
-  printf '%s\0' build/bench/bench_* | xargs -0 -n1 -P"$JOBS" bash -c 'bench_one "$1"' bench_one \
-    >build/logs/benchmarks.log 2>&1 || { echo "a benchmark failed" >>build/logs/benchmarks.log; rc=1; }
+  if [ "$BENCH_AFTER" = 0 ]; then
+    benchmarks &
+    bench=$!
+  fi
   wait "$program" || rc=1
+  if [ -n "$bench" ]; then
+    wait "$bench" || rc=1
+  else
+    benchmarks || rc=1
+  fi
   echo "$rc" >build/logs/background.rc
 }
-export -f bench_one background_tests
-export ROOT JOBS
-setsid nice -n 5 bash -c background_tests &
+export -f bench_one benchmarks background_tests
+export ROOT JOBS PROGRAM_NICE BENCH_AFTER
+setsid nice -n "$PROGRAM_NICE" bash -c background_tests &
 background=$!
 trap 'kill -- -"$background" 2>/dev/null || true' EXIT
 

@@ -636,12 +636,13 @@ TEST_F(CriticalMemory, ARepeatWonAndFundedBeforeAKillIsPaidOnceAtTheNextCredit) 
   WriteCompRecords(folder_);
   const Money money = MoneyNow(folder_, host);
   host.SetStartWallet(500, 0);
+  const size_t started = host.Frames().size();
   ASSERT_TRUE(StartAndConnect());
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   Shot("the-repeat-screen");
   PlayedGame repeat;
   std::string why;
-  ASSERT_TRUE(cabhost::PlayOneGame(host, repeat, &why, Player())) << why;
+  ASSERT_TRUE(cabhost::PlayOneGame(host, repeat, &why, Player(), nullptr, started)) << why;
   EXPECT_EQ(repeat.win, kPrize) << "the kept repeat is paid";
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kStepMs));
   size_t after = 0;
@@ -674,7 +675,11 @@ constexpr int64_t kGoldJackpot = 5000000 + 14 * kStake;
 // money has moved once in the compensation file: JACKPOT short of one
 // maximum prize, a BRONZE or SILVER pot emptied and topped up to its
 // minimum, not full to be won again. After GOLD the next credited game is
-// the repeat it offered, which pays the maximum prize.
+// the repeat it offered, which pays the maximum prize. The repeat screen
+// stops by itself once its half minute is up and the game plays the repeat
+// on its own: on a loaded machine the screenshots alone can outlast that,
+// so the next credited game is the first stake after the restart, pressed
+// for or not.
 TEST_F(CriticalMemory, APotsBonusEndedAfterItsDecisionPaysThePotOnceAndThenItsRepeat) {
   host.SetStartWallet(200000, 0);
   UseCompensation(folder_, kWinBalance);
@@ -691,10 +696,12 @@ TEST_F(CriticalMemory, APotsBonusEndedAfterItsDecisionPaysThePotOnceAndThenItsRe
     int32_t said = -1, pot = -1, open = -1;
     int64_t jackpot = 0;
     Money money;
+    size_t restarted = 0;
     ASSERT_TRUE(EndAtMomentAndRestart(row.moment, said, pot, [&] {
       open = host.OpenPlayId();
       jackpot = CompValue(folder_, COMP_JACKPOT);
       money = MoneyBeforeTheKillChildsGame(folder_, host);
+      restarted = host.Frames().size();
     }));
     ASSERT_GE(open, 0) << "the host holds the play open";
     ASSERT_EQ(pot == POT_GOLD, row.gold);
@@ -708,7 +715,7 @@ TEST_F(CriticalMemory, APotsBonusEndedAfterItsDecisionPaysThePotOnceAndThenItsRe
       EXPECT_EQ(jackpot, kGoldJackpot - kPrize * 100) << "paid from JACKPOT as the pot was decided";
       PlayedGame repeat;
       std::string why;
-      ASSERT_TRUE(cabhost::PlayOneGame(host, repeat, &why, Player())) << why;
+      ASSERT_TRUE(cabhost::PlayOneGame(host, repeat, &why, Player(), nullptr, restarted)) << why;
       EXPECT_EQ(repeat.win, kPrize) << "the next credited game is the repeat, won";
       EXPECT_EQ(CompValue(folder_, COMP_JACKPOT), kGoldJackpot - 2 * kPrize * 100) << "the repeat paid once";
     } else {
@@ -803,7 +810,8 @@ TEST_F(CriticalMemory, APlayIdTheHostUsesAgainIsANewPlayWhoseWinIsDrained) {
 // that pays it: a kill or the host's "term" while the game waits for credit
 // after the GOLD play, or a kill once the screen's pictures stopped on the
 // repeat, and the next credited game after the restart is the repeat, which
-// pays the maximum prize once.
+// pays the maximum prize once, whether START or the screen's own time-out
+// stopped its pictures.
 TEST_F(CriticalMemory, ARepeatOfferedOrWonBeforeAKillIsPlayedAtTheNextCredit) {
   host.SetStartWallet(kStake, 0);  // the GOLD play takes the last credit; its win is banked
   UseCompensation(folder_, kWinBalance);
@@ -821,9 +829,11 @@ TEST_F(CriticalMemory, ARepeatOfferedOrWonBeforeAKillIsPlayedAtTheNextCredit) {
     int32_t said = -1;
     int64_t jackpot = 0;
     Money money;
+    size_t restarted = 0;
     ASSERT_TRUE(KillAtMomentAndRestart(row.moment, said, [&] {
       jackpot = CompValue(folder_, COMP_JACKPOT);
       money = MoneyBeforeTheKillChildsGame(folder_, host);
+      restarted = host.Frames().size();
     }));
     EXPECT_EQ(jackpot, kGoldJackpot - kPrize * 100 * (row.repeatFunded ? 2 : 1))
         << "the GOLD pot, and the repeat won, funded as they were decided";
@@ -835,7 +845,7 @@ TEST_F(CriticalMemory, ARepeatOfferedOrWonBeforeAKillIsPlayedAtTheNextCredit) {
     Shot(std::string("the-repeat-after-") + row.moment);
     PlayedGame repeat;
     std::string why;
-    ASSERT_TRUE(cabhost::PlayOneGame(host, repeat, &why, Player())) << why;
+    ASSERT_TRUE(cabhost::PlayOneGame(host, repeat, &why, Player(), nullptr, restarted)) << why;
     EXPECT_EQ(repeat.win, kPrize) << "the next credited game is the repeat, won";
     EXPECT_EQ(CompValue(folder_, COMP_JACKPOT), kGoldJackpot - 2 * kPrize * 100) << "the repeat funded once";
     TermAndExpectNormalExit();
@@ -913,10 +923,12 @@ TEST_F(CriticalMemory, APotsDecisionIsBookedWithAllItsMoneyOrNoneOfIt) {
     SCOPED_TRACE(row.moment);
     int32_t said = -1, pot = -1, open = -1;
     Money before, left;
+    size_t restarted = 0;
     ASSERT_TRUE(EndAtMomentAndRestart(row.moment, said, pot, [&] {
       open = host.OpenPlayId();
       before = MoneyBeforeTheKillChildsGame(folder_, host);
       left = MoneyNow(folder_, host);
+      restarted = host.Frames().size();
       fs::remove_all(folder_ / "variable" / "Comp.dat.tmp");  // the disk freed
     }));
     ASSERT_GE(open, 0) << "the host holds the play open";
@@ -956,7 +968,7 @@ TEST_F(CriticalMemory, APotsDecisionIsBookedWithAllItsMoneyOrNoneOfIt) {
     if (repeat) {
       PlayedGame played;
       std::string why;
-      ASSERT_TRUE(cabhost::PlayOneGame(host, played, &why, Player())) << why;
+      ASSERT_TRUE(cabhost::PlayOneGame(host, played, &why, Player(), nullptr, restarted)) << why;
       EXPECT_EQ(played.win, kPrize) << "the next credited game is the repeat, won";
       moves.repeatPlays = 1;
       moves.repeatOwed = false;

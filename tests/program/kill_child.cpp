@@ -111,15 +111,23 @@ class Cabinet : public gametest::ForwardingCabinet {
   _exit(2);
 }
 
-// Frames of `dt` seconds of game time until `until` holds; the host answers
-// in real time, so the bound is real time too. Fails when it does not hold.
-void FramesUntil(const std::function<bool()>& until, const std::string& what, float dt = 0.05f,
-                 int realMs = 240000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+// A wait on frames is over once the game has had this much of its own time
+// and the host, which answers in real time, a few minutes of that: on a
+// slow machine the frames come slower and the wait is as much longer.
+constexpr double kGameSeconds = 1200;
+constexpr auto kRealFloor = std::chrono::minutes(4);
+
+// Frames of `dt` seconds of game time until `until` holds. Fails when it
+// does not hold within the bounds above.
+void FramesUntil(const std::function<bool()>& until, const std::string& what, float dt = 0.05f) {
+  const auto start = std::chrono::steady_clock::now();
+  double played = 0;
   while (!until()) {
     if (TestQuitSeen()) Fail("the game quit before " + what);
-    if (std::chrono::steady_clock::now() > end) Fail("no " + what + " in " + std::to_string(realMs) + " ms");
+    if (played > kGameSeconds && std::chrono::steady_clock::now() - start > kRealFloor)
+      Fail("no " + what + " in " + std::to_string(static_cast<int>(played)) + " s of game time");
     gametest::virtualTicks += static_cast<std::uint64_t>(static_cast<double>(dt) * 1e9);
+    played += dt;
     RunTestFrames(1);
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
@@ -397,18 +405,15 @@ int32_t RepeatStopped(Cabinet& cabinet) {
 }
 
 // The host's "term" obeyed from where the game stands, as the program obeys
-// it: frames from its arrival until the game has quit.
+// it: frames from its arrival until the game has quit. The test sends it
+// once it has read the line; a test gone for half an hour sends none.
 [[noreturn]] void EndOnTerm() {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(30);
   while (!QuitRequested.load()) {
     if (std::chrono::steady_clock::now() > end) Fail("no term came");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  while (!TestQuitSeen()) {
-    if (std::chrono::steady_clock::now() > end) Fail("the game did not end after term");
-    gametest::virtualTicks += 50000000;
-    RunTestFrames(1);
-  }
+  FramesUntil([] { return TestQuitSeen(); }, "end after term");
   const int code = TestQuitCode();
   StopTestEngine();
   std::exit(code);

@@ -43,17 +43,21 @@ using cabhost::PlayedGame;
 constexpr int kExitInput = 0;  // the cabinet's EXIT button, input and lamp
 constexpr int kExitLamp = 0;
 constexpr int kStake = 100;  // the stake the game opens with
-// Game open under software GL on a busy machine: beside a sanitizer build on
-// two cores, at the lower priority the test command gives these tests, it has
-// been seen to take over a minute.
-constexpr int kOpenMs = 120000;
-// One step the game takes at once on a quiet machine (a stake request after
-// START, a lamp after a game); the bound only ends a wait that would fail.
-constexpr int kStepMs = 30000;
-// One whole game from its stake to its end of play. A game whose teasers lead
-// to a feature plays it with nobody at the screen: every pick waits out its
-// 30 s time-out and pick-a-reel may spin twenty free spins, about two minutes.
-constexpr int kGameMs = 240000;
+// A wait on the program fails at once when the program has ended or the
+// host has seen it break the protocol, and when it has shown no sign of
+// progress at all for this long: no CPU time spent (it loads on the CPU
+// before its first frame, then draws every frame in software, idle or not)
+// and no output written. However loaded the machine, a running program gets
+// some of it; one that gets none for a minute is stopped or stuck.
+constexpr int kStallMs = 60000;
+// The last resort of a wait on a program that keeps progressing without
+// giving what is waited for, far above what any step takes on any machine:
+// the bounds of the waits below, which name what is waited for. A slow
+// program is waited for; only a stopped or stuck one fails.
+constexpr int kCeilingMs = 30 * 60000;
+constexpr int kOpenMs = kCeilingMs;  // the game open
+constexpr int kStepMs = kCeilingMs;  // one step the game takes at once: a stake request after START, a lamp
+constexpr int kGameMs = kCeilingMs;  // one whole game, features played with nobody at the screen
 // The player's presses. Beside the compilers the program may draw only a
 // frame or two a second, and it reads the buttons once a frame: a press it
 // does not take is made again, held longer each time.
@@ -72,11 +76,21 @@ inline cabhost::ScriptTimeouts Player() {
 constexpr int kStartX = 962 - 170 + 30;
 constexpr int kStartY = 676 + 30;
 
+// The running test's watch on its program (see HostEmulator::SetWatch): why
+// a wait on it can end, empty while it may go on. None outside a test.
+inline std::function<std::string()>& ProgramWatch() {
+  static std::function<std::string()> watch;
+  return watch;
+}
+
+// True once pred holds; false after ms, or once the watch says the program
+// can no longer make it hold.
 template <typename Pred>
 inline bool Eventually(Pred pred, int ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
+  for (int look = 0; std::chrono::steady_clock::now() < until; ++look) {
     if (pred()) return true;
+    if (look % 5 == 4 && ProgramWatch() && !ProgramWatch()().empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return pred();
@@ -163,27 +177,41 @@ class GameProcess {
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
+    status_ = INT_MIN;
+    log_ = logPath;
+    mark_ = ProgressMark();
+    progressed_ = std::chrono::steady_clock::now();
     return true;
   }
 
   bool Running() const { return pid_ > 0; }
 
-  // The exit code, -signal when a signal ended it, INT_MIN while it still
-  // runs after `ms`.
+  // The exit code, -signal when a signal ended it; INT_MIN while it still
+  // runs after `ms`, or as soon as it has shown no progress for the stall
+  // span (Stopped() then says so).
   int Wait(int ms) {
-    if (pid_ <= 0) return status_;
-    int status = 0;
-    const bool ended = Eventually(
-        [&] {
-          pid_t r = waitpid(pid_, &status, WNOHANG);
-          return r == pid_;
-        },
-        ms);
-    if (!ended) return INT_MIN;
-    pid_ = -1;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return status_;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      if (Reap() || pid_ <= 0) return status_;
+      if (std::chrono::steady_clock::now() >= until || Stalled()) return INT_MIN;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
+
+  // Why nothing more can be waited for from the program: it has ended (its
+  // status kept for Wait) or shown no progress for the stall span; empty
+  // while it runs and progresses.
+  std::string Stopped() {
+    if (pid_ > 0 && !Reap()) return Stalled() ? stalled_ : std::string();
+    if (status_ == INT_MIN) return "the program was not started";
+    return status_ >= 0 ? "the program ended with exit code " + std::to_string(status_)
+                        : "the program was ended by signal " + std::to_string(-status_);
+  }
+
+  // The span without progress after which a wait fails; kStallMs unless a
+  // test of the waits shortens it.
+  void SetStallMs(int ms) { stallMs_ = ms; }
+  pid_t Pid() const { return pid_; }
 
   void Kill() {
     if (pid_ <= 0) return;
@@ -194,8 +222,64 @@ class GameProcess {
   }
 
  private:
+  // True once the child has ended, its status kept.
+  bool Reap() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return true;
+  }
+
+  // Grows whenever the child spends CPU time (nanoseconds its threads ran,
+  // from the scheduler; its clock ticks where that is not kept) or writes
+  // output.
+  uint64_t ProgressMark() const {
+    uint64_t mark = 0;
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    std::error_code e;
+    for (const auto& task : fs::directory_iterator(proc + "/task", e)) {
+      if (FILE* f = std::fopen((task.path() / "schedstat").c_str(), "r")) {
+        unsigned long long ran = 0;
+        if (std::fscanf(f, "%llu", &ran) == 1) mark += ran;
+        std::fclose(f);
+      }
+    }
+    if (mark == 0) {
+      const std::vector<uint8_t> stat = ReadFile(proc + "/stat");
+      const std::string text(stat.begin(), stat.end());
+      unsigned long long user = 0, system = 0;
+      const size_t name = text.rfind(')');
+      if (name != std::string::npos &&
+          std::sscanf(text.c_str() + name + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                      &user, &system) == 2)
+        mark = (user + system) * 10000000ull;
+    }
+    const uintmax_t written = fs::file_size(log_, e);
+    return mark + (e ? 0 : written);
+  }
+
+  bool Stalled() {
+    const auto now = std::chrono::steady_clock::now();
+    if (const uint64_t mark = ProgressMark(); mark != mark_) {
+      mark_ = mark;
+      progressed_ = now;
+      return false;
+    }
+    if (now - progressed_ < std::chrono::milliseconds(stallMs_)) return false;
+    stalled_ = "the program has shown no progress for " + std::to_string(stallMs_ / 1000) +
+               " s: no CPU time spent, no output written";
+    return true;
+  }
+
   pid_t pid_ = -1;
   int status_ = INT_MIN;
+  fs::path log_;
+  uint64_t mark_ = 0;
+  std::chrono::steady_clock::time_point progressed_;
+  int stallMs_ = kStallMs;
+  std::string stalled_;
 };
 
 // "System\Game.mtr": the meters as little-endian 64-bit values, meter 0 first.
@@ -269,6 +353,8 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(UsePrivateDisplay());
     ASSERT_TRUE(SetTestMonitors(2));
     ASSERT_TRUE(host.Listening());
+    host.SetWatch([this] { return Watch(); });
+    ProgramWatch() = [this] { return host.Watch(); };
     name_ = TestName();
     folder_ = MakePlayFolder(name_);
     ASSERT_FALSE(folder_.empty()) << "GAME_DATA_DIR names the generated data folder";
@@ -277,6 +363,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    ProgramWatch() = nullptr;
     if (game.Running()) {
       Shot("at-the-end");
       game.Kill();
@@ -286,7 +373,39 @@ class ProgramTest : public ::testing::Test {
       const std::vector<uint8_t> text = ReadFile(folder_ / "program-output.txt");
       std::fprintf(stderr, "program output:\n%.*s\n", static_cast<int>(text.size()),
                    reinterpret_cast<const char*>(text.data()));
+      if (const std::string why = host.StopReason(); !why.empty())
+        std::fprintf(stderr, "a wait on the program ended early: %s\n", why.c_str());
+      PrintLedger();
     }
+  }
+
+  // Why no wait on the program (the game, or the kill child while it plays)
+  // can still succeed: it has ended, stalled, or broken the protocol; empty
+  // while it may go on. What a program sent before it ended counts: its
+  // end is told once the host has read its connection to the end.
+  std::string Watch() {
+    std::string why = watched_->Stopped();
+    if (!why.empty() && !watched_->Running()) host.WaitDisconnected(kStallMs);
+    if (why.empty()) {
+      const std::vector<std::string> errors = host.ProtocolErrors();
+      if (!errors.empty()) why = "the host saw the protocol broken: " + errors.front();
+    }
+    return why;
+  }
+
+  // The host's ledger of the run, for a failure: every play it opened and
+  // every message the games sent, with the time it came, in milliseconds
+  // from the first.
+  void PrintLedger() const {
+    std::fprintf(stderr, "the host's plays (id stake ends win):\n");
+    for (const cabhost::PlayEntry& p : host.Plays())
+      std::fprintf(stderr, "  %d %d %d %d%s\n", p.id, p.stake, p.ends, p.win, p.voided ? " voided" : "");
+    const std::vector<cabhost::Frame> frames = host.Frames();
+    std::fprintf(stderr, "the messages the host received:\n");
+    for (size_t i = 0; i < frames.size(); ++i)
+      std::fprintf(stderr, "  %zu +%lld %d/%s\n", i,
+                   static_cast<long long>(frames[i].timeMs - frames[0].timeMs), frames[i].id,
+                   frames[i].text.c_str());
   }
 
   bool StartGame() { return game.Start(folder_, host.Port()); }
@@ -342,6 +461,7 @@ class ProgramTest : public ::testing::Test {
     int fds[2];
     if (pipe(fds) != 0) return ::testing::AssertionFailure() << "no pipe";
     GameProcess child;
+    watched_ = &child;  // until it is killed: the waits of the restart are on the program
     const bool started =
         child.Start(folder_, host.Port(), KILL_CHILD_PATH,
                     {moment, std::to_string(fds[1]), (shots_ / moment).string()}, "kill-child-output.txt");
@@ -350,17 +470,20 @@ class ProgramTest : public ::testing::Test {
     if (started) {
       // The child's game opens as the program's does and then plays a game
       // or two on its own frames; on a loaded machine that may take minutes.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenMs + kGameMs);
+      // The pipe closes when it ends.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCeilingMs);
       pollfd p{fds[0], POLLIN, 0};
       char c = 0;
       while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        if (poll(&p, 1, 200) > 0) {
+        if (poll(&p, 1, 200) == 0 && !Watch().empty()) break;
+        if ((p.revents & (POLLIN | POLLHUP)) != 0) {
           if (read(fds[0], &c, 1) != 1) break;
           said += c;
         }
       }
     }
     close(fds[0]);
+    const std::string stopped = child.Stopped();
     const bool term = moment.size() > 5 && moment.compare(moment.size() - 5, 5, "-term") == 0;
     int ended = -SIGKILL;
     if (term && said.find('\n') != std::string::npos) {
@@ -368,14 +491,16 @@ class ProgramTest : public ::testing::Test {
       ended = child.Wait(kStepMs);
     }
     child.Kill();
+    watched_ = &game;
     const std::vector<uint8_t> output = ReadFile(folder_ / "kill-child-output.txt");
     int32_t win = -1, second = -1;
     char named[64] = "";
     pot = -1;
     const int words = std::sscanf(said.c_str(), "%63s %d %d %d", named, &win, &pot, &second);
     if (words < 3 || moment != named || (alsoSaid != nullptr && words != 4))
-      return ::testing::AssertionFailure() << "the kill child did not reach " << moment << ":\n"
-                                           << std::string(output.begin(), output.end());
+      return ::testing::AssertionFailure()
+             << "the kill child did not reach " << moment << " (" << stopped << "):\n"
+             << std::string(output.begin(), output.end());
     if (term && ended != 0)
       return ::testing::AssertionFailure() << "the child did not end normally on term (" << ended << "):\n"
                                            << std::string(output.begin(), output.end());
@@ -407,7 +532,9 @@ class ProgramTest : public ::testing::Test {
   // Tells the game to end and expects a normal exit.
   void TermAndExpectNormalExit() {
     host.Term();
-    EXPECT_EQ(game.Wait(20000), 0) << "the program ends normally after term";
+    const int status = game.Wait(kStepMs);
+    EXPECT_EQ(status, 0) << "the program ends normally after term (" << game.Stopped() << ")";
+    if (status == INT_MIN) game.Kill();
   }
 
   // Every accepted stake was booked exactly once and paid what its report said.
@@ -430,6 +557,7 @@ class ProgramTest : public ::testing::Test {
 
   HostEmulator host{0};
   GameProcess game;
+  GameProcess* watched_ = &game;
   fs::path folder_;
   fs::path shots_;
   std::string name_;

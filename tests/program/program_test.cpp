@@ -88,11 +88,12 @@ TEST_F(ProgramTest, ATouchOnStartPlaysAGameAndTheCabinetExitEndsTheProgram) {
   ASSERT_GE(host.WaitFrame("endp", kGameMs, static_cast<size_t>(newPlay)), 0) << "and the game ends";
   ASSERT_TRUE(cabhost::WaitLampLit(host, kExitLamp, kStepMs)) << "EXIT lights while waiting";
   Shot("after-touch-game");
-  // Pressed again, held longer, while the program has not seen it.
+  // Pressed again, held longer, while the program has not seen it; after
+  // the last press, waited for as long as the program progresses.
   int status = INT_MIN;
   for (int holdMs = 200; holdMs <= 6400 && status == INT_MIN; holdMs *= 2) {
     host.Press(kExitInput, holdMs);
-    status = game.Wait(holdMs + 5000);
+    status = game.Wait(holdMs < 6400 ? holdMs + 5000 : kStepMs);
   }
   EXPECT_EQ(status, 0) << "the cabinet's EXIT ends the program normally";
   ExpectLedgerWhole("after exit");
@@ -127,7 +128,7 @@ TEST_F(ProgramTest, TermInTheMiddleOfAGameEndsNormallyAndTheRestartSettlesThePla
   ASSERT_GE(cabhost::PressStartUntilStake(host, &why, Player()), 0) << why;
   ASSERT_TRUE(Eventually([&] { return host.OpenPlayId() >= 0; }, kStepMs)) << "the host opened the play";
   host.Term();
-  EXPECT_EQ(game.Wait(20000), 0) << "term in the middle of a game ends the program normally";
+  EXPECT_EQ(game.Wait(kStepMs), 0) << "term in the middle of a game ends the program normally";
 
   // The next start reports the play before anything else.
   ASSERT_TRUE(StartAndConnect());
@@ -178,7 +179,7 @@ TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestar
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       host.Term();
     }
-    EXPECT_EQ(game.Wait(20000), row.status);
+    EXPECT_EQ(game.Wait(kStepMs), row.status);
     game.Kill();
     if (row.message != nullptr) {
       const std::vector<uint8_t> output = ReadFile(folder_ / "program-output.txt");
@@ -203,6 +204,41 @@ TEST_F(ProgramTest, AnEndOfPlayRefusedOrCutShortByTermEndsTheProgramAndTheRestar
     TermAndExpectNormalExit();
   }
   ExpectLedgerWhole("after the restarts");
+}
+
+// A wait on the program ends as soon as nothing more can come, however far
+// off its bound: at once when the program is killed, and once it has shown
+// no progress for the stall span (made short here) when it is stopped. Each
+// wait says what ended it. Without credit START never lights and no stake
+// is asked for, so only the program's end or stall ends these waits.
+TEST_F(ProgramTest, AWaitOnTheProgramFailsAtOnceWhenItIsKilledOrStopped) {
+  constexpr int kFarMs = 10 * 60000;
+  const struct Row {
+    const char* name;
+    int signal;
+    const char* why;
+    int status;  // what game.Wait gives
+  } rows[] = {{"killed", SIGKILL, "the program was ended by signal 9", -SIGKILL},
+              {"stopped", SIGSTOP, "the program has shown no progress for 5 s", INT_MIN}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(StartAndConnect());
+    ASSERT_TRUE(cabhost::WaitLampLit(host, kExitLamp, kOpenMs)) << "EXIT lit once open";
+    game.SetStallMs(5000);
+    ASSERT_EQ(kill(game.Pid(), row.signal), 0);
+    EXPECT_FALSE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kFarMs));
+    EXPECT_NE(host.StopReason().find(row.why), std::string::npos) << "the lamp's wait: " << host.StopReason();
+    const size_t from = host.Frames().size();
+    EXPECT_LT(host.WaitFrame("newp", kFarMs, from), 0);
+    EXPECT_FALSE(Eventually([&] { return host.OpenPlayId() >= 0; }, kFarMs));
+    std::string why;
+    EXPECT_LT(cabhost::PressStartUntilStake(host, &why, Player()), 0);
+    EXPECT_NE(why.find(row.why), std::string::npos) << "the press: " << why;
+    EXPECT_EQ(game.Wait(kFarMs), row.status);
+    EXPECT_NE(game.Stopped().find(row.why), std::string::npos) << game.Stopped();
+    game.Kill();
+    ASSERT_TRUE(host.WaitDisconnected(kStepMs));
+  }
 }
 
 // The host's "cursor=" shows the cursor over the game and hides it again,
@@ -438,8 +474,7 @@ TEST_F(ProgramTest, KilledInEachFeatureTheRestartReportsWhatItHadAwarded) {
 // clock, which counts a frame of more than half a second as half a second,
 // so the program never ends before its time-out and may end well after it:
 // on two cores beside the sanitizer builds its minute took more than two and
-// a half. The program must end within four times its time-out, or six for
-// the shorter one.
+// a half. The program is waited for as long as it progresses.
 TEST_F(ProgramTest, IdleWithoutCreditEndsTheProgram) {
   ASSERT_TRUE(StartAndConnect());
   // The time-out counts from the game's open, which comes after the
@@ -451,7 +486,8 @@ TEST_F(ProgramTest, IdleWithoutCreditEndsTheProgram) {
   EXPECT_EQ(game.Wait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(early).count())),
             INT_MIN)
       << "the program ended before its idle time-out";
-  EXPECT_EQ(game.Wait(6 * 60000), 0) << "the idle time-out without credit ends the program";
+  EXPECT_EQ(game.Wait(kCeilingMs), 0)
+      << "the idle time-out without credit ends the program (" << game.Stopped() << ")";
 }
 
 TEST_F(ProgramTest, IdleWithCreditEndsTheProgram) {
@@ -460,7 +496,8 @@ TEST_F(ProgramTest, IdleWithCreditEndsTheProgram) {
   ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, kOpenMs));
   Shot("idle");
   EXPECT_EQ(game.Wait(60000), INT_MIN) << "a minute is not yet the time-out with credit";
-  EXPECT_EQ(game.Wait(4 * 180000 - 60000), 0) << "the idle time-out with credit ends the program";
+  EXPECT_EQ(game.Wait(kCeilingMs), 0)
+      << "the idle time-out with credit ends the program (" << game.Stopped() << ")";
   EXPECT_EQ(host.GetLedger().stakes, 0);
 }
 

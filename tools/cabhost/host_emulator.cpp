@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "gamemath/category.h"
@@ -586,10 +587,51 @@ std::vector<Frame> HostEmulator::FramesWith(const std::string& prefix) const {
   return out;
 }
 
+void HostEmulator::SetWatch(std::function<std::string()> watch) {
+  std::lock_guard lock(mutex_);
+  watch_ = std::move(watch);
+}
+
+std::string HostEmulator::StopReason() const {
+  std::lock_guard lock(mutex_);
+  return stopReason_;
+}
+
+std::string HostEmulator::Watch() const {
+  std::function<std::string()> watch;
+  {
+    std::lock_guard lock(mutex_);
+    watch = watch_;
+  }
+  // Outside the lock: the watch may ask the emulator what the game sent.
+  std::string why = watch ? watch() : std::string();
+  if (!why.empty()) {
+    std::lock_guard lock(mutex_);
+    stopReason_ = why;
+  }
+  return why;
+}
+
+bool HostEmulator::WaitWatched(int timeoutMs, const std::function<bool()>& done) const {
+  // The watch is run between looks a tenth of a second apart, so that a
+  // game that has ended ends the wait at once, however long it was to be.
+  constexpr auto kLook = std::chrono::milliseconds(100);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      const auto now = std::chrono::steady_clock::now();
+      if (changed_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kLook, until - now), done))
+        return true;
+      if (std::chrono::steady_clock::now() >= until) return false;
+    }
+    if (!Watch().empty()) return false;
+  }
+}
+
 int HostEmulator::WaitFrame(const std::string& prefix, int timeoutMs, size_t from) const {
-  std::unique_lock lock(mutex_);
   int found = -1;
-  changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+  WaitWatched(timeoutMs, [&] {
     for (size_t i = from; i < frames_.size(); ++i) {
       if (frames_[i].text.rfind(prefix, 0) == 0) {
         found = static_cast<int>(i);
@@ -602,8 +644,7 @@ int HostEmulator::WaitFrame(const std::string& prefix, int timeoutMs, size_t fro
 }
 
 bool HostEmulator::WaitConnected(int timeoutMs) const {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return connected_; });
+  return WaitWatched(timeoutMs, [&] { return connected_; });
 }
 
 bool HostEmulator::WaitDisconnected(int timeoutMs) const {

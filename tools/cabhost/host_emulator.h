@@ -110,6 +110,18 @@ class HostEmulator {
   // requests. Returns how many went.
   int DeliverDelayedNow(int count = INT32_MAX);
 
+  // A check the waits below make as they wait, for a game that can no
+  // longer give what is waited for: it returns why (the game has ended, or
+  // has shown no sign of progress for too long), empty while the game may
+  // still give it. A wait it stops returns at once as if its time were up;
+  // StopReason() then tells why. No check (the default): the waits wait
+  // their time.
+  void SetWatch(std::function<std::string()> watch);
+  // Why the watch last stopped a wait; empty when it never did.
+  std::string StopReason() const;
+  // Runs the watch now: empty while the game may go on.
+  std::string Watch() const;
+
   // What the game did.
   std::vector<Frame> Frames() const;
   std::vector<Frame> FramesWith(const std::string& prefix) const;
@@ -117,6 +129,7 @@ class HostEmulator {
   // prefix; returns its index or -1.
   int WaitFrame(const std::string& prefix, int timeoutMs, size_t from = 0) const;
   bool WaitConnected(int timeoutMs) const;
+  // Not stopped by the watch: a game that has ended is disconnected.
   bool WaitDisconnected(int timeoutMs) const;
   int32_t Connections() const;
   uint32_t LampState(int lamp) const;
@@ -166,6 +179,9 @@ class HostEmulator {
     int32_t connection = 0;  // the connection that asked for it
   };
 
+  // Waits until `done` holds (checked with the lock held) or timeoutMs
+  // pass, running the watch between its looks.
+  bool WaitWatched(int timeoutMs, const std::function<bool()>& done) const;
   void Run();
   void OnBytes(const char* data, size_t length);
   void OnFrame(const std::string& raw, const std::string& body);
@@ -225,6 +241,8 @@ class HostEmulator {
   int32_t nextPlayId_ = 1000;
   uint32_t inputs_ = 0;
   uint32_t lamps_[32] = {};
+  std::function<std::string()> watch_;
+  mutable std::string stopReason_;
 };
 
 }  // namespace cabhost

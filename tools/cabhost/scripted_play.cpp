@@ -25,14 +25,17 @@ std::string Pence(int64_t pence) {
 
 bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
+  for (int look = 0;; ++look) {
     if (host.LampState(lamp) != 0) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
+    // The host's watch every tenth of a second: a game that has ended
+    // lights nothing more.
+    if (look % 10 == 9 && !host.Watch().empty()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
-int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeouts& timeouts) {
+int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeouts& timeouts, size_t since) {
   // START is held closed until the stake is asked for, so one of the game's
   // frames sees it down however long they take. A press the game does not
   // take (a game still settling the previous one, a START it still holds
@@ -40,11 +43,15 @@ int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeo
   // up, and made again.
   int upMs = timeouts.letGoMs;
   for (int attempt = 0; attempt < timeouts.pressTries; ++attempt, upMs *= 2) {
-    const size_t from = host.Frames().size();
+    const size_t from = since != kNoFrame ? since : host.Frames().size();
     host.SetInput(kStartInput, true);
     const int newPlay = host.WaitFrame("newp", timeouts.newPlayMs, from);
     host.SetInput(kStartInput, false);
     if (newPlay >= 0) return newPlay;
+    if (const std::string stopped = host.Watch(); !stopped.empty()) {
+      if (why != nullptr) *why = "no game started: " + stopped;
+      return -1;
+    }
     if (host.WaitDisconnected(0)) {
       if (why != nullptr) *why = "the game went away before a game started";
       return -1;
@@ -66,9 +73,12 @@ int WaitForEndOfPlay(HostEmulator& host, size_t from, const ScriptTimeouts& time
                      const ScreenPlayer* player, int32_t* touches, std::string* why) {
   if (player == nullptr || !player->touch) {
     const int endPlay = host.WaitFrame("endp", timeouts.endPlayMs, from);
-    if (endPlay < 0 && why != nullptr)
-      *why = "the game opened a play and did not report its end within " +
-             std::to_string(timeouts.endPlayMs / 1000) + " s";
+    if (endPlay < 0 && why != nullptr) {
+      const std::string stopped = host.Watch();
+      *why =
+          "the game opened a play and did not report its end " +
+          (stopped.empty() ? "within " + std::to_string(timeouts.endPlayMs / 1000) + " s" : ": " + stopped);
+    }
     return endPlay;
   }
   using Clock = std::chrono::steady_clock;
@@ -103,22 +113,27 @@ int WaitForEndOfPlay(HostEmulator& host, size_t from, const ScriptTimeouts& time
 }  // namespace
 
 bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const ScriptTimeouts& timeouts,
-                 const ScreenPlayer* player) {
+                 const ScreenPlayer* player, size_t since) {
   auto fail = [&](const std::string& reason) {
     if (why != nullptr) *why = reason;
     return false;
   };
   // A game that went away will not light the lamp: no need to wait it out.
+  // A play opened since `since` is the one waited for, lamp or none.
   bool lit = false;
   for (int waited = 0; !lit && waited < timeouts.startLitMs; waited += 250) {
+    if (since != kNoFrame && host.WaitFrame("newp", 0, since) >= 0) break;
     lit = WaitLampLit(host, kStartLamp, std::min(250, timeouts.startLitMs - waited));
-    if (!lit && host.WaitDisconnected(0)) return fail("the game went away before the START lamp lit");
+    if (lit) break;
+    if (const std::string stopped = host.Watch(); !stopped.empty())
+      return fail("the START lamp did not light: " + stopped);
+    if (host.WaitDisconnected(0)) return fail("the game went away before the START lamp lit");
   }
-  if (!lit)
+  if (!lit && (since == kNoFrame || host.WaitFrame("newp", 0, since) < 0))
     return fail("the START lamp did not light within " + std::to_string(timeouts.startLitMs / 1000) +
                 " s (credit " + std::to_string(host.Credit()) + ")");
 
-  const int newPlay = PressStartUntilStake(host, why, timeouts);
+  const int newPlay = PressStartUntilStake(host, why, timeouts, since);
   if (newPlay < 0) return false;
 
   const int endPlay =

@@ -66,22 +66,31 @@ inline std::pair<int, int> PickPoint(int n) {
   return {85 + column * 512 / 3, 239 + row * 124};
 }
 
-// True once the lamp shows anything but off (on or either flash).
+// No frame: the plays the functions below wait for start with their press.
+constexpr size_t kNoFrame = static_cast<size_t>(-1);
+
+// True once the lamp shows anything but off (on or either flash); false
+// after timeoutMs, or at once when the host's watch stops the wait.
 bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs);
 
 // Presses START until the game asks the host for a stake ("newp"). The game
 // reads its buttons once a frame, so a press shorter than a frame can pass
 // unseen: each press it does not take is made again and held twice as long,
 // as a player at a sluggish cabinet presses again, harder. The frame index of
-// the stake request, or -1 with the reason in *why.
-int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeouts& timeouts = {});
+// the stake request, or -1 with the reason in *why. With `since`, a stake
+// asked for from that frame on, before the press too, is the one waited for.
+int PressStartUntilStake(HostEmulator& host, std::string* why, const ScriptTimeouts& timeouts = {},
+                         size_t since = kNoFrame);
 
 // Plays one game. False, with the reason in *why, when the START lamp did not
 // light, no press started a game, or the game never reported its end: with a
 // player at the screen, when the game went away or its screen stood still for
-// stallMs (or the play outlasted playCapMs); else within endPlayMs.
+// stallMs (or the play outlasted playCapMs); else within endPlayMs. Each of
+// these waits ends at once when the host's watch stops it. With `since`, a
+// play the game opened from that frame on by itself (a screen that ends on
+// its own time and plays on) is the game played.
 bool PlayOneGame(HostEmulator& host, PlayedGame& game, std::string* why, const ScriptTimeouts& timeouts = {},
-                 const ScreenPlayer* player = nullptr);
+                 const ScreenPlayer* player = nullptr, size_t since = kNoFrame);
 
 // The one-screen report of a run: games played of those wanted, stakes, wins,
 // start and final credit and bank, what was paid out, the open play, the

@@ -158,6 +158,29 @@ TEST(ScriptedPlay, StartIsHeldUntilASlowGameTakesItAndStartsOneGame) {
   EXPECT_EQ(host.FramesWith("newp").size(), 1u) << "one stake asked for";
 }
 
+// A game can open a play with nobody pressing (a screen that ends on its own
+// time and plays on): with the frame the test's game starts from, that play
+// is the game played, however long ago it came, and no other is started.
+TEST(ScriptedPlay, APlayOpenedWithoutAPressSinceTheFrameGivenIsTheGamePlayed) {
+  HostEmulator host(0);
+  ASSERT_TRUE(host.Listening());
+  host.SetStartWallet(500, 0);
+  CabinetGame game(host.Port(), 40, true);
+  const size_t since = host.Frames().size();
+  // The play the game opens by itself, here by a press aside.
+  std::string why;
+  const int opened = cabhost::PressStartUntilStake(host, &why, Short());
+  ASSERT_GE(opened, 0) << why;
+  ASSERT_GE(host.WaitFrame("endp", 1500, static_cast<size_t>(opened)), 0);
+  ASSERT_TRUE(cabhost::WaitLampLit(host, cabhost::kStartLamp, 1500));
+
+  PlayedGame g;
+  ASSERT_TRUE(cabhost::PlayOneGame(host, g, &why, Short(), nullptr, since)) << why;
+  EXPECT_EQ(g.playId, 1000) << "the play opened since the frame";
+  EXPECT_EQ(g.newPlayFrame, static_cast<size_t>(opened));
+  EXPECT_EQ(host.FramesWith("newp").size(), 1u) << "no other game started";
+}
+
 TEST(ScriptedPlay, AGameThatNeverEndsItsPlayIsReportedAndLeftOpen) {
   HostEmulator host(0);
   ASSERT_TRUE(host.Listening());
