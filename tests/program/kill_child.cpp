@@ -112,8 +112,9 @@ class Cabinet : public gametest::ForwardingCabinet {
 }
 
 // A wait on frames is over once the game has had this much of its own time
-// and the host, which answers in real time, a few minutes of that: on a
-// slow machine the frames come slower and the wait is as much longer.
+// and at least four minutes have passed, for the host, which answers in real
+// time: on a slow machine the frames come slower and the wait is as much
+// longer.
 constexpr double kGameSeconds = 1200;
 constexpr auto kRealFloor = std::chrono::minutes(4);
 

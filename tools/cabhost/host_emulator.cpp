@@ -625,7 +625,11 @@ bool HostEmulator::WaitWatched(int timeoutMs, const std::function<bool()>& done)
         return true;
       if (std::chrono::steady_clock::now() >= until) return false;
     }
-    if (!Watch().empty()) return false;
+    if (!Watch().empty()) {
+      // What the game sent before it ended may have come since the last look.
+      std::lock_guard lock(mutex_);
+      return done();
+    }
   }
 }
 

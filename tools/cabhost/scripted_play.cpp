@@ -30,7 +30,7 @@ bool WaitLampLit(const HostEmulator& host, int lamp, int timeoutMs) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     // The host's watch every tenth of a second: a game that has ended
     // lights nothing more.
-    if (look % 10 == 9 && !host.Watch().empty()) return false;
+    if (look % 10 == 9 && !host.Watch().empty()) return host.LampState(lamp) != 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
