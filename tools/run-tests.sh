@@ -99,6 +99,10 @@ background_tests() {
   if [ -n "$bench" ]; then
     wait "$bench" || rc=1
   else
+    # Once the whole-program tests are done the group goes back to a
+    # quarter: the benchmarks take whatever they are given, and at an equal
+    # share they took half of two cores from the in-process game tests.
+    echo 5 >/proc/self/autogroup 2>/dev/null || true
     benchmarks || rc=1
   fi
   echo "$rc" >build/logs/background.rc
