@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,12 @@ void HostEmulator::Run() {
     if (ready & 1) {
       hostnet::Fd accepted = hostnet::AcceptTcp(listener_);
       if (accepted.Valid()) {
+        // A game closes its connection before it opens the next, but a busy
+        // machine can let both reach one wake-up: what the old one still
+        // holds is read and its end taken before the new one is judged a
+        // second connection, which would be dropped unanswered.
+        while (conn_.Valid() && (hostnet::WaitReadable(conn_.Get(), -1, 0) & 1) && ReadConnection()) {
+        }
         std::lock_guard lock(mutex_);
         if (conn_.Valid()) {
           Error("a second connection while one is open");
@@ -71,18 +78,7 @@ void HostEmulator::Run() {
         changed_.notify_all();
       }
     }
-    if ((ready & 2) && conn_.Valid()) {
-      char buffer[4096];
-      long n = hostnet::ReceiveSome(conn_, buffer, sizeof buffer);
-      std::lock_guard lock(mutex_);
-      if (n > 0) {
-        OnBytes(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || n == -1) {
-        conn_.Close();
-        connected_ = false;
-        changed_.notify_all();
-      }
-    }
+    if ((ready & 2) && conn_.Valid()) ReadConnection();
     // Run what is due, in the order it was scheduled.
     std::vector<std::function<void()>> due;
     {
@@ -98,6 +94,27 @@ void HostEmulator::Run() {
       action();
     }
   }
+}
+
+bool HostEmulator::ReadConnection() {
+  char buffer[4096];
+  const long n = hostnet::ReceiveSome(conn_, buffer, sizeof buffer);
+  std::lock_guard lock(mutex_);
+  if (n > 0) {
+    OnBytes(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  if (n == 0 || n == -1) {
+    conn_.Close();
+    connected_ = false;
+    changed_.notify_all();
+  }
+  return false;
+}
+
+void HostEmulator::HoldIoFor(int ms) {
+  // Run by the I/O thread under the lock, as every scheduled action is.
+  Schedule(0, [ms] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
 }
 
 void HostEmulator::Schedule(int delayMs, std::function<void()> action) {

@@ -166,6 +166,10 @@ class HostEmulator {
   static int32_t CategoryNamed(const std::string& name);
   static int32_t HighestStake(const std::string& category);
 
+  // Keeps the emulator's I/O thread busy for `ms` from its next turn, so
+  // that a test can have several events wait for one wake-up.
+  void HoldIoFor(int ms);
+
  private:
   void SendInputsLocked();  // the whole input mask, as an unsolicited message
   struct Scheduled {
@@ -183,6 +187,9 @@ class HostEmulator {
   // pass, running the watch between its looks.
   bool WaitWatched(int timeoutMs, const std::function<bool()>& done) const;
   void Run();
+  // One read of the open connection: its bytes handled, or its end taken.
+  // True when bytes came.
+  bool ReadConnection();
   void OnBytes(const char* data, size_t length);
   void OnFrame(const std::string& raw, const std::string& body);
   // Each request the game makes, checked, answered and booked.

@@ -89,4 +89,27 @@ TEST(HostEmulator, AnswersEveryEndOfPlayAndBooksARepeatedReportOnce) {
   EXPECT_TRUE(host.ProtocolErrors().empty());
 }
 
+// A game that closes its connection and opens the next at once, while the
+// host is busy: both reach the host in one wake-up, and the new connection
+// is the one that counts, not a second one beside the old.
+TEST(HostEmulator, AConnectionOpenedAsTheLastClosesIsAnswered) {
+  HostEmulator host(0);
+  ASSERT_TRUE(host.Listening());
+  host.SetStartWallet(500, 0);
+  const char* const ini[] = {"ver=1.0.15", "appId=Velmorant.?"};
+  {
+    CabClient first(LINK_CONNECTED, 24, 32, "127.0.0.1", host.Port(), Short());
+    ASSERT_TRUE(first.Initialise(2, ini));
+    host.HoldIoFor(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the hold has begun
+  }
+  CabClientTimeouts patient = Short();
+  patient.answerMs = 5000;  // past the hold, on a loaded machine too
+  CabClient second(LINK_CONNECTED, 24, 32, "127.0.0.1", host.Port(), patient);
+  EXPECT_TRUE(second.Initialise(2, ini)) << "the start-up of the next connection is answered";
+  EXPECT_TRUE(host.ProtocolErrors().empty())
+      << (host.ProtocolErrors().empty() ? "" : host.ProtocolErrors()[0]);
+  EXPECT_EQ(host.Connections(), 2);
+}
+
 }  // namespace
