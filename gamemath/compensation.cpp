@@ -72,15 +72,15 @@ std::unique_ptr<SafeDataFile> Store;
 
 bool ValidMeter(int32_t meter) { return meter >= 0 && meter < COMP_METER_COUNT; }
 
-int64_t SaturatingAdd(int64_t a, int64_t b) {
+}  // namespace
+
+int64_t CompSaturatingAdd(int64_t a, int64_t b) {
   int64_t sum;
   if (__builtin_add_overflow(a, b, &sum)) {
     return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
   }
   return sum;
 }
-
-}  // namespace
 
 int32_t CompLevelFor(int64_t value, int32_t divisor) {
   if (divisor <= 0) {
@@ -107,13 +107,13 @@ void CompMeter::Clamp() {
 void CompMeter::UpdateLevel() { record_->level = CompLevelFor(record_->value, levelDivisor_); }
 
 void CompMeter::Add(int32_t amount) {
-  record_->value = SaturatingAdd(record_->value, amount);
+  record_->value = CompSaturatingAdd(record_->value, amount);
   Clamp();
   UpdateLevel();
 }
 
 void CompMeter::Subtract(int32_t amount) {
-  record_->value = SaturatingAdd(record_->value, -static_cast<int64_t>(amount));
+  record_->value = CompSaturatingAdd(record_->value, -static_cast<int64_t>(amount));
   Clamp();
   UpdateLevel();
 }
@@ -170,7 +170,7 @@ bool IsJackpotReady() { return Meters[COMP_JACKPOT].Value() / 100 > MaxPrize(); 
 void TakeWinFromComp(int32_t win) {
   // win x 100 in 64 bits: a win near the int32 limit must not wrap.
   CompMeter* meter = GetCompMeter(StakeTableIndex());
-  meter->Set(SaturatingAdd(meter->Value(), -static_cast<int64_t>(win) * 100));
+  meter->Set(CompSaturatingAdd(meter->Value(), -static_cast<int64_t>(win) * 100));
   if (!SimulationFlag) {
     FlushComp();
   }
@@ -217,7 +217,7 @@ bool StakeMeterIndex(int32_t meter) { return meter >= COMP_STAKE_IDX_0 && meter 
 // Hundredths of a penny of `pence` on a meter, in 64 bits.
 void ChangeMeter(int32_t meter, int64_t pence) {
   CompMeter* m = GetCompMeter(meter);
-  m->Set(SaturatingAdd(m->Value(), pence * 100));
+  m->Set(CompSaturatingAdd(m->Value(), pence * 100));
 }
 
 }  // namespace
@@ -298,7 +298,7 @@ void FeedStakeComp() {
   CabinetInterface* cabinet = GetCabinetInterface();
   const int32_t stake = cabinet ? cabinet->GetStake() : 0;
   CompMeter* meter = GetCompMeter(StakeTableIndex());
-  meter->Set(SaturatingAdd(meter->Value(), static_cast<int64_t>(stake) * GetRtp()));
+  meter->Set(CompSaturatingAdd(meter->Value(), static_cast<int64_t>(stake) * GetRtp()));
   // The high-water mark is kept on all 64 bits; a 32-bit reading of it would
   // break once a balance passes 2^31 hundredths.
   GameMeters.StoreIfHigher(kMeterHighestStakeComp, meter->Value());

@@ -81,6 +81,10 @@ int64_t CompMeterLowest(int32_t meter);
 // 5 up to 9 for the others, one step per divisor.
 int32_t CompLevelFor(int64_t value, int32_t divisor);
 
+// a + b, held at the int64 limits instead of wrapping: every money sum on
+// the meters goes through it.
+int64_t CompSaturatingAdd(int64_t a, int64_t b);
+
 // Set while the bulk simulation runs: a taken win or a transfer is then not
 // flushed.
 void SetCompSimulationFlag(bool on);

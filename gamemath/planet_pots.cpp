@@ -70,11 +70,6 @@ int32_t Stake() {
 // Money sums and differences saturate at the int64 limits instead of
 // wrapping: what memory holds is within bounds once the file's copy was
 // checked, but a sum is never allowed to be undefined.
-int64_t Plus(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) return b < 0 ? INT64_MIN : INT64_MAX;
-  return r;
-}
 int64_t Minus(int64_t a, int64_t b) {
   int64_t r;
   if (__builtin_sub_overflow(a, b, &r)) return b > 0 ? INT64_MIN : INT64_MAX;
@@ -88,11 +83,13 @@ void ChangeStakeMeter(int64_t pence) {
   int64_t hundredths;
   if (__builtin_mul_overflow(pence, int64_t{100}, &hundredths))
     hundredths = pence < 0 ? INT64_MIN : INT64_MAX;
-  stake.Set(Plus(stake.Value(), hundredths));
+  stake.Set(CompSaturatingAdd(stake.Value(), hundredths));
 }
 
 // A pot or reserve meter changed by pence, in 64 bits.
-void ChangeMeter(int32_t meter, int64_t pence) { Meter(meter).Set(Plus(Meter(meter).Value(), pence)); }
+void ChangeMeter(int32_t meter, int64_t pence) {
+  Meter(meter).Set(CompSaturatingAdd(Meter(meter).Value(), pence));
+}
 
 bool GrowingPot(int32_t pot) { return pot == POT_BRONZE || pot == POT_SILVER; }
 
